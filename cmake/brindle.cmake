@@ -1,0 +1,43 @@
+# Helpers shared by every folder of the build.
+
+# brindle_plugin(NAME SOURCES...): a GModule plug-in. Built with hidden
+# visibility so that only the symbols marked BRINDLE_EXPORT leave it; the
+# host functions it calls stay undefined and are resolved from the program
+# that loads it.
+function(brindle_plugin name)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PRIVATE PkgConfig::GLIB)
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+endfunction()
+
+# brindle_program(NAME SOURCES...): an executable that carries the host layer
+# and exports its symbols, so the plug-ins it loads find the host functions.
+function(brindle_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include
+                                             ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE brindle_host PkgConfig::GLIB)
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    BRINDLE_PLUGIN_DIR="${BRINDLE_OUT_DIR}")
+endfunction()
+
+# brindle_test(NAME SOURCES... [LIBS libs...] [PLUGINS plugins...]): a
+# GoogleTest program built as a host program, so it can load the real
+# plug-ins; PLUGINS names those it loads, so they are built first.
+function(brindle_test name)
+  cmake_parse_arguments(T "" "" "LIBS;PLUGINS" ${ARGN})
+  brindle_program(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE brindle_testsupport GTest::gtest GTest::gtest_main ${T_LIBS})
+  if(T_PLUGINS)
+    add_dependencies(${name} ${T_PLUGINS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C;G_SLICE=always-malloc")
+endfunction()
