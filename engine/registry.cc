@@ -1,0 +1,187 @@
+// registry.cc: player and sub-record find-or-create, name uses, the
+// activity rule and the two player tests.
+#include "engine/registry.h"
+
+#include <cstring>
+
+#include "engine/run_state.h"
+#include "host_api.h"
+
+namespace tallier {
+
+namespace {
+
+constexpr gint32 kActivityGapLimit = 600;
+
+bool keyed_by_id() { return run.current_config->identity_mode == 1; }
+
+GStringChunk *strings() { return run.current_stats->strings; }
+
+const gchar *intern(const gchar *text) { return g_string_chunk_insert_const(strings(), text); }
+
+// Looks `name` up in `list`; when absent makes a zero-filled T, interns the
+// name into its first field, prepends it and files it under that copy.
+template <typename T>
+T *find_or_create(IndexedList *list, const gchar *name, const gchar *T::*name_field,
+                  bool *created = nullptr) {
+  auto *found = static_cast<T *>(g_hash_table_lookup(list->table, name));
+  if (created != nullptr) *created = found == nullptr;
+  if (found != nullptr) return found;
+  T *record = g_new0(T, 1);
+  record->*name_field = intern(name);
+  list->list = g_slist_prepend(list->list, record);
+  g_hash_table_insert(list->table, const_cast<gchar *>(record->*name_field), record);
+  return record;
+}
+
+}  // namespace
+
+void init_indexed_list(IndexedList *list) {
+  list->table = g_hash_table_new(g_str_hash, g_str_equal);
+  list->list = nullptr;
+}
+
+const gchar *player_key(const PlayerStats *player) {
+  return keyed_by_id() ? player->id : player->name;
+}
+
+PlayerStats *find_player(const PlayerRef *ref) {
+  GHashTable *players = run.current_stats->players.table;
+  if (keyed_by_id()) {
+    auto *player = static_cast<PlayerStats *>(g_hash_table_lookup(players, ref->id));
+    if (player != nullptr) {
+      player->name = find_name_use(player, ref->name)->name;
+      return player;
+    }
+  } else {
+    auto *player = static_cast<PlayerStats *>(g_hash_table_lookup(players, ref->name));
+    if (player != nullptr) {
+      player->id = find_name_use(player, ref->id)->name;
+      return player;
+    }
+  }
+  return create_player(ref);
+}
+
+PlayerStats *create_player(const PlayerRef *ref) {
+  GameStats *stats = run.current_stats;
+  PlayerStats *player = g_new0(PlayerStats, 1);
+  PlayerDetail *detail = g_new0(PlayerDetail, 1);
+  init_indexed_list(&player->maps);
+  init_indexed_list(&player->weapons);
+  init_indexed_list(&player->name_uses);
+  init_indexed_list(&player->spare);
+  init_indexed_list(&player->rivals);
+  init_indexed_list(&detail->roles);
+  init_indexed_list(&detail->teamkill_log);
+  player->detail = detail;
+
+  run.player_counter++;
+  player->sequence = static_cast<gint32>(run.player_counter);
+
+  NameUse *use = g_new0(NameUse, 1);
+  const gchar *key;
+  // The two identity strings are fresh copies; every other string of the
+  // tree goes through the de-duplicating insert.
+  if (keyed_by_id()) {
+    use->name = g_string_chunk_insert(stats->strings, ref->name);
+    player->id = g_string_chunk_insert(stats->strings, ref->id);
+    player->display_id = player->id;
+    player->name = use->name;
+    player->display_name = use->name;
+    key = player->id;
+  } else {
+    use->name = g_string_chunk_insert(stats->strings, ref->id);
+    player->id = use->name;
+    player->display_id = use->name;
+    player->name = g_string_chunk_insert(stats->strings, ref->name);
+    player->display_name = player->name;
+    key = player->name;
+  }
+
+  g_hash_table_insert(stats->players.table, const_cast<gchar *>(key), player);
+  player->name_uses.list = g_slist_prepend(player->name_uses.list, use);
+  g_hash_table_insert(player->name_uses.table, const_cast<gchar *>(use->name), use);
+  stats->players.list = g_slist_prepend(stats->players.list, player);
+
+  gpointer init = nullptr;
+  GModule *skill = run.current_config->skill_module;
+  if (skill == nullptr || !g_module_symbol(skill, "skill_plugin_init", &init) || init == nullptr) {
+    g_printerr("Cannot find function \"skill_plugin_init\" in skill plugin.");
+    return player;
+  }
+  reinterpret_cast<SkillPluginInitFn>(init)(run.current_config, stats, key);
+  return player;
+}
+
+void note_activity(PlayerStats *player, gint32 time) {
+  PlayerDetail *detail = player->detail;
+  gint32 last = detail->last_activity;
+  if (time >= last) {
+    // Computed unsigned: the gap between two 32-bit times can exceed the
+    // signed range.
+    guint32 gap = static_cast<guint32>(time) - static_cast<guint32>(last);
+    if (gap < static_cast<guint32>(kActivityGapLimit)) {
+      player->time_played += gap;
+      if (detail->current_role != nullptr) {
+        detail->current_role->time_played =
+            wrap_add(detail->current_role->time_played, static_cast<gint32>(gap));
+      }
+    }
+  }
+  detail->last_activity = time;
+  if (time > player->last_seen) player->last_seen = time;
+}
+
+bool is_unknown_person(const PlayerStats *player) {
+  return player->name != nullptr && std::strcmp(player->name, "UNKNOWN PERSON") == 0;
+}
+
+bool is_banned_player(const PlayerStats *player) {
+  return brindle::is_banned(player->name, player->id) != 0;
+}
+
+NameUse *find_name_use(PlayerStats *player, const gchar *value) {
+  return find_or_create(&player->name_uses, value, &NameUse::name);
+}
+
+PlayerMapStats *find_player_map(PlayerStats *player, const gchar *map) {
+  bool created = false;
+  PlayerMapStats *record = find_or_create(&player->maps, map, &PlayerMapStats::map, &created);
+  if (created) record->tally = g_new0(ScoreTally, 1);
+  return record;
+}
+
+PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon) {
+  return find_or_create(&player->weapons, weapon, &PlayerWeapon::weapon);
+}
+
+RoleStats *find_role_stats(PlayerStats *player, const gchar *role) {
+  return find_or_create(&player->detail->roles, role, &RoleStats::role);
+}
+
+NameCount *find_name_count(IndexedList *list, const gchar *name) {
+  return find_or_create(list, name, &NameCount::name);
+}
+
+MapStats *find_map(const gchar *name) {
+  bool created = false;
+  MapStats *map = find_or_create(&run.current_stats->maps, name, &MapStats::name, &created);
+  if (created) map->tally = g_new0(ScoreTally, 1);
+  return map;
+}
+
+RivalStats *find_rival(PlayerStats *owner, PlayerStats *opponent) {
+  // Keyed by the opponent's own key string, which never changes.
+  const gchar *key = player_key(opponent);
+  auto *rival = static_cast<RivalStats *>(g_hash_table_lookup(owner->rivals.table, key));
+  if (rival != nullptr) return rival;
+  rival = g_new0(RivalStats, 1);
+  rival->opponent = opponent;
+  init_indexed_list(&rival->weapons);
+  owner->rivals.list = g_slist_prepend(owner->rivals.list, rival);
+  g_hash_table_insert(owner->rivals.table, const_cast<gchar *>(key), rival);
+  return rival;
+}
+
+}  // namespace tallier
