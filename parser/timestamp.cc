@@ -1,0 +1,85 @@
+// timestamp.cc: reads the six decimal fields of a line's time prefix into a
+// broken-down local time and converts it with mktime; judges a log's first
+// line by its "started" word and the age of its month.
+#include "parser/timestamp.h"
+
+#include <cstring>
+
+namespace logscan {
+namespace {
+
+// The broken-down time being built; mktime normalises it in place.
+struct tm broken_down;
+// The time of the first line that is_valid_log is judging.
+gint32 log_time = 0;
+
+// Columns of month, day, year, hour, minute and second, in reading order.
+constexpr gsize kFieldColumns[] = {2, 5, 8, 15, 18, 21};
+// No field begins beyond this column; a line this long holds them all.
+constexpr gsize kLastFieldColumn = 21;
+
+constexpr gsize kStartedColumn = 34;
+constexpr char kStarted[] = "started";
+constexpr gsize kStartedLength = sizeof kStarted - 1;
+
+constexpr std::time_t kLatestTime = 2147483647;
+
+// Digits from `column` on, as many as there are. The value wraps modulo
+// 2^32 instead of overflowing; mktime then rejects whatever it becomes.
+guint32 read_field(const gchar *line, gsize column) {
+  guint32 value = 0;
+  for (const gchar *p = line + column; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10u + static_cast<guint32>(*p - '0');
+  }
+  return value;
+}
+
+// Wrapping subtraction, so a wrapped field minus its offset stays defined.
+int minus(guint32 value, guint32 offset) { return static_cast<int>(value - offset); }
+
+}  // namespace
+
+int parse_timestamp(const gchar *line, gint32 *out_time) {
+  if (line[0] != 'L' || line[1] != ' ') return 0;
+  // Bytes before the NUL, counted only as far as the last field's column, so
+  // a field that begins past the end is never looked at.
+  gsize length = strnlen(line, kLastFieldColumn);
+  guint32 fields[6];
+  for (gsize i = 0; i < 6; ++i) {
+    fields[i] = kFieldColumns[i] <= length ? read_field(line, kFieldColumns[i]) : 0;
+  }
+  broken_down = {};
+  broken_down.tm_mon = minus(fields[0], 1);
+  broken_down.tm_mday = minus(fields[1], 0);
+  broken_down.tm_year = minus(fields[2], 1900);
+  broken_down.tm_hour = minus(fields[3], 0);
+  broken_down.tm_min = minus(fields[4], 0);
+  broken_down.tm_sec = minus(fields[5], 0);
+  broken_down.tm_isdst = -1;
+  std::time_t converted = std::mktime(&broken_down);
+  if (converted < 0 || converted > kLatestTime) {
+    *out_time = -1;
+    return 0;
+  }
+  *out_time = static_cast<gint32>(converted);
+  return 1;
+}
+
+int is_valid_log_at(const gchar *line, const HostConfig *config, std::time_t now) {
+  if (!parse_timestamp(line, &log_time)) return 0;
+  if (strnlen(line, kStartedColumn + kStartedLength) < kStartedColumn + kStartedLength) return 0;
+  if (std::memcmp(line + kStartedColumn, kStarted, kStartedLength) != 0) return 0;
+  struct tm current_local, log_local;
+  std::time_t log_seconds = log_time;
+  if (localtime_r(&now, &current_local) == nullptr) return 0;
+  if (localtime_r(&log_seconds, &log_local) == nullptr) return 0;
+  // How many months the log's month lies back, modulo 12; years are not compared.
+  guint32 age = static_cast<guint32>((current_local.tm_mon - log_local.tm_mon + 12) % 12);
+  return age > config->max_log_age_months ? 0 : 1;
+}
+
+int is_valid_log(const gchar *line, const HostConfig *config) {
+  return is_valid_log_at(line, config, std::time(nullptr));
+}
+
+}  // namespace logscan
