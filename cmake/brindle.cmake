@@ -38,6 +38,6 @@ function(brindle_test name)
   if(T_PLUGINS)
     add_dependencies(${name} ${T_PLUGINS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C;G_SLICE=always-malloc")
 endfunction()
