@@ -6,8 +6,6 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace brindle {
 
@@ -23,14 +21,40 @@ struct HostDir {
 
 namespace {
 
+// Names, identifiers and weights are looked up in GLib string tables: the
+// plug-ins ask for every event, and a look-up must not allocate.
 struct HostState {
-  std::unordered_set<std::string> banned_names;
-  std::unordered_set<std::string> banned_ids;
-  std::unordered_map<std::string, double> weights;
+  GHashTable *banned_names = new_set();
+  GHashTable *banned_ids = new_set();
+  GHashTable *weights = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
   bool fake_listing = false;
   bool fake_fail = false;
   std::vector<std::string> fake_names;
   HostCallCounts counts;
+
+  HostState() = default;
+  HostState(const HostState &) = delete;
+  HostState &operator=(const HostState &) = delete;
+  ~HostState() { release(); }
+
+  static GHashTable *new_set() {
+    return g_hash_table_new_full(g_str_hash, g_str_equal, g_free, nullptr);
+  }
+  void release() {
+    g_hash_table_destroy(banned_names);
+    g_hash_table_destroy(banned_ids);
+    g_hash_table_destroy(weights);
+  }
+  void reset() {
+    release();
+    banned_names = new_set();
+    banned_ids = new_set();
+    weights = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+    fake_listing = false;
+    fake_fail = false;
+    fake_names.clear();
+    counts = HostCallCounts();
+  }
 };
 
 HostState &state() {
@@ -40,11 +64,15 @@ HostState &state() {
 
 }  // namespace
 
-void host_reset() { state() = HostState(); }
-void host_ban_name(const std::string &name) { state().banned_names.insert(name); }
-void host_ban_id(const std::string &id) { state().banned_ids.insert(id); }
+void host_reset() { state().reset(); }
+void host_ban_name(const std::string &name) {
+  g_hash_table_add(state().banned_names, g_strdup(name.c_str()));
+}
+void host_ban_id(const std::string &id) {
+  g_hash_table_add(state().banned_ids, g_strdup(id.c_str()));
+}
 void host_set_weapon_weight(const std::string &weapon, double weight) {
-  state().weights[weapon] = weight;
+  g_hash_table_insert(state().weights, g_strdup(weapon.c_str()), g_memdup2(&weight, sizeof weight));
 }
 void host_fake_listing(const std::vector<std::string> &names, bool fail) {
   state().fake_listing = true;
@@ -87,6 +115,7 @@ HostDirEntry *readdir(HostDir *dir) {
     if (::stat(full.c_str(), &info) != 0) continue;
     bool is_dir = S_ISDIR(info.st_mode);
     if (!is_dir && !S_ISREG(info.st_mode)) continue;
+    if (!is_dir && name[0] != '.') state().counts.listed_files++;
     dir->current = name;
     dir->entry = HostDirEntry{is_dir ? 1u : 0u, 0, dir->current.c_str()};
     return &dir->entry;
@@ -127,8 +156,8 @@ gint cmp_name_uses_dsc(gconstpointer a, gconstpointer b) {
 gint32 is_banned(const gchar *name, const gchar *id) {
   HostState &s = state();
   s.counts.is_banned++;
-  if (name != nullptr && s.banned_names.count(name)) return 1;
-  if (id != nullptr && s.banned_ids.count(id)) return 1;
+  if (name != nullptr && g_hash_table_contains(s.banned_names, name)) return 1;
+  if (id != nullptr && g_hash_table_contains(s.banned_ids, id)) return 1;
   return 0;
 }
 
@@ -136,8 +165,8 @@ gdouble get_weapon_weight(const gchar *weapon) {
   HostState &s = state();
   s.counts.get_weapon_weight++;
   if (weapon == nullptr) return 1.0;
-  auto found = s.weights.find(weapon);
-  return found == s.weights.end() ? 1.0 : found->second;
+  gpointer found = g_hash_table_lookup(s.weights, weapon);
+  return found == nullptr ? 1.0 : *static_cast<const double *>(found);
 }
 
 }  // namespace brindle

@@ -22,10 +22,12 @@ void host_set_weapon_weight(const std::string &weapon, double weight);
 void host_fake_listing(const std::vector<std::string> &names, bool fail = false);
 
 // How often the plug-ins asked is_banned and get_weapon_weight since the
-// last host_reset.
+// last host_reset, and how many regular files not named with a leading dot
+// readdir offered from the file system (the log files a run reads).
 struct HostCallCounts {
   unsigned is_banned = 0;
   unsigned get_weapon_weight = 0;
+  unsigned listed_files = 0;
 };
 HostCallCounts host_call_counts();
 

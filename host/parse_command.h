@@ -1,0 +1,56 @@
+// parse_command.h: `brindle parse`, which shows how logscan reads log lines:
+// the result, the event code and its name, the tokens, the players of the
+// player tokens and the line's time. It tells an admin why a line counts or
+// not.
+#ifndef BRINDLE_HOST_PARSE_COMMAND_H
+#define BRINDLE_HOST_PARSE_COMMAND_H
+
+#include <gmodule.h>
+
+#include <cstdio>
+#include <string>
+
+#include "plugin_api.h"
+
+namespace brindle {
+
+struct ParserFunctions {
+  ParseLineFn parse_line = nullptr;
+  ParsePlayerFn parse_player = nullptr;
+  ParseTimestampFn parse_timestamp = nullptr;
+  IsValidLogFn is_valid_log = nullptr;
+};
+
+// Binds the logscan exports that `brindle parse` calls. Returns true; false
+// with GModule's reason in *error when one is missing.
+bool bind_parser_functions(GModule *logscan, ParserFunctions *functions, std::string *error);
+
+// Reads lines and describes each; one event record serves them all, as in
+// a run. Not re-entrant (logscan is not).
+class LineInspector {
+ public:
+  LineInspector(const ParserFunctions &functions, HostConfig *config);
+  ~LineInspector();
+  LineInspector(const LineInspector &) = delete;
+  LineInspector &operator=(const LineInspector &) = delete;
+
+  // The description of `line` (its end-of-line bytes, if any, included and
+  // handed to the parser as a run would), numbered `number`; every text
+  // from the line is escaped for the terminal.
+  std::string describe(const std::string &line, unsigned number);
+
+ private:
+  std::string players_of(guint32 index);
+
+  ParserFunctions functions_;
+  HostConfig *config_;
+  ParsedEvent event_{};
+  GString *copy_;
+};
+
+// Describes every line of `input` (read whole, however long) in order.
+std::string describe_stream(LineInspector *inspector, FILE *input);
+
+}  // namespace brindle
+
+#endif

@@ -1,0 +1,32 @@
+// plugin_loader.h: finding and loading the three plug-ins as GModules and
+// binding the exports the host calls.
+#ifndef BRINDLE_HOST_PLUGIN_LOADER_H
+#define BRINDLE_HOST_PLUGIN_LOADER_H
+
+#include <gmodule.h>
+
+#include <string>
+
+#include "plugin_api.h"
+
+namespace brindle {
+
+// The folder to load the plug-ins from: `option_dir` when not empty;
+// otherwise the folder of the running program when it holds all three
+// plug-ins, else the build's plug-in folder.
+std::string plugin_folder(const std::string &option_dir);
+
+// Opens `name` (e.g. "logscan" for liblogscan.so) in `folder`. Returns the
+// handle, or null with GModule's reason in *error.
+GModule *open_plugin(const std::string &folder, const char *name, std::string *error);
+
+// Looks up `symbol` in `module`. Returns its address, or null with GModule's
+// reason in *error.
+gpointer plugin_symbol(GModule *module, const char *symbol, std::string *error);
+
+// Closes a handle of open_plugin; null is ignored.
+void close_plugin(GModule *module);
+
+}  // namespace brindle
+
+#endif

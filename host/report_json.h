@@ -1,0 +1,21 @@
+// report_json.h: the JSON report, the whole statistics tree as one object.
+// Members follow the records' field order; tables are left out, lists are
+// arrays in list order, borrowed pointers are written as names or keys.
+#ifndef BRINDLE_HOST_REPORT_JSON_H
+#define BRINDLE_HOST_REPORT_JSON_H
+
+#include <string>
+
+#include "host_config.h"
+#include "stats.h"
+
+namespace brindle {
+
+// The report of `stats` (not null) as a JSON document ending in a line
+// break. `config` gives identity_mode (which field keys a player) and the
+// weapon awards; it is only read.
+std::string render_json_report(const GameStats *stats, const HostConfig *config);
+
+}  // namespace brindle
+
+#endif

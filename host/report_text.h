@@ -1,0 +1,32 @@
+// report_text.h: the text report, for a person at an 80-column terminal:
+// a header with the run's totals, then ranked tables of players, weapons,
+// maps, roles, weapon award holders and the most recent teamkills.
+#ifndef BRINDLE_HOST_REPORT_TEXT_H
+#define BRINDLE_HOST_REPORT_TEXT_H
+
+#include <string>
+
+#include "host_config.h"
+#include "stats.h"
+
+namespace brindle {
+
+struct TextReportOptions {
+  const char *log_dir = "";
+  // Log files the directory listing offered to the engine.
+  unsigned files_read = 0;
+  // Rows per table; 0 shows every row.
+  unsigned top = 20;
+};
+
+// The report of `stats` (not null). Every text taken from the logs is
+// escaped for the terminal (see terminal_text.h); `config` is only read.
+std::string render_text_report(const GameStats *stats, const HostConfig *config,
+                               const TextReportOptions &options);
+
+// `seconds` as h:mm:ss (hours not limited to two digits).
+std::string format_duration(guint32 seconds);
+
+}  // namespace brindle
+
+#endif

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+# make_samples.py: writes the sample log directory samples/logs/, a few days
+# of a team-based game server (two teams, about sixteen players, several
+# maps). Deterministic: the same seed gives the same bytes. Run it from
+# anywhere; it writes beside itself:  python3 samples/make_samples.py
+import os
+import random
+from datetime import datetime, timedelta
+
+SEED = 20251104
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "logs")
+
+RED = ["Alice", "Bruno", "Chiara", "Dmitri", "\u00c9lodie", "Farah", "Gus", "Hana"]
+BLUE = ["Ivo", "J\u00fcrgen", "Kenji", "Lena", "Mateo", "Nadia", "Oskar", "Priya"]
+BANNED = "Cheater"  # listed in samples/brindle.ini under [banned]
+BOTS = ["Bot_Alpha", "Bot_Bravo"]
+WEAPONS = ["rocket", "rifle", "shotgun", "knife", "grenade", "pistol"]
+WEAPON_ODDS = [5, 9, 4, 1, 2, 3]
+ROLES = ["assault", "medic", "engineer", "sniper", "scout"]
+MAPS = ["de_harbor", "cs_office", "De_Canyon", "ctf_twin", "de_harbor", "cs_office"]
+
+# The verb texts of player lines. The log parser tells events apart by the
+# letters at fixed positions of the verb; the positions checked below are
+# the ones it tests, so each verb yields the event named beside it.
+def verb(text, checks):
+    for index, letter in checks:
+        assert len(text) > index and text[index] == letter, (text, index, letter)
+    return text
+
+CONNECT = verb("connected, address ", [(0, "c"), (2, "n")])
+ENTER = verb("entered the game", [(0, "e"), (3, "e")])
+DISCONNECT = verb("disconnected", [(0, "d")])
+SUICIDE = verb("committed suicide with ", [(0, "c"), (3, "m")])
+SCORE_B = verb("completed objective ", [(0, "c"), (3, "p")])
+NAME_CHANGE = verb("changed name to ", [(0, "c"), (8, "n")])
+ROLE_CHANGE = verb("changed role to ", [(0, "c"), (8, "r")])
+KILL = verb("killed ", [(0, "k")])
+TEAMKILL = verb("teamkilled ", [(0, "t"), (4, "k")])
+ACTIVITY = verb("leads the charge", [(0, "l")])
+TRIO_A = verb("assisted ", [(0, "a"), (1, "s"), (3, "i")])
+PENALTY_C = verb("assaulted a friendly VIP", [(0, "a"), (1, "s"), (21, "V")])
+PENALTY_A = verb("endangered hostages", [(0, "e"), (11, "h")])
+PENALTY_B = verb("exploited a map shortcut", [(0, "e"), (17, "h")])
+TRIO_B = verb("rallies ", [(0, "r"), (6, "s")])
+TRIO_C = verb("repairing ", [(0, "r"), (6, "i")])
+SCORE_A = verb("reached the round goal ", [(0, "r"), (12, "r")])
+PAIR = verb("revived ", [(0, "r"), (2, "v")])
+DAMAGE = verb("hurt ", [(0, "h")])
+GAIN = verb("adds cash ", [(0, "a"), (1, "d")])        # amount from index 10
+SET = verb("sets cash ", [(0, "s"), (1, "e")])
+SPEND = verb("subtracts ", [(0, "s"), (1, "u")])
+JOIN = verb("joined team ", [(0, "j")])
+SAY = verb("say ", [(0, "s"), (1, "a")])
+assert len(SCORE_A) == 23 and PENALTY_A[17] != "h" and PENALTY_C[3] != "i"
+assert all(len(v) == 10 for v in (GAIN, SET, SPEND))
+assert TRIO_B[2] != "v" and TRIO_C[2] != "v" and PAIR[6] not in "is"
+
+CHAT = ["gg", "nice shot", "rush B", "need a medic!", "wp", "lag...", "who has the flag?"]
+
+
+class Log:
+    def __init__(self, start):
+        self.time = start
+        self.lines = []
+
+    def tick(self, low, high):
+        self.time += timedelta(seconds=random.randint(low, high))
+
+    def add(self, body):
+        t = self.time
+        prefix = "L %02d/%02d/%04d - %02d:%02d:%02d: " % (
+            t.month, t.day, t.year, t.hour, t.minute, t.second)
+        assert len(prefix) == 25
+        self.lines.append(prefix + body + "\n")
+
+    def player(self, name, team, rest):
+        self.add('"%s<%s>" %s' % (name, team, rest))
+
+
+class Match:
+    def __init__(self, log):
+        self.log = log
+        self.team = {}
+        self.names = {}   # base name -> name in use
+        self.online = set()
+
+    def tok(self, who):
+        return self.names.get(who, who), self.team[who]
+
+    def p(self, who, rest):
+        name, team = self.tok(who)
+        self.log.player(name, team, rest)
+
+    def ref(self, who):
+        name, team = self.tok(who)
+        return '"%s<%s>"' % (name, team)
+
+    def connect(self, who, team):
+        self.team[who] = team
+        self.online.add(who)
+        address = "10.0.%d.%d:27005" % (random.randint(0, 9), random.randint(2, 250))
+        self.p(who, CONNECT + '"%s"' % address)
+        self.log.tick(1, 4)
+        self.p(who, ENTER)
+        self.p(who, JOIN + '"%s"' % team)
+        self.p(who, ROLE_CHANGE + '"%s"' % random.choice(ROLES))
+
+    def disconnect(self, who):
+        self.p(who, DISCONNECT)
+        self.online.discard(who)
+
+
+def enemies_of(match, who):
+    return [o for o in match.online if match.team[o] != match.team[who]]
+
+
+def mates_of(match, who):
+    return [o for o in match.online if o != who and match.team[o] == match.team[who]]
+
+
+def play_round(match, number):
+    log = match.log
+    log.add('World triggered "Round_Start"')
+    players = sorted(match.online)
+    for who in players:
+        match.p(who, SET + "800")
+    for _ in range(random.randint(18, 30)):
+        log.tick(2, 9)
+        who = random.choice(players)
+        roll = random.random()
+        foes = enemies_of(match, who)
+        mates = mates_of(match, who)
+        if roll < 0.34 and foes:
+            victim = random.choice(foes)
+            weapon = random.choices(WEAPONS, WEAPON_ODDS)[0]
+            match.p(who, DAMAGE + match.ref(victim) + " for %.1f" % random.uniform(8, 60))
+            log.tick(0, 2)
+            match.p(who, KILL + match.ref(victim) + ' with "%s"' % weapon)
+            match.p(who, GAIN + "300")
+            if mates and random.random() < 0.4:
+                match.p(random.choice(mates), TRIO_A + match.ref(who) + " killing " + match.ref(victim))
+        elif roll < 0.42 and foes:
+            victim = random.choice(foes)
+            match.p(who, DAMAGE + match.ref(victim) + " for %.2f" % random.uniform(1, 30))
+        elif roll < 0.44 and mates:
+            match.p(who, TEAMKILL + match.ref(random.choice(mates)) + ' with "%s"' %
+                    random.choice(["grenade", "rocket", "shotgun"]))
+        elif roll < 0.52:
+            match.p(who, SUICIDE + '"%s"' % random.choice(["world", "grenade", "fall"]))
+        elif roll < 0.57 and mates:
+            match.p(who, PAIR + match.ref(random.choice(mates)))
+        elif roll < 0.61 and mates and foes:
+            match.p(who, TRIO_B + match.ref(random.choice(mates)) + " against " +
+                    match.ref(random.choice(foes)))
+        elif roll < 0.65 and mates and foes:
+            match.p(who, TRIO_C + match.ref(random.choice(mates)) + " under fire of " +
+                    match.ref(random.choice(foes)))
+        elif roll < 0.70:
+            match.p(who, SCORE_A + '(points "1")')
+        elif roll < 0.74:
+            match.p(who, SCORE_B + '"%s"' % random.choice(["flag", "bomb site", "hostage"]))
+        elif roll < 0.77:
+            match.p(who, random.choice([PENALTY_A, PENALTY_B, PENALTY_C]))
+        elif roll < 0.82:
+            match.p(who, SPEND + str(random.choice([200, 650, 1000, 2750])))
+        elif roll < 0.86:
+            match.p(who, ROLE_CHANGE + '"%s"' % random.choice(ROLES))
+        elif roll < 0.91:
+            match.p(who, ACTIVITY)
+        elif roll < 0.95:
+            match.p(who, SAY + '"%s"' % random.choice(CHAT))
+        elif foes:
+            bot = random.choice(BOTS)
+            match.p(who, KILL + '"%s<NOTEAMBOT>"' % bot + ' with "%s"' % random.choice(WEAPONS))
+    log.tick(2, 6)
+    winner, loser = random.choice([("Red", "Blue"), ("Blue", "Red")])
+    log.add('Team "%s" wins the round' % winner)
+    log.add('Team "%s" loses the round' % loser)
+    reward = 3250 if number % 2 else 3000
+    log.add('Team "%s" reward amount: %d' % (winner, reward))
+    for who in players:
+        # Winners get the team reward at the moment of the team lines.
+        match.p(who, GAIN + str(reward if match.team[who] == winner else 1400))
+    log.add('Team "%s" scored "%d" with "%d" players' % (winner, number, len(players) // 2))
+    log.add('World triggered "Round_End"')
+    log.tick(5, 15)
+
+
+def write_file(index, start, map_names):
+    log = Log(start)
+    name = "L%02d%02d%03d.log" % (start.month, start.day, index)
+    log.add('Log file started (file "logs/%s") (game "brindle") (version "1.4.2")' % name)
+    log.add('Server cvars start')
+    log.add('Server cvar "mp_timelimit" = "30"')
+    log.add('Server cvars end')
+    match = Match(log)
+    renamed = False
+    roster = [(p, "Red") for p in RED] + [(p, "Blue") for p in BLUE]
+    random.shuffle(roster)
+    for map_name in map_names:
+        log.tick(5, 20)
+        log.add('Loading map "%s"' % map_name)
+        log.add('Started map "%s" (CRC "%d")' % (map_name, random.randint(10**8, 10**9)))
+        for who, team in roster:
+            if who not in match.online and random.random() < 0.9:
+                log.tick(0, 3)
+                match.connect(who, team)
+        if index % 2 == 0 and BANNED not in match.online:
+            match.connect(BANNED, "Blue")
+        for number in range(1, random.randint(5, 8)):
+            play_round(match, number)
+            log.tick(3, 10)
+            if random.random() < 0.3 and match.online:
+                leaving = random.choice(sorted(match.online))
+                match.disconnect(leaving)
+            if not renamed and random.random() < 0.25:
+                # One player a file takes another name for a while.
+                renamed = True
+                who = random.choice(sorted(match.online - {BANNED}))
+                base = match.names.get(who, who)
+                new = base + "_" if not base.endswith("_") else base.rstrip("_")
+                match.p(who, NAME_CHANGE + '"%s<%s>"' % (new, match.team[who]))
+                match.names[who] = new
+        log.add('Rcon: "rcon 1234 "changelevel"" from "10.0.0.1:27015"')
+    for who in sorted(match.online):
+        log.tick(0, 2)
+        match.disconnect(who)
+    log.add("Log file closed")
+    with open(os.path.join(OUT, name), "w", encoding="utf-8", newline="\n") as out:
+        out.writelines(log.lines)
+
+
+def main():
+    random.seed(SEED)
+    os.makedirs(OUT, exist_ok=True)
+    for old in os.listdir(OUT):
+        if old.endswith(".log"):
+            os.remove(os.path.join(OUT, old))
+    start = datetime(2025, 11, 3, 19, 30, 0)
+    for index in range(6):
+        write_file(index, start + timedelta(days=index, minutes=7 * index),
+                   [MAPS[index], MAPS[(index + 3) % len(MAPS)]])
+
+
+main()
