@@ -127,6 +127,60 @@ TEST(Cli, IdentityModeOneFoldsEveryPlayerIntoOne) {
   EXPECT_TRUE(has_line(f, "players[0].id = \"40417\""));
 }
 
+// Values of `key` (a member of every player) in the order of the players.
+std::vector<std::string> player_values(const std::string &flat, const std::string &key) {
+  std::vector<std::string> values;
+  for (const std::string &line : lines_of(flat)) {
+    size_t at = line.find("]." + key + " = ");
+    if (line.rfind("players[", 0) == 0 && at != std::string::npos &&
+        line.find('.') == at + 1) {
+      values.push_back(line.substr(at + key.size() + 5));
+    }
+  }
+  return values;
+}
+
+TEST(Cli, SettingsReachThePlugins) {
+  TempDir dir;
+  std::string unweighted = dir.write("unweighted.ini", "[banned]\nnames = Cheater\n");
+  std::string unbanned = dir.write("unbanned.ini", "[brindle]\nlog_dir = samples/logs\n");
+  std::string slow = dir.write("slow.ini", "[brindle]\nmin_rate_seconds = 4000000000\n");
+  auto report = [](const std::string &ini) {
+    std::string flat;
+    Result r = brindle({"-c", ini, "-f", "json"});
+    EXPECT_TRUE(json_check::flatten(r.out, &flat)) << r.err << flat;
+    return flat;
+  };
+  std::string samples = report(kSamples);
+
+  // Without the weapon weights only the weighted skill moves differently.
+  std::string flat = report(unweighted);
+  ASSERT_GE(player_values(samples, "name").size(), 16u);
+  EXPECT_EQ(player_values(flat, "name"), player_values(samples, "name"));
+  EXPECT_EQ(player_values(flat, "skill"), player_values(samples, "skill"));
+  EXPECT_NE(player_values(flat, "weighted_skill"), player_values(samples, "weighted_skill"));
+
+  // Without the ban the banned player's kills count.
+  flat = report(unbanned);
+  auto names = player_values(flat, "name");
+  auto kills = player_values(flat, "kills");
+  ASSERT_EQ(names.size(), kills.size());
+  size_t found = 0;
+  for (size_t i = 0; i < names.size(); i++) {
+    if (names[i] != "\"Cheater\"") continue;
+    found++;
+    EXPECT_NE(kills[i], "0");
+  }
+  EXPECT_EQ(found, 1u);
+
+  // Nobody reaches the least time for a rate.
+  flat = report(slow);
+  auto rates = player_values(flat, "kills_per_minute");
+  ASSERT_FALSE(rates.empty());
+  for (const std::string &rate : rates) EXPECT_EQ(rate, "0.0");
+  EXPECT_NE(player_values(samples, "kills_per_minute"), rates);
+}
+
 TEST(Cli, LogDirectoryThatCannotBeOpenedIsExitOne) {
   Result r = brindle({"-c", kSamples, "/nonexistent/logs"});
   EXPECT_EQ(r.status, 1);
