@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# run.sh: the benchmark. Builds brindle and the floor (Release), generates the
+# log directories when missing, then measures on the same files, runs
+# interleaved: brindle --format json, the fgets floor and the awk kill tally;
+# and brindle again over a tenth of the lines with the same 64 players, for
+# the growth of the peak memory. Prints medians, ratios and throughput.
+#
+#   bench/run.sh [--size MiB] [--runs N] [--build DIR]
+#   defaults: --size 400 --runs 5 --build build-bench
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+size=400
+runs=5
+build="$root/build-bench"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+small=$(( size / 10 ))
+[ "$small" -ge 1 ] || { echo "run.sh: --size must be at least 10" >&2; exit 2; }
+export LC_ALL=C
+
+# The system's awk, preferring mawk, then gawk.
+awk_bin=$(command -v mawk || command -v gawk || command -v awk)
+awk_version=$("$awk_bin" -W version 2>/dev/null | head -n 1 || true)
+[ -n "$awk_version" ] || awk_version=$("$awk_bin" --version 2>/dev/null | head -n 1 || true)
+[ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (scripts/install-deps.sh)" >&2; exit 2; }
+
+echo "== build ($build, Release)"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCH=ON > /dev/null
+cmake --build "$build" -j2 --target brindle floor > /dev/null
+brindle="$build/bin/brindle"
+floor="$build/bin/floor"
+
+# A directory is reused when make_logs.py finished it for the same size.
+logs_for() {
+  local mib=$1 dir="$here/data/logs-$1"
+  if ! grep -qx "size_mib $mib" "$dir/.make_logs" 2>/dev/null; then
+    echo "== generating $dir" >&2
+    rm -rf "$dir"
+    python3 "$here/make_logs.py" --size "$mib" --out "$dir" >&2
+  fi
+  echo "$dir"
+}
+big=$(logs_for "$size")
+little=$(logs_for "$small")
+info() { awk -v key="$2" '$1 == key { print $2 }' "$1/.make_logs"; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+report="$work/report.json"
+
+# One timed run: appends "wall user sys peak_kib" to $work/NAME. The wall
+# time is taken around /usr/bin/time in microseconds (its own %e has only
+# hundredths); CPU time and peak resident memory come from /usr/bin/time.
+timed() {
+  local name=$1 start end; shift
+  start=$EPOCHREALTIME
+  if ! /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" > "$work/out" 2> "$work/err"; then
+    echo "run.sh: $name failed:" >&2
+    cat "$work/err" "$work/time" >&2
+    exit 1
+  fi
+  end=$EPOCHREALTIME
+  echo "$start $end $(tail -n 1 "$work/time")" |
+    awk '{ printf "%.6f %s %s %s\n", $2 - $1, $3, $4, $5 }' >> "$work/$name"
+}
+
+echo "== checks (not timed)"
+"$floor" "$big" > "$work/lines"
+lines=$(cat "$work/lines")
+[ "$lines" = "$(info "$big" lines)" ] || { echo "run.sh: floor read $lines lines, generated $(info "$big" lines)" >&2; exit 1; }
+"$awk_bin" -f "$here/kills.awk" "$big"/* | "$awk_bin" -F '\t' '{ n += $2 } END { print n + 0 }' > "$work/awk_kills"
+"$brindle" --format json -o "$report" "$big"
+brindle_kills=$(python3 -c 'import json,sys; print(sum(p["kills"] for p in json.load(open(sys.argv[1]))["players"]))' "$report")
+echo "kills generated $(awk '$1 == "code" && $2 == 19 { print $3 }' "$big/.make_logs"), awk tally $(cat "$work/awk_kills"), brindle $brindle_kills"
+
+echo "== $runs runs each, interleaved (warm page cache)"
+for i in $(seq "$runs"); do
+  timed floor "$floor" "$big"
+  timed awk "$awk_bin" -f "$here/kills.awk" "$big"/*
+  timed brindle "$brindle" --format json -o "$report" "$big"
+  timed brindle_small "$brindle" --format json -o "$report" "$little"
+  printf '.' >&2
+done
+echo >&2
+
+# Median of column $2 (1 wall, 2 user, 3 sys, 4 peak; 5 = user + sys) of file $1.
+median() {
+  awk -v col="$2" '{ print (col == 5) ? $2 + $3 : $col }' "$work/$1" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+bytes=$(info "$big" bytes)
+awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
+    -v players="$(info "$big" players)" -v tz="${TZ-unset}" -v awkv="$awk_version" \
+    -v fw="$(median floor 1)" -v fc="$(median floor 5)" -v fm="$(median floor 4)" \
+    -v aw="$(median awk 1)" -v ac="$(median awk 5)" -v am="$(median awk 4)" \
+    -v bw="$(median brindle 1)" -v bc="$(median brindle 5)" -v bm="$(median brindle 4)" \
+    -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" '
+  function verdict(ok) { return ok ? "met" : "NOT met" }
+  BEGIN {
+    mib = bytes / 1048576
+    printf "\nfiles: %.1f MiB, %d lines, %d players; medians of %d runs; TZ=%s\n", mib, lines, players, runs, tz
+    printf "awk: %s\n\n", awkv
+    printf "%-22s %9s %9s %11s %10s %12s\n", "", "wall s", "cpu s", "peak KiB", "MiB/s", "lines/s"
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle --format json", bw, bc, bm, mib / bw, lines / bw
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "fgets floor", fw, fc, fm, mib / fw, lines / fw
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
+    printf "%-22s %9.3f %9s %11d\n\n", "brindle, " small " MiB", sw, "", sm
+    growth = 100 * (bm - sm) / sm
+    printf "brindle / floor (wall): %6.2f   target <= 3     %s\n", bw / fw, verdict(bw <= 3 * fw)
+    printf "brindle / awk   (wall): %6.2f   target <= 0.5   %s\n", bw / aw, verdict(bw <= 0.5 * aw)
+    printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
+  }'

@@ -1,0 +1,30 @@
+// stats_run.cc: one generate_stats and free_stats over a directory with the
+// real plug-ins and no report, for profiling the plug-ins on their own.
+//   stats_run DIR    prints players, kills and the engine's elapsed time
+#include <cstdio>
+
+#include "bench/plugin_set.h"
+#include "stats.h"
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  bench::PluginSet plugins;
+  if (!plugins.ok()) {
+    std::fprintf(stderr, "%s\n", plugins.error().c_str());
+    return 2;
+  }
+  GameStats *stats = plugins.generate_stats(&plugins.config, nullptr, argv[1]);
+  if (stats == nullptr) return 1;
+  unsigned long kills = 0, players = 0;
+  for (GSList *it = stats->players.list; it != nullptr; it = it->next) {
+    kills += static_cast<PlayerStats *>(it->data)->kills;
+    players++;
+  }
+  std::printf("%lu players, %lu kills, %u bytes, %.3f s\n", players, kills, stats->total_bytes,
+              stats->elapsed_seconds);
+  plugins.free_stats(&plugins.config, stats);
+  return 0;
+}
