@@ -3,7 +3,9 @@
 // line by its "started" word and the age of its month.
 #include "parser/timestamp.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace logscan {
 namespace {
@@ -37,6 +39,85 @@ guint32 read_field(const gchar *line, gsize column) {
 // Wrapping subtraction, so a wrapped field minus its offset stays defined.
 int minus(guint32 value, guint32 offset) { return static_cast<int>(value - offset); }
 
+// mktime is slow where it matters most: with TZ unset, glibc checks the zone
+// file with a stat on every call. Lines come in time order, so the calendar
+// time of the hour being read is kept, and a time within that hour is its
+// start plus the minutes and seconds. The hour is only used when no zone
+// transition falls within it or at its edges, so that every local time in it
+// names exactly one instant, the one mktime gives. The zone is taken afresh
+// when TZ changes and at the start of every log file.
+struct HourCache {
+  bool filled = false;
+  bool usable = false;
+  int year = 0, month = 0, day = 0, hour = 0;
+  std::time_t start = 0;
+  bool zone_set = false;  // the TZ it was computed under
+  std::string zone;
+};
+HourCache hour_cache;
+
+// Whether TZ still reads as it did when the cache was filled; compares
+// without allocating.
+bool zone_unchanged(const char *tz) {
+  return tz == nullptr ? !hour_cache.zone_set : hour_cache.zone_set && hour_cache.zone == tz;
+}
+
+bool same_offset(std::time_t t, long offset) {
+  struct tm local;
+  return localtime_r(&t, &local) != nullptr && local.tm_gmtoff == offset;
+}
+
+void fill_hour_cache(const struct tm &wanted) {
+  hour_cache.filled = true;
+  hour_cache.usable = false;
+  hour_cache.year = wanted.tm_year;
+  hour_cache.month = wanted.tm_mon;
+  hour_cache.day = wanted.tm_mday;
+  hour_cache.hour = wanted.tm_hour;
+  struct tm probe = {};
+  probe.tm_year = wanted.tm_year;
+  probe.tm_mon = wanted.tm_mon;
+  probe.tm_mday = wanted.tm_mday;
+  probe.tm_hour = wanted.tm_hour;
+  probe.tm_isdst = -1;
+  std::time_t start = std::mktime(&probe);
+  if (start == -1) return;
+  struct tm local;
+  if (localtime_r(&start, &local) == nullptr) return;
+  // The hour must exist as written (not normalised) and keep one offset
+  // from the second before it to the second after it.
+  if (local.tm_year != wanted.tm_year || local.tm_mon != wanted.tm_mon ||
+      local.tm_mday != wanted.tm_mday || local.tm_hour != wanted.tm_hour || local.tm_min != 0 ||
+      local.tm_sec != 0) {
+    return;
+  }
+  long offset = local.tm_gmtoff;
+  if (!same_offset(start - 1, offset) || !same_offset(start + 3599, offset) ||
+      !same_offset(start + 3600, offset)) {
+    return;
+  }
+  hour_cache.start = start;
+  hour_cache.usable = true;
+}
+
+// mktime of `wanted` (with tm_isdst -1), through the hour cache when the
+// minutes and seconds stay within the hour.
+std::time_t local_to_calendar(struct tm &wanted) {
+  bool in_hour = wanted.tm_min >= 0 && wanted.tm_min <= 59 && wanted.tm_sec >= 0 &&
+                 wanted.tm_sec <= 60;
+  if (!in_hour) return std::mktime(&wanted);
+  const char *tz = std::getenv("TZ");
+  if (!hour_cache.filled || !zone_unchanged(tz) || hour_cache.year != wanted.tm_year ||
+      hour_cache.month != wanted.tm_mon || hour_cache.day != wanted.tm_mday ||
+      hour_cache.hour != wanted.tm_hour) {
+    hour_cache.zone_set = tz != nullptr;
+    hour_cache.zone = tz != nullptr ? tz : "";
+    fill_hour_cache(wanted);
+  }
+  if (!hour_cache.usable) return std::mktime(&wanted);
+  return hour_cache.start + 60 * wanted.tm_min + wanted.tm_sec;
+}
+
 }  // namespace
 
 int parse_timestamp(const gchar *line, gint32 *out_time) {
@@ -56,7 +137,7 @@ int parse_timestamp(const gchar *line, gint32 *out_time) {
   broken_down.tm_min = minus(fields[4], 0);
   broken_down.tm_sec = minus(fields[5], 0);
   broken_down.tm_isdst = -1;
-  std::time_t converted = std::mktime(&broken_down);
+  std::time_t converted = local_to_calendar(broken_down);
   if (converted < 0 || converted > kLatestTime) {
     *out_time = -1;
     return 0;
@@ -66,6 +147,7 @@ int parse_timestamp(const gchar *line, gint32 *out_time) {
 }
 
 int is_valid_log_at(const gchar *line, const HostConfig *config, std::time_t now) {
+  hour_cache.filled = false;  // a new file: take the zone rules afresh
   if (!parse_timestamp(line, &log_time)) return 0;
   if (strnlen(line, kStartedColumn + kStartedLength) < kStartedColumn + kStartedLength) return 0;
   if (std::memcmp(line + kStartedColumn, kStarted, kStartedLength) != 0) return 0;

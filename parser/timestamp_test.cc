@@ -181,3 +181,68 @@ TEST_F(IsValidLogNow, WithoutStartedIsRejected) {
 
 }  // namespace
 }  // namespace logscan_test
+
+namespace logscan_test {
+namespace {
+
+// Lines come in time order and the conversion reuses the hour it last
+// converted; across zone transitions, odd offsets and a changed TZ every
+// time must still be exactly what mktime gives.
+TEST(TimestampZones, AgreesWithMktimeAroundTransitions) {
+  struct Zone {
+    const char *tz;
+    int year, month, day;
+  };
+  const Zone zones[] = {{"Europe/Berlin", 2026, 3, 29},      {"Europe/Berlin", 2026, 10, 25},
+                        {"America/New_York", 2026, 3, 8},    {"America/New_York", 2026, 11, 1},
+                        {"Australia/Lord_Howe", 2026, 4, 5}, {"Australia/Lord_Howe", 2026, 10, 4},
+                        {"Asia/Kolkata", 2026, 6, 15},       {"UTC", 2038, 1, 19}};
+  const char *saved = std::getenv("TZ");
+  std::string saved_tz = saved ? saved : "";
+  for (const Zone &zone : zones) {
+    setenv("TZ", zone.tz, 1);
+    tzset();
+    for (int hour = 0; hour < 5; ++hour) {
+      for (int minute = 0; minute < 60; minute += 7) {
+        for (int second : {0, 1, 59, 60}) {
+          char text[64];
+          std::snprintf(text, sizeof text, "L %02d/%02d/%04d - %02d:%02d:%02d: x", zone.month,
+                        zone.day, zone.year, hour, minute, second);
+          gint32 parsed = 0;
+          int result = ::parse_timestamp(text, &parsed, nullptr);
+          struct tm fields {};
+          fields.tm_year = zone.year - 1900;
+          fields.tm_mon = zone.month - 1;
+          fields.tm_mday = zone.day;
+          fields.tm_hour = hour;
+          fields.tm_min = minute;
+          fields.tm_sec = second;
+          fields.tm_isdst = -1;
+          std::time_t expected = std::mktime(&fields);
+          if (expected < 0 || expected > 2147483647) expected = -1;
+          EXPECT_EQ(parsed, static_cast<gint32>(expected)) << zone.tz << " " << text;
+          EXPECT_EQ(result, expected == -1 ? 0 : 1) << zone.tz << " " << text;
+        }
+      }
+    }
+  }
+  // The same hour under another zone is another instant.
+  const char *line = "L 06/15/2026 - 12:30:00: x";
+  gint32 in_utc = 0, in_kolkata = 0;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  ::parse_timestamp(line, &in_utc, nullptr);
+  setenv("TZ", "Asia/Kolkata", 1);
+  tzset();
+  ::parse_timestamp(line, &in_kolkata, nullptr);
+  EXPECT_EQ(in_utc - in_kolkata, 19800);
+  if (saved) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace
+}  // namespace logscan_test
