@@ -1,0 +1,83 @@
+// fuzz_line.cc: libFuzzer target for one log line through the parser:
+// parse_line, parse_player on every token, parse_timestamp, is_valid_log.
+// The input is cut as the driver's fgets hands a line over.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/fuzz_input.h"
+#include "parser/player_token.h"
+#include "parser/print_event.h"
+#include "parser/timestamp.h"
+#include "parser/tokenizer.h"
+
+namespace {
+
+// A ParsedEvent as the engine makes it: ten growable strings of 32 bytes,
+// reused for every input so that stale text from a longer line would show.
+ParsedEvent *event_record() {
+  static ParsedEvent *event = [] {
+    auto *made = g_new0(ParsedEvent, 1);
+    for (GString *&token : made->tokens) token = g_string_sized_new(32);
+    return made;
+  }();
+  return event;
+}
+
+void discard_print(const gchar * /*text*/) {}
+
+// A fixed "now" keeps is_valid_log deterministic: 2026-06-15 12:00 UTC.
+constexpr std::time_t kNow = 1781524800;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
+  g_set_print_handler(discard_print);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  char line[fuzz_input::kLineBufferSize];
+  fuzz_input::first_line(data, size, line);
+
+  ParsedEvent *event = event_record();
+  event->token_count = 0xdeadu;
+  int accepted = logscan::parse_line(line, event);
+  fuzz_input::check(accepted == 0 || accepted == 1, "parse_line result is 0 or 1");
+  if (accepted == 0) {
+    fuzz_input::check(event->code == 0, "a rejected line leaves code 0");
+  } else {
+    fuzz_input::check(event->token_count <= 10, "at most ten tokens");
+    for (guint32 i = 0; i < 10; i++) {
+      const GString *token = event->tokens[i];
+      // The line holds no NUL before its end, so neither does a token.
+      fuzz_input::check(std::strlen(token->str) == token->len, "token text has its length");
+      if (i >= event->token_count) fuzz_input::check(token->len == 0, "unused token empty");
+    }
+  }
+  logscan::print_parse_event(event);
+
+  for (GString *token : event->tokens) {
+    PlayerRef ref{};
+    if (logscan::parse_player(token, &ref) == 1) {
+      fuzz_input::check(ref.name != nullptr && ref.id != nullptr && ref.aux_id != nullptr,
+                        "a split player has name and identifiers");
+      fuzz_input::check(ref.name == token->str, "the name starts the token");
+    }
+  }
+
+  gint32 time = 12345;
+  int converted = logscan::parse_timestamp(line, &time);
+  if (converted == 1) fuzz_input::check(time >= 0, "a converted time is not negative");
+  if (std::strncmp(line, "L ", 2) != 0) fuzz_input::check(time == 12345, "time untouched");
+
+  HostConfig config{};
+  config.max_log_age_months = 2;
+  if (logscan::is_valid_log_at(line, &config, kNow) == 1) {
+    fuzz_input::check(converted == 1, "an accepted first line has a valid time");
+    fuzz_input::check(std::strlen(line) >= 41 && std::memcmp(line + 34, "started", 7) == 0,
+                      "an accepted first line says started");
+  }
+  return 0;
+}
