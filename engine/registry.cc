@@ -47,20 +47,16 @@ const gchar *player_key(const PlayerStats *player) {
 
 PlayerStats *find_player(const PlayerRef *ref) {
   GHashTable *players = run.current_stats->players.table;
-  if (keyed_by_id()) {
-    auto *player = static_cast<PlayerStats *>(g_hash_table_lookup(players, ref->id));
-    if (player != nullptr) {
-      player->name = find_name_use(player, ref->name)->name;
-      return player;
-    }
-  } else {
-    auto *player = static_cast<PlayerStats *>(g_hash_table_lookup(players, ref->name));
-    if (player != nullptr) {
-      player->id = find_name_use(player, ref->id)->name;
-      return player;
-    }
-  }
-  return create_player(ref);
+  bool by_id = keyed_by_id();
+  auto *player = static_cast<PlayerStats *>(g_hash_table_lookup(players, by_id ? ref->id : ref->name));
+  if (player == nullptr) return create_player(ref);
+  // The field that follows the reference always holds the name of one of
+  // the player's NameUse records, so when it already reads as the
+  // reference's value the look-up would only return it again.
+  const gchar **follows = by_id ? &player->name : &player->id;
+  const gchar *value = by_id ? ref->name : ref->id;
+  if (std::strcmp(*follows, value) != 0) *follows = find_name_use(player, value)->name;
+  return player;
 }
 
 PlayerStats *create_player(const PlayerRef *ref) {

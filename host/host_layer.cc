@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <bitset>
+#include <memory>
+
 #include <cstring>
 #include <string>
 
@@ -21,11 +24,34 @@ struct HostDir {
 
 namespace {
 
-// Names, identifiers and weights are looked up in GLib string tables: the
-// plug-ins ask for every event, and a look-up must not allocate.
+// A set of banned names or identifiers. The plug-ins ask for every player
+// of every event and almost always get "no", so the first bytes of the
+// listed texts are kept too: a text whose first byte starts none of them is
+// answered without hashing.
+struct BanSet {
+  GHashTable *table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, nullptr);
+  std::bitset<256> first_bytes;
+
+  BanSet() = default;
+  BanSet(const BanSet &) = delete;
+  BanSet &operator=(const BanSet &) = delete;
+  ~BanSet() { g_hash_table_destroy(table); }
+
+  void add(const std::string &text) {
+    first_bytes.set(static_cast<unsigned char>(text.c_str()[0]));
+    g_hash_table_add(table, g_strdup(text.c_str()));
+  }
+  bool contains(const gchar *text) const {
+    return text != nullptr && first_bytes.test(static_cast<unsigned char>(text[0])) &&
+           g_hash_table_contains(table, text);
+  }
+};
+
+// Weights are looked up in a GLib string table: the plug-ins ask for every
+// kill, and a look-up must not allocate.
 struct HostState {
-  GHashTable *banned_names = new_set();
-  GHashTable *banned_ids = new_set();
+  std::unique_ptr<BanSet> banned_names = std::make_unique<BanSet>();
+  std::unique_ptr<BanSet> banned_ids = std::make_unique<BanSet>();
   GHashTable *weights = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
   bool fake_listing = false;
   bool fake_fail = false;
@@ -37,18 +63,11 @@ struct HostState {
   HostState &operator=(const HostState &) = delete;
   ~HostState() { release(); }
 
-  static GHashTable *new_set() {
-    return g_hash_table_new_full(g_str_hash, g_str_equal, g_free, nullptr);
-  }
-  void release() {
-    g_hash_table_destroy(banned_names);
-    g_hash_table_destroy(banned_ids);
-    g_hash_table_destroy(weights);
-  }
+  void release() { g_hash_table_destroy(weights); }
   void reset() {
     release();
-    banned_names = new_set();
-    banned_ids = new_set();
+    banned_names = std::make_unique<BanSet>();
+    banned_ids = std::make_unique<BanSet>();
     weights = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     fake_listing = false;
     fake_fail = false;
@@ -66,10 +85,10 @@ HostState &state() {
 
 void host_reset() { state().reset(); }
 void host_ban_name(const std::string &name) {
-  g_hash_table_add(state().banned_names, g_strdup(name.c_str()));
+  state().banned_names->add(name);
 }
 void host_ban_id(const std::string &id) {
-  g_hash_table_add(state().banned_ids, g_strdup(id.c_str()));
+  state().banned_ids->add(id);
 }
 void host_set_weapon_weight(const std::string &weapon, double weight) {
   g_hash_table_insert(state().weights, g_strdup(weapon.c_str()), g_memdup2(&weight, sizeof weight));
@@ -156,9 +175,7 @@ gint cmp_name_uses_dsc(gconstpointer a, gconstpointer b) {
 gint32 is_banned(const gchar *name, const gchar *id) {
   HostState &s = state();
   s.counts.is_banned++;
-  if (name != nullptr && g_hash_table_contains(s.banned_names, name)) return 1;
-  if (id != nullptr && g_hash_table_contains(s.banned_ids, id)) return 1;
-  return 0;
+  return s.banned_names->contains(name) || s.banned_ids->contains(id) ? 1 : 0;
 }
 
 gdouble get_weapon_weight(const gchar *weapon) {

@@ -3,9 +3,7 @@
 // line by its "started" word and the age of its month.
 #include "parser/timestamp.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace logscan {
 namespace {
@@ -44,23 +42,16 @@ int minus(guint32 value, guint32 offset) { return static_cast<int>(value - offse
 // time of the hour being read is kept, and a time within that hour is its
 // start plus the minutes and seconds. The hour is only used when no zone
 // transition falls within it or at its edges, so that every local time in it
-// names exactly one instant, the one mktime gives. The zone is taken afresh
-// when TZ changes and at the start of every log file.
+// names exactly one instant, the one mktime gives. The zone rules are taken
+// afresh with every new hour and at the start of every log file, so a
+// changed TZ counts from the next hour or file on.
 struct HourCache {
   bool filled = false;
   bool usable = false;
   int year = 0, month = 0, day = 0, hour = 0;
   std::time_t start = 0;
-  bool zone_set = false;  // the TZ it was computed under
-  std::string zone;
 };
 HourCache hour_cache;
-
-// Whether TZ still reads as it did when the cache was filled; compares
-// without allocating.
-bool zone_unchanged(const char *tz) {
-  return tz == nullptr ? !hour_cache.zone_set : hour_cache.zone_set && hour_cache.zone == tz;
-}
 
 bool same_offset(std::time_t t, long offset) {
   struct tm local;
@@ -106,12 +97,9 @@ std::time_t local_to_calendar(struct tm &wanted) {
   bool in_hour = wanted.tm_min >= 0 && wanted.tm_min <= 59 && wanted.tm_sec >= 0 &&
                  wanted.tm_sec <= 60;
   if (!in_hour) return std::mktime(&wanted);
-  const char *tz = std::getenv("TZ");
-  if (!hour_cache.filled || !zone_unchanged(tz) || hour_cache.year != wanted.tm_year ||
+  if (!hour_cache.filled || hour_cache.year != wanted.tm_year ||
       hour_cache.month != wanted.tm_mon || hour_cache.day != wanted.tm_mday ||
       hour_cache.hour != wanted.tm_hour) {
-    hour_cache.zone_set = tz != nullptr;
-    hour_cache.zone = tz != nullptr ? tz : "";
     fill_hour_cache(wanted);
   }
   if (!hour_cache.usable) return std::mktime(&wanted);

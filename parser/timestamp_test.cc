@@ -226,14 +226,20 @@ TEST(TimestampZones, AgreesWithMktimeAroundTransitions) {
       }
     }
   }
-  // The same hour under another zone is another instant.
+  // A changed zone counts from the next log file on: the same hour is then
+  // another instant.
   const char *line = "L 06/15/2026 - 12:30:00: x";
+  const char *first_line = "L 06/15/2026 - 12:00:00: Log file started (x)";
+  HostConfig config{};
+  config.max_log_age_months = 11;
   gint32 in_utc = 0, in_kolkata = 0;
   setenv("TZ", "UTC", 1);
   tzset();
+  EXPECT_EQ(::is_valid_log(first_line, &config), 1);
   ::parse_timestamp(line, &in_utc, nullptr);
   setenv("TZ", "Asia/Kolkata", 1);
   tzset();
+  EXPECT_EQ(::is_valid_log(first_line, &config), 1);
   ::parse_timestamp(line, &in_kolkata, nullptr);
   EXPECT_EQ(in_utc - in_kolkata, 19800);
   if (saved) {

@@ -3,6 +3,8 @@
 // The read position and the token counter live at module level.
 #include "parser/tokenizer.h"
 
+#include <cstring>
+
 #include "parser/classifier.h"
 
 namespace logscan {
@@ -15,13 +17,49 @@ constexpr gsize kPrefixLength = 25;
 // True for the bytes that end a line: NUL, CR and LF.
 bool ends_line(gchar c) { return c == '\0' || c == '\r' || c == '\n'; }
 
+// Bytes that stop a run of plain bytes inside a quoted token (a quote, a
+// backslash, a line end) and inside an unquoted one (a quote, '(' or a line
+// end). Runs are appended in one piece rather than byte by byte.
+struct StopBytes {
+  bool quoted[256] = {};
+  bool unquoted[256] = {};
+  constexpr StopBytes() {
+    const unsigned char both[] = {'\0', '\r', '\n', '"'};
+    for (unsigned char c : both) quoted[c] = unquoted[c] = true;
+    quoted[static_cast<unsigned char>('\\')] = true;
+    unquoted[static_cast<unsigned char>('(')] = true;
+  }
+};
+constexpr StopBytes kStop;
+
+gsize run_length(const gchar *from, const bool *stops) {
+  const gchar *p = from;
+  while (!stops[static_cast<unsigned char>(*p)]) ++p;
+  return static_cast<gsize>(p - from);
+}
+
 // Meaningful only during one parse_line; reset at the start of each call.
 gsize read_position = 0;
 guint32 tokens_read = 0;
 
 // Every GLib string operation returns the string it worked on; the slot
 // keeps whatever it returns.
-void empty_token(GString *&token) { token = g_string_truncate(token, 0); }
+void empty_token(GString *&token) {
+  if (token->len != 0) token = g_string_truncate(token, 0);
+}
+
+// Appends `length` bytes. Within the room the string already has this is
+// what g_string_append_len does, without its general insert path; beyond it
+// GLib grows the string.
+void append(GString *&token, const gchar *from, gsize length) {
+  if (token->len + length < token->allocated_len) {
+    std::memcpy(token->str + token->len, from, length);
+    token->len += length;
+    token->str[token->len] = '\0';
+    return;
+  }
+  token = g_string_append_len(token, from, static_cast<gssize>(length));
+}
 
 // A double quote opens the token; the next unescaped one ends it.
 // Backslash + '0'..'3' appends the byte after the digit, whatever it is,
@@ -29,22 +67,26 @@ void empty_token(GString *&token) { token = g_string_truncate(token, 0); }
 bool read_quoted(const gchar *line, GString *&token) {
   ++read_position;
   for (;;) {
+    gsize plain = run_length(line + read_position, kStop.quoted);
+    append(token, line + read_position, plain);
+    read_position += plain;
     gchar c = line[read_position];
     if (c == '"') {
       ++read_position;
       return true;
     }
     if (ends_line(c)) return false;
-    gchar next = line[read_position + 1];  // c is not NUL, so this is in the string
-    if (c == '\\' && next >= '0' && next <= '3') {
+    // A backslash; the byte after it is within the string.
+    gchar next = line[read_position + 1];
+    if (next >= '0' && next <= '3') {
       gchar escaped = line[read_position + 2];  // next is not NUL either
       if (escaped == '\0') return false;
-      token = g_string_append_c(token, escaped);
+      append(token, &escaped, 1);
       read_position += 3;
-      continue;
+    } else {
+      append(token, &c, 1);
+      ++read_position;
     }
-    token = g_string_append_c(token, c);
-    ++read_position;
   }
 }
 
@@ -53,7 +95,7 @@ bool read_quoted(const gchar *line, GString *&token) {
 bool read_parenthesised(const gchar *line, GString *&token) {
   gsize start = read_position;
   while (!ends_line(line[read_position])) ++read_position;
-  token = g_string_append_len(token, line + start, static_cast<gssize>(read_position - start));
+  append(token, line + start, read_position - start);
   return token->str[token->len - 1] == ')';
 }
 
@@ -61,11 +103,8 @@ bool read_parenthesised(const gchar *line, GString *&token) {
 // that is followed by '('; what stops it is not consumed.
 void read_unquoted(const gchar *line, GString *&token) {
   gsize start = read_position;
-  do {
-    ++read_position;
-  } while (!ends_line(line[read_position]) && line[read_position] != '"' &&
-           line[read_position] != '(');
-  token = g_string_append_len(token, line + start, static_cast<gssize>(read_position - start));
+  read_position += 1 + run_length(line + start + 1, kStop.unquoted);
+  append(token, line + start, read_position - start);
 }
 
 // Reads the token at index tokens_read. Returns true and counts it, or
@@ -106,9 +145,13 @@ int parse_line(const gchar *line, ParsedEvent *event) {
   for (GString *&token : event->tokens) empty_token(token);
   event->code = EVENT_NONE;
   tokens_read = 0;
-  for (read_position = 0; read_position < kPrefixLength; ++read_position) {
-    if (ends_line(line[read_position])) return 0;
+  // No NUL, CR or LF in the prefix; nothing past a NUL is read.
+  if (strnlen(line, kPrefixLength) < kPrefixLength ||
+      std::memchr(line, '\n', kPrefixLength) != nullptr ||
+      std::memchr(line, '\r', kPrefixLength) != nullptr) {
+    return 0;
   }
+  read_position = kPrefixLength;
 
   gint32 code;
   switch (line[kPrefixLength]) {
