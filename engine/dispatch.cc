@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/decimal_text.h"
 #include "engine/handlers.h"
 #include "engine/run_state.h"
 
@@ -59,7 +60,7 @@ gint32 token_int(const GString *token, gsize skip) {
 }
 
 gfloat token_float(const GString *token, gsize skip) {
-  double value = g_ascii_strtod(text_after(token, skip), nullptr);
+  double value = decimal_text::to_double(text_after(token, skip));
   // A double beyond the float range rounds to infinity; converting it
   // directly would be undefined.
   constexpr double kFloatOverflow = static_cast<double>(FLT_MAX) + 0x1p103;

@@ -181,7 +181,7 @@ gint32 is_banned(const gchar *name, const gchar *id) {
 gdouble get_weapon_weight(const gchar *weapon) {
   HostState &s = state();
   s.counts.get_weapon_weight++;
-  if (weapon == nullptr) return 1.0;
+  if (weapon == nullptr || g_hash_table_size(s.weights) == 0) return 1.0;
   gpointer found = g_hash_table_lookup(s.weights, weapon);
   return found == nullptr ? 1.0 : *static_cast<const double *>(found);
 }

@@ -106,10 +106,25 @@ std::time_t local_to_calendar(struct tm &wanted) {
   return hour_cache.start + 60 * wanted.tm_min + wanted.tm_sec;
 }
 
-}  // namespace
 
-int parse_timestamp(const gchar *line, gint32 *out_time) {
-  if (line[0] != 'L' || line[1] != ' ') return 0;
+// Consecutive lines mostly share their second: the last prefix converted
+// and its outcome. Only a prefix whose byte 23 is not a digit is kept, since
+// then every field ends within the 24 bytes compared.
+struct LastPrefix {
+  bool filled = false;
+  char bytes[24] = {};
+  gint32 time = 0;
+  int result = 0;
+};
+LastPrefix last_prefix;
+
+bool ends_fields(const gchar *line) {
+  return strnlen(line, sizeof last_prefix.bytes) == sizeof last_prefix.bytes &&
+         !(line[23] >= '0' && line[23] <= '9');
+}
+
+
+int convert_prefix(const gchar *line, gint32 *out_time) {
   // Bytes before the NUL, counted only as far as the last field's column, so
   // a field that begins past the end is never looked at.
   gsize length = strnlen(line, kLastFieldColumn);
@@ -134,8 +149,32 @@ int parse_timestamp(const gchar *line, gint32 *out_time) {
   return 1;
 }
 
+
+}  // namespace
+
+int parse_timestamp(const gchar *line, gint32 *out_time) {
+  if (line[0] != 'L' || line[1] != ' ') return 0;
+  bool keep = ends_fields(line);
+  if (keep && last_prefix.filled &&
+      std::memcmp(line, last_prefix.bytes, sizeof last_prefix.bytes) == 0) {
+    *out_time = last_prefix.time;
+    return last_prefix.result;
+  }
+  int result = convert_prefix(line, out_time);
+  if (keep) {
+    std::memcpy(last_prefix.bytes, line, sizeof last_prefix.bytes);
+    last_prefix.time = *out_time;
+    last_prefix.result = result;
+    last_prefix.filled = true;
+  }
+  return result;
+}
+
+
 int is_valid_log_at(const gchar *line, const HostConfig *config, std::time_t now) {
-  hour_cache.filled = false;  // a new file: take the zone rules afresh
+  // A new file: take the zone rules afresh.
+  hour_cache.filled = false;
+  last_prefix.filled = false;
   if (!parse_timestamp(line, &log_time)) return 0;
   if (strnlen(line, kStartedColumn + kStartedLength) < kStartedColumn + kStartedLength) return 0;
   if (std::memcmp(line + kStartedColumn, kStarted, kStartedLength) != 0) return 0;

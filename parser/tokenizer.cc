@@ -19,24 +19,12 @@ bool ends_line(gchar c) { return c == '\0' || c == '\r' || c == '\n'; }
 
 // Bytes that stop a run of plain bytes inside a quoted token (a quote, a
 // backslash, a line end) and inside an unquoted one (a quote, '(' or a line
-// end). Runs are appended in one piece rather than byte by byte.
-struct StopBytes {
-  bool quoted[256] = {};
-  bool unquoted[256] = {};
-  constexpr StopBytes() {
-    const unsigned char both[] = {'\0', '\r', '\n', '"'};
-    for (unsigned char c : both) quoted[c] = unquoted[c] = true;
-    quoted[static_cast<unsigned char>('\\')] = true;
-    unquoted[static_cast<unsigned char>('(')] = true;
-  }
-};
-constexpr StopBytes kStop;
+// end); the NUL always stops strcspn. Runs are appended in one piece rather
+// than byte by byte.
+constexpr char kQuotedStops[] = "\"\\\r\n";
+constexpr char kUnquotedStops[] = "\"(\r\n";
 
-gsize run_length(const gchar *from, const bool *stops) {
-  const gchar *p = from;
-  while (!stops[static_cast<unsigned char>(*p)]) ++p;
-  return static_cast<gsize>(p - from);
-}
+gsize run_length(const gchar *from, const char *stops) { return std::strcspn(from, stops); }
 
 // Meaningful only during one parse_line; reset at the start of each call.
 gsize read_position = 0;
@@ -67,7 +55,7 @@ void append(GString *&token, const gchar *from, gsize length) {
 bool read_quoted(const gchar *line, GString *&token) {
   ++read_position;
   for (;;) {
-    gsize plain = run_length(line + read_position, kStop.quoted);
+    gsize plain = run_length(line + read_position, kQuotedStops);
     append(token, line + read_position, plain);
     read_position += plain;
     gchar c = line[read_position];
@@ -103,7 +91,7 @@ bool read_parenthesised(const gchar *line, GString *&token) {
 // that is followed by '('; what stops it is not consumed.
 void read_unquoted(const gchar *line, GString *&token) {
   gsize start = read_position;
-  read_position += 1 + run_length(line + start + 1, kStop.unquoted);
+  read_position += 1 + run_length(line + start + 1, kUnquotedStops);
   append(token, line + start, read_position - start);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "common/decimal_text.h"
 #include "host_api.h"
 
 namespace ranker {
@@ -227,7 +228,7 @@ gdouble damage_amount(const GString *token) {
   if (length <= 4) return 0.0;
   // The text ends in a NUL at `length` (GString keeps str[len] at NUL), so
   // the conversion stops inside the token.
-  return g_ascii_strtod(token->str + 4, nullptr);
+  return decimal_text::to_double(token->str + 4);
 }
 
 bool same_text(const gchar *a, const gchar *b) {
