@@ -252,3 +252,31 @@ TEST(TimestampZones, AgreesWithMktimeAroundTransitions) {
 
 }  // namespace
 }  // namespace logscan_test
+
+namespace logscan_test {
+namespace {
+
+// Consecutive lines of one second share their conversion; a seconds field
+// that runs on into column 23 and beyond is read whole every time.
+TEST_F(BerlinTime, RepeatedPrefixesAndRunOnFields) {
+  const std::time_t noon = local_time(2026, 6, 15, 12, 0, 0);
+  struct Step {
+    const char *line;
+    std::time_t expected;
+  };
+  const Step steps[] = {
+      {"L 06/15/2026 - 12:00:05: a", noon + 5},
+      {"L 06/15/2026 - 12:00:05: b", noon + 5},
+      {"L 06/15/2026 - 12:00:0012 x", noon + 12},
+      {"L 06/15/2026 - 12:00:0013 x", noon + 13},
+      {"L 06/15/2026 - 12:00:05: c", noon + 5},
+  };
+  for (const Step &step : steps) {
+    gint32 out = 0;
+    EXPECT_EQ(::parse_timestamp(step.line, &out, nullptr), 1) << step.line;
+    EXPECT_EQ(out, static_cast<gint32>(step.expected)) << step.line;
+  }
+}
+
+}  // namespace
+}  // namespace logscan_test
