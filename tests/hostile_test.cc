@@ -5,6 +5,7 @@
 // and leave reports that are valid JSON and safe for a terminal.
 #include <glib/gstdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,15 +316,33 @@ TEST_F(HostileTest, FileThatCannotBeOpenedIsReportedAndSkipped) {
 }
 
 TEST_F(HostileTest, UnreadableFileIsReportedAndSkipped) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   std::string path = dir.write("a.log", log({"\"Cid<Red>\" killed \"Dan<Blue>\" with \"x\""}));
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   dir.write("b.log", log({kKill}));
-  CaptureGlibOutput capture;
-  ASSERT_NE(run(), nullptr);
-  EXPECT_EQ(capture.err(), "Can't open file \"" + path + "\"");
-  EXPECT_EQ(player("Cid"), nullptr);
-  EXPECT_EQ(kills("Ann"), 1u);
+  auto run_and_check = [&] {
+    CaptureGlibOutput capture;
+    ASSERT_NE(run(), nullptr);
+    EXPECT_EQ(capture.err(), "Can't open file \"" + path + "\"");
+    EXPECT_EQ(player("Cid"), nullptr);
+    EXPECT_EQ(kills("Ann"), 1u);
+  };
+  if (geteuid() != 0) {
+    run_and_check();
+    return;
+  }
+  // Root reads a file whatever its mode, so the run is made by a child
+  // that has become an unprivileged user.
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    run_and_check();
+    _exit(HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 TEST_F(HostileTest, LinkLoopPipeAndDeviceAreLeftOutOfTheListing) {
