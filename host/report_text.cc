@@ -2,6 +2,7 @@
 #include "host/report_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -93,7 +94,10 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
 
 void players_table(std::string *out, const GameStats *stats, unsigned top) {
   auto rows = records<PlayerStats>(stats->players);
+  // Highest skill first; a skill that is not a number ranks last, so the
+  // order stays a strict weak ordering.
   size_t total = rank(&rows, top, [](const PlayerStats *a, const PlayerStats *b) {
+    if (std::isnan(b->skill)) return !std::isnan(a->skill);
     return a->skill > b->skill;
   });
   // At their widest the columns add up to 79 characters.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -83,6 +84,21 @@ TEST_F(TextReport, PlayersRankedBySkillAndAlignedByCharacters) {
   size_t width = brindle::display_width(rows[0]);
   for (const std::string &row : rows) EXPECT_EQ(brindle::display_width(row), width) << row;
   EXPECT_EQ(column_of(rows[2], "1200.2") + 1, column_of(rows[4], "900.0"));
+}
+
+TEST_F(TextReport, SkillThatIsNotANumberRanksLast) {
+  // A damage text of "nan" can leave a skill that is not a number; the
+  // ranking must still be a strict order, with such players last.
+  const char *names[] = {"Nan1", "High", "Nan2", "Low", "Mid"};
+  const double skills[] = {NAN, 1300.0, NAN, 700.0, 1000.0};
+  for (int i = 0; i < 5; ++i) add_player(stats, names[i])->skill = skills[i];
+  std::vector<std::string> rows = section(render(), "Players by skill");
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[2].rfind("High", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[3].rfind("Mid", 0), 0u) << rows[3];
+  EXPECT_EQ(rows[4].rfind("Low", 0), 0u) << rows[4];
+  EXPECT_EQ(rows[5].rfind("Nan", 0), 0u) << rows[5];
+  EXPECT_EQ(rows[6].rfind("Nan", 0), 0u) << rows[6];
 }
 
 TEST_F(TextReport, LogTextNeverReachesTheTerminalRaw) {
