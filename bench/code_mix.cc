@@ -3,6 +3,7 @@
 // line with the real parse_line and compares the lines per event code with
 // the ".make_logs" record that make_logs.py wrote beside them.
 //   code_mix DIR     exit 0 when they agree, 1 when not, 2 on usage errors
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/plugin_set.h"
+#include "tests/plugin_set.h"
 
 namespace {
 
@@ -31,11 +32,24 @@ bool read_expected(const std::string &dir, std::map<int, unsigned long> *codes) 
   return !codes->empty();
 }
 
+// The names of `dir` that the engine reads (no dot-names), in the engine's
+// order (byte order); false when the folder cannot be listed.
+bool log_names(const std::string &dir, std::vector<std::string> *names) {
+  GDir *listing = g_dir_open(dir.c_str(), 0, nullptr);
+  if (listing == nullptr) return false;
+  while (const gchar *name = g_dir_read_name(listing)) {
+    if (name[0] != '.') names->push_back(name);
+  }
+  g_dir_close(listing);
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
 // Lines per code of every file; counts first lines that is_valid_log rejects.
-bool classify(bench::PluginSet &plugins, const std::string &dir, std::map<int, unsigned long> *codes,
-              unsigned *rejected_files) {
+bool classify(testing_support::PluginSet &plugins, const std::string &dir,
+              std::map<int, unsigned long> *codes, unsigned *rejected_files) {
   std::vector<std::string> names;
-  if (!bench::log_names(dir, &names)) return false;
+  if (!log_names(dir, &names)) return false;
   ParsedEvent event{};
   for (GString *&token : event.tokens) token = g_string_sized_new(32);
   char line[kLineBufferSize];
@@ -63,7 +77,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  bench::PluginSet plugins;
+  testing_support::PluginSet plugins;
   if (!plugins.ok()) {
     std::fprintf(stderr, "%s\n", plugins.error().c_str());
     return 2;

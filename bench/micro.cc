@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/plugin_set.h"
+#include "tests/plugin_set.h"
 #include "engine/dispatch.h"
 #include "engine/driver.h"
 #include "engine/finalise.h"
@@ -25,8 +25,8 @@ const char *const kPlainLine = "L 03/03/2025 - 18:00:51: World triggered \"Round
 constexpr int kPlayers = 64;
 constexpr int kKillLines = 256;
 
-bench::PluginSet &plugins() {
-  static bench::PluginSet set;
+testing_support::PluginSet &plugins() {
+  static testing_support::PluginSet set;
   return set;
 }
 
@@ -111,7 +111,7 @@ BENCHMARK(BM_skill_symbol_lookup);
 // parsed into records of their own.
 struct DispatchRun {
   DispatchRun() {
-    bench::PluginSet &p = plugins();
+    testing_support::PluginSet &p = plugins();
     tallier::RunState &run = tallier::run;
     run.current_config = &p.config;
     run.parser.parse_line = p.parse_line;

@@ -3,7 +3,7 @@
 //   stats_run DIR    prints players, kills and the engine's elapsed time
 #include <cstdio>
 
-#include "bench/plugin_set.h"
+#include "tests/plugin_set.h"
 #include "stats.h"
 
 int main(int argc, char **argv) {
@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
-  bench::PluginSet plugins;
+  testing_support::PluginSet plugins;
   if (!plugins.ok()) {
     std::fprintf(stderr, "%s\n", plugins.error().c_str());
     return 2;

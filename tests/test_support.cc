@@ -32,30 +32,11 @@ void *symbol(GModule *module, const char *name) {
 
 Plugins::Plugins() {
   brindle::host_reset();
-  logscan = open_module(plugin_path("logscan"));
-  tallier = open_module(plugin_path("tallier"));
-  ranker = open_module(plugin_path("ranker"));
-  parse_line = reinterpret_cast<ParseLineFn>(symbol(logscan, "parse_line"));
-  parse_player = reinterpret_cast<ParsePlayerFn>(symbol(logscan, "parse_player"));
-  parse_timestamp = reinterpret_cast<ParseTimestampFn>(symbol(logscan, "parse_timestamp"));
-  is_valid_log = reinterpret_cast<IsValidLogFn>(symbol(logscan, "is_valid_log"));
-  print_parse_event = reinterpret_cast<PrintParseEventFn>(symbol(logscan, "print_parse_event"));
-  generate_stats = reinterpret_cast<GenerateStatsFn>(symbol(tallier, "generate_stats"));
-  free_stats = reinterpret_cast<FreeStatsFn>(symbol(tallier, "free_stats"));
-  skill_plugin_init = reinterpret_cast<SkillPluginInitFn>(symbol(ranker, "skill_plugin_init"));
-  skill_plugin_event = reinterpret_cast<SkillPluginEventFn>(symbol(ranker, "skill_plugin_event"));
-  config.max_log_age_months = 11;
-  config.parser_module = logscan;
-  config.skill_module = ranker;
+  EXPECT_TRUE(ok()) << error();
 }
 
 Plugins::~Plugins() {
   if (config.weapon_awards != nullptr) g_hash_table_destroy(config.weapon_awards);
-  // Modules stay resident: GLib keeps a module open once it is loaded
-  // anywhere in the process, and closing would only drop our reference.
-  if (ranker) g_module_close(ranker);
-  if (tallier) g_module_close(tallier);
-  if (logscan) g_module_close(logscan);
   brindle::host_reset();
 }
 

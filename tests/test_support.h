@@ -13,6 +13,7 @@
 #include "parsed_event.h"
 #include "plugin_api.h"
 #include "stats.h"
+#include "tests/plugin_set.h"
 
 namespace testing_support {
 
@@ -23,32 +24,15 @@ std::string plugin_path(const std::string &name);
 GModule *open_module(const std::string &path);
 void *symbol(GModule *module, const char *name);
 
-// The three plug-ins loaded as the host loads them, with a HostConfig whose
-// module handles point at them. Defaults: identity_mode 0, min_rate 0,
-// max_log_age_months 11, no weapon awards. Resets the host layer.
-struct Plugins {
+// The three plug-ins loaded as the host loads them (a failure to load fails
+// the test), with the defaults of PluginSet. Resets the host layer.
+struct Plugins : PluginSet {
   Plugins();
   ~Plugins();
-  Plugins(const Plugins &) = delete;
-  Plugins &operator=(const Plugins &) = delete;
 
   // generate_stats over `dir` with `config`.
   GameStats *generate(const std::string &dir, GameStats *previous = nullptr);
   void free(GameStats *stats);
-
-  HostConfig config{};
-  GModule *logscan = nullptr;
-  GModule *tallier = nullptr;
-  GModule *ranker = nullptr;
-  ParseLineFn parse_line = nullptr;
-  ParsePlayerFn parse_player = nullptr;
-  ParseTimestampFn parse_timestamp = nullptr;
-  IsValidLogFn is_valid_log = nullptr;
-  PrintParseEventFn print_parse_event = nullptr;
-  GenerateStatsFn generate_stats = nullptr;
-  FreeStatsFn free_stats = nullptr;
-  SkillPluginInitFn skill_plugin_init = nullptr;
-  SkillPluginEventFn skill_plugin_event = nullptr;
 };
 
 // A ParsedEvent laid out as the engine makes it (ten 32-byte strings).

@@ -1,8 +1,8 @@
-// plugin_set.h: the benchmark programs' way into the plug-ins: loads
-// logscan, tallier and ranker from the build as brindle does and fills a
-// HostConfig with their handles and the defaults of an empty configuration.
-#ifndef BRINDLE_BENCH_PLUGIN_SET_H
-#define BRINDLE_BENCH_PLUGIN_SET_H
+// plugin_set.h: the three plug-ins loaded from the build as brindle loads
+// them, with a HostConfig holding their handles and the defaults of an
+// empty configuration. Shared by the tests and the benchmark programs.
+#ifndef BRINDLE_TESTS_PLUGIN_SET_H
+#define BRINDLE_TESTS_PLUGIN_SET_H
 
 #include <string>
 #include <vector>
@@ -10,10 +10,10 @@
 #include "host_config.h"
 #include "plugin_api.h"
 
-namespace bench {
+namespace testing_support {
 
-// The three plug-ins and their exports. ok() is false (and error() says
-// why) when a module or an export is missing; nothing is usable then.
+// ok() is false (and error() says why) when a module or an export is
+// missing; what was found stays set.
 class PluginSet {
  public:
   explicit PluginSet(const std::string &dir = BRINDLE_PLUGIN_DIR);
@@ -25,12 +25,17 @@ class PluginSet {
   const std::string &error() const { return error_; }
 
   HostConfig config{};
+  GModule *logscan = nullptr;
+  GModule *tallier = nullptr;
+  GModule *ranker = nullptr;
   ParseLineFn parse_line = nullptr;
   ParsePlayerFn parse_player = nullptr;
   ParseTimestampFn parse_timestamp = nullptr;
   IsValidLogFn is_valid_log = nullptr;
+  PrintParseEventFn print_parse_event = nullptr;
   GenerateStatsFn generate_stats = nullptr;
   FreeStatsFn free_stats = nullptr;
+  SkillPluginInitFn skill_plugin_init = nullptr;
   SkillPluginEventFn skill_plugin_event = nullptr;
 
  private:
@@ -41,10 +46,6 @@ class PluginSet {
   std::string error_;
 };
 
-// The names of `dir` that the engine reads (no dot-names), in the engine's
-// order (byte order); false when the folder cannot be listed.
-bool log_names(const std::string &dir, std::vector<std::string> *names);
-
-}  // namespace bench
+}  // namespace testing_support
 
 #endif

@@ -1,21 +1,20 @@
-// plugin_set.cc: loading the plug-ins for the benchmark programs.
-#include "bench/plugin_set.h"
+// plugin_set.cc: loading the plug-ins for the tests and the benchmark.
+#include "tests/plugin_set.h"
 
-#include <algorithm>
-
-namespace bench {
+namespace testing_support {
 
 PluginSet::PluginSet(const std::string &dir) {
-  GModule *logscan = open(dir, "logscan");
-  GModule *tallier = open(dir, "tallier");
-  GModule *ranker = open(dir, "ranker");
-  if (!ok()) return;
+  logscan = open(dir, "logscan");
+  tallier = open(dir, "tallier");
+  ranker = open(dir, "ranker");
   parse_line = reinterpret_cast<ParseLineFn>(find(logscan, "parse_line"));
   parse_player = reinterpret_cast<ParsePlayerFn>(find(logscan, "parse_player"));
   parse_timestamp = reinterpret_cast<ParseTimestampFn>(find(logscan, "parse_timestamp"));
   is_valid_log = reinterpret_cast<IsValidLogFn>(find(logscan, "is_valid_log"));
+  print_parse_event = reinterpret_cast<PrintParseEventFn>(find(logscan, "print_parse_event"));
   generate_stats = reinterpret_cast<GenerateStatsFn>(find(tallier, "generate_stats"));
   free_stats = reinterpret_cast<FreeStatsFn>(find(tallier, "free_stats"));
+  skill_plugin_init = reinterpret_cast<SkillPluginInitFn>(find(ranker, "skill_plugin_init"));
   skill_plugin_event = reinterpret_cast<SkillPluginEventFn>(find(ranker, "skill_plugin_event"));
   // An empty configuration: players keyed by name, logs of any age read.
   config.max_log_age_months = 11;
@@ -38,22 +37,11 @@ GModule *PluginSet::open(const std::string &dir, const char *name) {
 
 void *PluginSet::find(GModule *module, const char *name) {
   gpointer address = nullptr;
-  if (!g_module_symbol(module, name, &address) || address == nullptr) {
+  if (module == nullptr || !g_module_symbol(module, name, &address) || address == nullptr) {
     if (error_.empty()) error_ = std::string("missing export ") + name;
     return nullptr;
   }
   return address;
 }
 
-bool log_names(const std::string &dir, std::vector<std::string> *names) {
-  GDir *listing = g_dir_open(dir.c_str(), 0, nullptr);
-  if (listing == nullptr) return false;
-  while (const gchar *name = g_dir_read_name(listing)) {
-    if (name[0] != '.') names->push_back(name);
-  }
-  g_dir_close(listing);
-  std::sort(names->begin(), names->end());
-  return true;
-}
-
-}  // namespace bench
+}  // namespace testing_support
