@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libglib2.0-dev googletest libgtest-dev
-          libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine)
+          libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata)
 
 missing=()
 for package in "${packages[@]}"; do
