@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "fuzz/fuzz_input.h"
 #include "parser/player_token.h"
@@ -29,6 +30,32 @@ void discard_print(const gchar * /*text*/) {}
 
 // A fixed "now" keeps is_valid_log deterministic: 2026-06-15 12:00 UTC.
 constexpr std::time_t kNow = 1781524800;
+
+// The time prefix converted the plain way, field by field and with one
+// mktime call, as the oracle for the parser's cached conversion: digits
+// from each field's column on (a field past the end of a short line has
+// none), wrapping at 32 bits; -1 outside 0..2147483647.
+gint32 expected_time(const char *line) {
+  const size_t columns[] = {2, 5, 8, 15, 18, 21};
+  size_t length = strnlen(line, 21);
+  guint32 fields[6] = {};
+  for (int i = 0; i < 6; i++) {
+    if (columns[i] > length) continue;
+    for (const char *p = line + columns[i]; *p >= '0' && *p <= '9'; ++p) {
+      fields[i] = fields[i] * 10u + static_cast<guint32>(*p - '0');
+    }
+  }
+  struct tm broken {};
+  broken.tm_mon = static_cast<int>(fields[0] - 1u);
+  broken.tm_mday = static_cast<int>(fields[1]);
+  broken.tm_year = static_cast<int>(fields[2] - 1900u);
+  broken.tm_hour = static_cast<int>(fields[3]);
+  broken.tm_min = static_cast<int>(fields[4]);
+  broken.tm_sec = static_cast<int>(fields[5]);
+  broken.tm_isdst = -1;
+  std::time_t converted = std::mktime(&broken);
+  return converted < 0 || converted > 2147483647 ? -1 : static_cast<gint32>(converted);
+}
 
 }  // namespace
 
@@ -70,7 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   gint32 time = 12345;
   int converted = logscan::parse_timestamp(line, &time);
   if (converted == 1) fuzz_input::check(time >= 0, "a converted time is not negative");
-  if (std::strncmp(line, "L ", 2) != 0) fuzz_input::check(time == 12345, "time untouched");
+  if (std::strncmp(line, "L ", 2) != 0) {
+    fuzz_input::check(time == 12345, "time untouched");
+  } else {
+    gint32 expected = expected_time(line);
+    fuzz_input::check(time == expected, "the time is what mktime gives");
+    fuzz_input::check(converted == (expected == -1 ? 0 : 1), "the result follows the time");
+  }
 
   HostConfig config{};
   config.max_log_age_months = 2;
