@@ -36,8 +36,18 @@ void add_to_score(PlayerStats *player, gint32 delta) {
 void update_weapon_award(PlayerStats *killer, PlayerWeapon *weapon) {
   HostConfig *config = run.current_config;
   if (config->weapon_awards_enabled == 0 || config->weapon_awards == nullptr) return;
-  auto *award = static_cast<WeaponAward *>(g_hash_table_lookup(config->weapon_awards, weapon->weapon));
-  if (award == nullptr) return;
+  // The host's table does not change during a run, so its answer for each
+  // weapon string of the chunk is remembered, a missing award included.
+  static char no_award;
+  GHashTable *awards = config->weapon_awards;
+  gpointer known = run.memo.find(awards, weapon->weapon);
+  if (known == nullptr) {
+    known = g_hash_table_lookup(awards, weapon->weapon);
+    if (known == nullptr) known = &no_award;
+    run.memo.remember(awards, weapon->weapon, known);
+  }
+  if (known == &no_award) return;
+  auto *award = static_cast<WeaponAward *>(known);
   if (award->best_kills < weapon->kills) {
     award->best_kills = weapon->kills;
     award->holder = killer;
@@ -62,9 +72,11 @@ void on_kill(const PlayerRef *killer_ref, const PlayerRef *victim_ref, const gch
 
   NameCount *weapon_total = find_name_count(&run.current_stats->weapons, weapon);
   weapon_total->count = wrap_add(weapon_total->count, 1);
+  // The same text, now as the run's interned copy for the finds that follow.
+  const gchar *weapon_key = weapon_total->name;
 
-  PlayerWeapon *killer_weapon = find_player_weapon(killer, weapon);
-  PlayerWeapon *victim_weapon = find_player_weapon(victim, weapon);
+  PlayerWeapon *killer_weapon = find_player_weapon(killer, weapon_key);
+  PlayerWeapon *victim_weapon = find_player_weapon(victim, weapon_key);
   killer_weapon->kills++;
   victim_weapon->deaths = wrap_add(victim_weapon->deaths, 1);
   update_weapon_award(killer, killer_weapon);
@@ -76,7 +88,7 @@ void on_kill(const PlayerRef *killer_ref, const PlayerRef *victim_ref, const gch
   killer_rival->kills = wrap_add(killer_rival->kills, 1);
   victim_rival->deaths = wrap_add(victim_rival->deaths, 1);
 
-  NameCount *rival_weapon = find_name_count(&victim_rival->weapons, weapon);
+  NameCount *rival_weapon = find_name_count_by_key(&victim_rival->weapons, weapon_key);
   rival_weapon->count = wrap_add(rival_weapon->count, 1);
 
   note_activity(killer, time);

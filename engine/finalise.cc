@@ -58,6 +58,7 @@ void finalise_stats() {
 void free_stats(HostConfig *config, GameStats *stats) {
   run.current_config = config;
   run.current_stats = stats;
+  run.memo.clear();
   if (stats == nullptr) return;
 
   for_each<PlayerStats>(stats->players.list, [](PlayerStats *player) {

@@ -21,16 +21,27 @@ const gchar *intern(const gchar *text) { return g_string_chunk_insert_const(stri
 
 // Looks `name` up in `list`; when absent makes a zero-filled T, interns the
 // name into its first field, prepends it and files it under that copy.
-template <typename T>
+// With `kMemo`, each record found is remembered under its own key string, so
+// a later find with that interned string skips the table. Finds that are
+// given the text of a line never hit the memo and leave it out.
+template <bool kMemo, typename T>
 T *find_or_create(IndexedList *list, const gchar *name, const gchar *T::*name_field,
                   bool *created = nullptr) {
+  if (created != nullptr) *created = false;
+  if (kMemo) {
+    if (auto *known = static_cast<T *>(run.memo.find(list, name))) return known;
+  }
   auto *found = static_cast<T *>(g_hash_table_lookup(list->table, name));
-  if (created != nullptr) *created = found == nullptr;
-  if (found != nullptr) return found;
+  if (found != nullptr) {
+    if (kMemo) run.memo.remember(list, found->*name_field, found);
+    return found;
+  }
+  if (created != nullptr) *created = true;
   T *record = g_new0(T, 1);
   record->*name_field = intern(name);
   list->list = g_slist_prepend(list->list, record);
   g_hash_table_insert(list->table, const_cast<gchar *>(record->*name_field), record);
+  if (kMemo) run.memo.remember(list, record->*name_field, record);
   return record;
 }
 
@@ -138,45 +149,56 @@ bool is_banned_player(const PlayerStats *player) {
 }
 
 NameUse *find_name_use(PlayerStats *player, const gchar *value) {
-  return find_or_create(&player->name_uses, value, &NameUse::name);
+  return find_or_create<false>(&player->name_uses, value, &NameUse::name);
 }
 
 PlayerMapStats *find_player_map(PlayerStats *player, const gchar *map) {
   bool created = false;
-  PlayerMapStats *record = find_or_create(&player->maps, map, &PlayerMapStats::map, &created);
+  PlayerMapStats *record = find_or_create<true>(&player->maps, map, &PlayerMapStats::map, &created);
   if (created) record->tally = g_new0(ScoreTally, 1);
   return record;
 }
 
 PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon) {
-  return find_or_create(&player->weapons, weapon, &PlayerWeapon::weapon);
+  return find_or_create<true>(&player->weapons, weapon, &PlayerWeapon::weapon);
 }
 
 RoleStats *find_role_stats(PlayerStats *player, const gchar *role) {
-  return find_or_create(&player->detail->roles, role, &RoleStats::role);
+  return find_or_create<false>(&player->detail->roles, role, &RoleStats::role);
 }
 
 NameCount *find_name_count(IndexedList *list, const gchar *name) {
-  return find_or_create(list, name, &NameCount::name);
+  return find_or_create<false>(list, name, &NameCount::name);
+}
+
+NameCount *find_name_count_by_key(IndexedList *list, const gchar *key) {
+  return find_or_create<true>(list, key, &NameCount::name);
 }
 
 MapStats *find_map(const gchar *name) {
   bool created = false;
-  MapStats *map = find_or_create(&run.current_stats->maps, name, &MapStats::name, &created);
+  MapStats *map = find_or_create<false>(&run.current_stats->maps, name, &MapStats::name, &created);
   if (created) map->tally = g_new0(ScoreTally, 1);
   return map;
 }
 
 RivalStats *find_rival(PlayerStats *owner, PlayerStats *opponent) {
   // Keyed by the opponent's own key string, which never changes.
+  // The memo knows rivals by the opponent's record.
+  IndexedList *rivals = &owner->rivals;
+  if (auto *known = static_cast<RivalStats *>(run.memo.find(rivals, opponent))) return known;
   const gchar *key = player_key(opponent);
-  auto *rival = static_cast<RivalStats *>(g_hash_table_lookup(owner->rivals.table, key));
-  if (rival != nullptr) return rival;
+  auto *rival = static_cast<RivalStats *>(g_hash_table_lookup(rivals->table, key));
+  if (rival != nullptr) {
+    run.memo.remember(rivals, opponent, rival);
+    return rival;
+  }
   rival = g_new0(RivalStats, 1);
   rival->opponent = opponent;
   init_indexed_list(&rival->weapons);
   owner->rivals.list = g_slist_prepend(owner->rivals.list, rival);
   g_hash_table_insert(owner->rivals.table, const_cast<gchar *>(key), rival);
+  run.memo.remember(rivals, opponent, rival);
   return rival;
 }
 

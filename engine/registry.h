@@ -26,12 +26,17 @@ bool is_unknown_person(const PlayerStats *player);
 bool is_banned_player(const PlayerStats *player);
 
 NameUse *find_name_use(PlayerStats *player, const gchar *value);
-PlayerMapStats *find_player_map(PlayerStats *player, const gchar *map);
-PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon);
-RivalStats *find_rival(PlayerStats *owner, PlayerStats *opponent);
 RoleStats *find_role_stats(PlayerStats *player, const gchar *role);
 NameCount *find_name_count(IndexedList *list, const gchar *name);
 MapStats *find_map(const gchar *name);
+
+// These finds remember what they return (record_memo.h). They take any
+// text, but a repeat is answered without the table only when the key is the
+// run's interned copy: a map's `name`, or the `name` of a weapon's NameCount.
+PlayerMapStats *find_player_map(PlayerStats *player, const gchar *map);
+PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon);
+NameCount *find_name_count_by_key(IndexedList *list, const gchar *key);
+RivalStats *find_rival(PlayerStats *owner, PlayerStats *opponent);
 
 // An IndexedList with a new string-keyed table and an empty list.
 void init_indexed_list(IndexedList *list);

@@ -4,6 +4,7 @@
 #ifndef BRINDLE_ENGINE_RUN_STATE_H
 #define BRINDLE_ENGINE_RUN_STATE_H
 
+#include "engine/record_memo.h"
 #include "plugin_api.h"
 
 namespace tallier {
@@ -35,6 +36,9 @@ struct RunState {
   // The skill module's event entry point, looked up once at the start of a
   // run (null when missing: each dispatched line then reports it).
   SkillPluginEventFn skill_event = nullptr;
+  // Records found so far in the current tree; emptied whenever a tree is
+  // made or released, and at the end of a run.
+  RecordMemo memo;
 };
 
 extern RunState run;

@@ -1,0 +1,61 @@
+// record_memo.h: the run's memo of records already found, so that a repeated
+// find costs one comparison of addresses instead of hashing a string.
+//
+// An entry maps (address of the list searched, address of the key) to the
+// record. Addresses can stand for contents because the keys remembered are
+// the records' own key strings, which stay in the run's string chunk and never
+// change, or player records; and because nothing of the tree is freed during
+// a run. A hit therefore returns the record that the string-keyed table
+// would return for the text at that address; a text that does not live in
+// the chunk (a token of the current line) never hits and takes the table.
+#ifndef BRINDLE_ENGINE_RECORD_MEMO_H
+#define BRINDLE_ENGINE_RECORD_MEMO_H
+
+#include <glib.h>
+
+namespace tallier {
+
+class RecordMemo {
+ public:
+  RecordMemo() = default;
+  RecordMemo(const RecordMemo &) = delete;
+  RecordMemo &operator=(const RecordMemo &) = delete;
+  ~RecordMemo() { clear(); }
+
+  // The record remembered for (list, key), or null.
+  gpointer find(gconstpointer list, gconstpointer key) const {
+    if (slots_ == nullptr) return nullptr;
+    for (gsize i = slot_index(list, key);; i = (i + 1) & mask_) {
+      const Slot &slot = slots_[i];
+      if (slot.list == list && slot.key == key) return slot.record;
+      if (slot.list == nullptr) return nullptr;
+    }
+  }
+  // Remembers `record` for (list, key); an entry already there stays.
+  void remember(gconstpointer list, gconstpointer key, gpointer record);
+  // Forgets everything and gives the memory back.
+  void clear();
+
+ private:
+  struct Slot {
+    gconstpointer list;  // null marks a free slot
+    gconstpointer key;
+    gpointer record;
+  };
+
+  gsize slot_index(gconstpointer list, gconstpointer key) const {
+    guint64 h = reinterpret_cast<guintptr>(list) * G_GUINT64_CONSTANT(0x9E3779B97F4A7C15);
+    h ^= reinterpret_cast<guintptr>(key) + (h >> 29);
+    h *= G_GUINT64_CONSTANT(0xBF58476D1CE4E5B9);
+    return static_cast<gsize>(h ^ (h >> 32)) & mask_;
+  }
+  void grow();
+
+  Slot *slots_ = nullptr;
+  gsize mask_ = 0;  // slot count minus one; the count is a power of two
+  gsize used_ = 0;
+};
+
+}  // namespace tallier
+
+#endif
