@@ -23,6 +23,7 @@ bool ends_line(gchar c) { return c == '\0' || c == '\r' || c == '\n'; }
 // than byte by byte.
 constexpr char kQuotedStops[] = "\"\\\r\n";
 constexpr char kUnquotedStops[] = "\"(\r\n";
+constexpr char kLineEnds[] = "\r\n";
 
 gsize run_length(const gchar *from, const char *stops) { return std::strcspn(from, stops); }
 
@@ -30,10 +31,18 @@ gsize run_length(const gchar *from, const char *stops) { return std::strcspn(fro
 gsize read_position = 0;
 guint32 tokens_read = 0;
 
-// Every GLib string operation returns the string it worked on; the slot
-// keeps whatever it returns.
-void empty_token(GString *&token) {
-  if (token->len != 0) token = g_string_truncate(token, 0);
+// What g_string_truncate(token, 0) does, without the call per token.
+void empty_token(GString *token) {
+  if (token->len != 0) {
+    token->len = 0;
+    token->str[0] = '\0';
+  }
+}
+
+// True when the first `length` bytes hold no NUL, CR or LF. One scan up to
+// the first of them, which for a line read from a file is its end.
+bool is_clean_prefix(const gchar *line, gsize length) {
+  return run_length(line, kLineEnds) >= length;
 }
 
 // Appends `length` bytes. Within the room the string already has this is
@@ -130,15 +139,10 @@ bool read_tokens(const gchar *line, ParsedEvent *event, guint32 count) {
 }  // namespace
 
 int parse_line(const gchar *line, ParsedEvent *event) {
-  for (GString *&token : event->tokens) empty_token(token);
+  for (GString *token : event->tokens) empty_token(token);
   event->code = EVENT_NONE;
   tokens_read = 0;
-  // No NUL, CR or LF in the prefix; nothing past a NUL is read.
-  if (strnlen(line, kPrefixLength) < kPrefixLength ||
-      std::memchr(line, '\n', kPrefixLength) != nullptr ||
-      std::memchr(line, '\r', kPrefixLength) != nullptr) {
-    return 0;
-  }
+  if (!is_clean_prefix(line, kPrefixLength)) return 0;
   read_position = kPrefixLength;
 
   gint32 code;
