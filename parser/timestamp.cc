@@ -50,6 +50,7 @@ struct HourCache {
   bool usable = false;
   int year = 0, month = 0, day = 0, hour = 0;
   std::time_t start = 0;
+  bool used = false;  // the last conversion took its time from here
 };
 HourCache hour_cache;
 
@@ -103,6 +104,7 @@ std::time_t local_to_calendar(struct tm &wanted) {
     fill_hour_cache(wanted);
   }
   if (!hour_cache.usable) return std::mktime(&wanted);
+  hour_cache.used = true;
   return hour_cache.start + 60 * wanted.tm_min + wanted.tm_sec;
 }
 
@@ -118,9 +120,46 @@ struct LastPrefix {
 };
 LastPrefix last_prefix;
 
+bool is_digit(gchar c) { return c >= '0' && c <= '9'; }
+
 bool ends_fields(const gchar *line) {
-  return strnlen(line, sizeof last_prefix.bytes) == sizeof last_prefix.bytes &&
-         !(line[23] >= '0' && line[23] <= '9');
+  return strnlen(line, sizeof last_prefix.bytes) == sizeof last_prefix.bytes && !is_digit(line[23]);
+}
+
+// Within an hour only the minutes and seconds change: the first 18 bytes
+// of the last line whose time came from the hour cache, kept when byte 17
+// is not a digit so that the fields before the minutes end within them.
+constexpr gsize kMinuteColumn = 18;
+struct LastHour {
+  bool filled = false;
+  char bytes[kMinuteColumn] = {};
+};
+LastHour last_hour;
+
+// The time of a 24-byte prefix (byte 23 not a digit) in the hour of
+// last_hour, when its minutes and seconds are two digits each and within
+// the hour: what the full conversion gives, as the hour cache would answer.
+bool convert_in_last_hour(const gchar *line, gint32 *out_time, int *result) {
+  if (!last_hour.filled || !hour_cache.usable ||
+      std::memcmp(line, last_hour.bytes, kMinuteColumn) != 0) {
+    return false;
+  }
+  if (!is_digit(line[18]) || !is_digit(line[19]) || is_digit(line[20]) || !is_digit(line[21]) ||
+      !is_digit(line[22])) {
+    return false;
+  }
+  int minutes = (line[18] - '0') * 10 + (line[19] - '0');
+  int seconds = (line[21] - '0') * 10 + (line[22] - '0');
+  if (minutes > 59 || seconds > 60) return false;
+  std::time_t converted = hour_cache.start + 60 * minutes + seconds;
+  if (converted < 0 || converted > kLatestTime) {
+    *out_time = -1;
+    *result = 0;
+  } else {
+    *out_time = static_cast<gint32>(converted);
+    *result = 1;
+  }
+  return true;
 }
 
 
@@ -160,7 +199,19 @@ int parse_timestamp(const gchar *line, gint32 *out_time) {
     *out_time = last_prefix.time;
     return last_prefix.result;
   }
-  int result = convert_prefix(line, out_time);
+  int result = 0;
+  if (keep && convert_in_last_hour(line, out_time, &result)) {
+    // Same hour: remembered as a prefix below like any other.
+  } else {
+    hour_cache.used = false;
+    result = convert_prefix(line, out_time);
+    last_hour.filled = false;
+    if (hour_cache.used && strnlen(line, kMinuteColumn) == kMinuteColumn &&
+        !is_digit(line[kMinuteColumn - 1])) {
+      std::memcpy(last_hour.bytes, line, kMinuteColumn);
+      last_hour.filled = true;
+    }
+  }
   if (keep) {
     std::memcpy(last_prefix.bytes, line, sizeof last_prefix.bytes);
     last_prefix.time = *out_time;
@@ -175,6 +226,7 @@ int is_valid_log_at(const gchar *line, const HostConfig *config, std::time_t now
   // A new file: take the zone rules afresh.
   hour_cache.filled = false;
   last_prefix.filled = false;
+  last_hour.filled = false;
   if (!parse_timestamp(line, &log_time)) return 0;
   if (strnlen(line, kStartedColumn + kStartedLength) < kStartedColumn + kStartedLength) return 0;
   if (std::memcmp(line + kStartedColumn, kStarted, kStartedLength) != 0) return 0;

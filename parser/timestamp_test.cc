@@ -248,6 +248,9 @@ TEST(TimestampZones, AgreesWithMktimeAroundTransitions) {
     unsetenv("TZ");
   }
   tzset();
+  // As a new file would, so that the tests after this one convert in the
+  // restored zone when they share the process.
+  EXPECT_EQ(::is_valid_log(first_line, &config), 1);
 }
 
 }  // namespace
@@ -270,6 +273,14 @@ TEST_F(BerlinTime, RepeatedPrefixesAndRunOnFields) {
       {"L 06/15/2026 - 12:00:0012 x", noon + 12},
       {"L 06/15/2026 - 12:00:0013 x", noon + 13},
       {"L 06/15/2026 - 12:00:05: c", noon + 5},
+      // Later in the same hour, also with fields that are not two digits
+      // or that run out of the hour.
+      {"L 06/15/2026 - 12:07:09: d", noon + 429},
+      {"L 06/15/2026 - 12:59:60: e", noon + 3600},
+      {"L 06/15/2026 - 12:61:00: f", noon + 3660},
+      {"L 06/15/2026 - 12:07:0x: g", noon + 420},
+      {"L 06/15/2026 - 12:7:09:: h", noon + 429},
+      {"L 06/15/2026 - 12:08:09: i", noon + 489},
   };
   for (const Step &step : steps) {
     gint32 out = 0;
