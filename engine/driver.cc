@@ -113,7 +113,7 @@ bool read_line(FILE *file) {
 }  // namespace
 
 void create_game_stats() {
-  run.memo.clear();
+  forget_found_records();
   GameStats *stats = g_new0(GameStats, 1);
   run.current_stats = stats;
   ParseData *data = g_try_new0(ParseData, 1);
@@ -195,7 +195,7 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
   if (run.current_stats != nullptr) run.current_stats->elapsed_seconds = g_timer_elapsed(timer, nullptr);
   g_timer_destroy(timer);
   if (run.current_stats != nullptr) finalise_stats();
-  run.memo.clear();
+  forget_found_records();
   return run.current_stats;
 }
 

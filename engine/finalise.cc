@@ -2,6 +2,7 @@
 #include "engine/finalise.h"
 
 #include "engine/handlers.h"
+#include "engine/registry.h"
 #include "engine/run_state.h"
 #include "host_api.h"
 
@@ -58,7 +59,7 @@ void finalise_stats() {
 void free_stats(HostConfig *config, GameStats *stats) {
   run.current_config = config;
   run.current_stats = stats;
-  run.memo.clear();
+  forget_found_records();
   if (stats == nullptr) return;
 
   for_each<PlayerStats>(stats->players.list, [](PlayerStats *player) {

@@ -11,49 +11,42 @@
 #ifndef BRINDLE_ENGINE_RECORD_MEMO_H
 #define BRINDLE_ENGINE_RECORD_MEMO_H
 
-#include <glib.h>
+#include "engine/probe_table.h"
 
 namespace tallier {
 
 class RecordMemo {
  public:
-  RecordMemo() = default;
-  RecordMemo(const RecordMemo &) = delete;
-  RecordMemo &operator=(const RecordMemo &) = delete;
-  ~RecordMemo() { clear(); }
-
   // The record remembered for (list, key), or null.
   gpointer find(gconstpointer list, gconstpointer key) const {
-    if (slots_ == nullptr) return nullptr;
-    for (gsize i = slot_index(list, key);; i = (i + 1) & mask_) {
-      const Slot &slot = slots_[i];
+    if (!table_.has_slots()) return nullptr;
+    for (gsize i = hash_of(list, key) & table_.mask();; i = (i + 1) & table_.mask()) {
+      const Slot &slot = table_.at(i);
       if (slot.list == list && slot.key == key) return slot.record;
-      if (slot.list == nullptr) return nullptr;
+      if (slot.is_free()) return nullptr;
     }
   }
   // Remembers `record` for (list, key); an entry already there stays.
   void remember(gconstpointer list, gconstpointer key, gpointer record);
   // Forgets everything and gives the memory back.
-  void clear();
+  void clear() { table_.clear(); }
 
  private:
   struct Slot {
     gconstpointer list;  // null marks a free slot
     gconstpointer key;
     gpointer record;
+    bool is_free() const { return list == nullptr; }
   };
 
-  gsize slot_index(gconstpointer list, gconstpointer key) const {
+  static gsize hash_of(gconstpointer list, gconstpointer key) {
     guint64 h = reinterpret_cast<guintptr>(list) * G_GUINT64_CONSTANT(0x9E3779B97F4A7C15);
     h ^= reinterpret_cast<guintptr>(key) + (h >> 29);
     h *= G_GUINT64_CONSTANT(0xBF58476D1CE4E5B9);
-    return static_cast<gsize>(h ^ (h >> 32)) & mask_;
+    return static_cast<gsize>(h ^ (h >> 32));
   }
-  void grow();
 
-  Slot *slots_ = nullptr;
-  gsize mask_ = 0;  // slot count minus one; the count is a power of two
-  gsize used_ = 0;
+  ProbeTable<Slot> table_;
 };
 
 }  // namespace tallier

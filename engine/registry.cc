@@ -47,6 +47,11 @@ T *find_or_create(IndexedList *list, const gchar *name, const gchar *T::*name_fi
 
 }  // namespace
 
+void forget_found_records() {
+  run.memo.clear();
+  run.players_by_key.clear();
+}
+
 void init_indexed_list(IndexedList *list) {
   list->table = g_hash_table_new(g_str_hash, g_str_equal);
   list->list = nullptr;
@@ -57,9 +62,9 @@ const gchar *player_key(const PlayerStats *player) {
 }
 
 PlayerStats *find_player(const PlayerRef *ref) {
-  GHashTable *players = run.current_stats->players.table;
+  // The index holds the same keys as the players table.
   bool by_id = keyed_by_id();
-  auto *player = static_cast<PlayerStats *>(g_hash_table_lookup(players, by_id ? ref->id : ref->name));
+  auto *player = static_cast<PlayerStats *>(run.players_by_key.find(by_id ? ref->id : ref->name));
   if (player == nullptr) return create_player(ref);
   // The field that follows the reference always holds the name of one of
   // the player's NameUse records, so when it already reads as the
@@ -107,6 +112,7 @@ PlayerStats *create_player(const PlayerRef *ref) {
   }
 
   g_hash_table_insert(stats->players.table, const_cast<gchar *>(key), player);
+  run.players_by_key.insert(key, player);
   player->name_uses.list = g_slist_prepend(player->name_uses.list, use);
   g_hash_table_insert(player->name_uses.table, const_cast<gchar *>(use->name), use);
   stats->players.list = g_slist_prepend(stats->players.list, player);

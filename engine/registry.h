@@ -38,6 +38,10 @@ PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon);
 NameCount *find_name_count_by_key(IndexedList *list, const gchar *key);
 RivalStats *find_rival(PlayerStats *owner, PlayerStats *opponent);
 
+// Empties the memo and the player index of the current tree; a tree that
+// is made or released must not be answered from them.
+void forget_found_records();
+
 // An IndexedList with a new string-keyed table and an empty list.
 void init_indexed_list(IndexedList *list);
 

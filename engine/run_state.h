@@ -5,6 +5,7 @@
 #define BRINDLE_ENGINE_RUN_STATE_H
 
 #include "engine/record_memo.h"
+#include "engine/string_index.h"
 #include "plugin_api.h"
 
 namespace tallier {
@@ -36,9 +37,11 @@ struct RunState {
   // The skill module's event entry point, looked up once at the start of a
   // run (null when missing: each dispatched line then reports it).
   SkillPluginEventFn skill_event = nullptr;
-  // Records found so far in the current tree; emptied whenever a tree is
-  // made or released, and at the end of a run.
+  // Records found so far in the current tree, and its players by key;
+  // emptied whenever a tree is made or released, and at the end of a run
+  // (forget_found_records).
   RecordMemo memo;
+  StringIndex players_by_key;
 };
 
 extern RunState run;

@@ -57,6 +57,7 @@ struct HostState {
   bool fake_fail = false;
   std::vector<std::string> fake_names;
   HostCallCounts counts;
+  bool no_bans = true;  // neither set holds anything: the common answer
 
   HostState() = default;
   HostState(const HostState &) = delete;
@@ -73,6 +74,7 @@ struct HostState {
     fake_fail = false;
     fake_names.clear();
     counts = HostCallCounts();
+    no_bans = true;
   }
 };
 
@@ -86,9 +88,11 @@ HostState &state() {
 void host_reset() { state().reset(); }
 void host_ban_name(const std::string &name) {
   state().banned_names->add(name);
+  state().no_bans = false;
 }
 void host_ban_id(const std::string &id) {
   state().banned_ids->add(id);
+  state().no_bans = false;
 }
 void host_set_weapon_weight(const std::string &weapon, double weight) {
   g_hash_table_insert(state().weights, g_strdup(weapon.c_str()), g_memdup2(&weight, sizeof weight));
@@ -175,6 +179,7 @@ gint cmp_name_uses_dsc(gconstpointer a, gconstpointer b) {
 gint32 is_banned(const gchar *name, const gchar *id) {
   HostState &s = state();
   s.counts.is_banned++;
+  if (s.no_bans) return 0;
   return s.banned_names->contains(name) || s.banned_ids->contains(id) ? 1 : 0;
 }
 
