@@ -2,8 +2,10 @@
 # run.sh: the benchmark. Builds brindle and the floor (Release), generates the
 # log directories when missing, then measures on the same files, runs
 # interleaved: brindle --format json, the fgets floor and the awk kill tally;
-# and brindle again over a tenth of the lines with the same 64 players, for
-# the growth of the peak memory. Prints medians, ratios and throughput.
+# the parser's share (parse_run: the same reading, every line through
+# parse_line and parse_timestamp, nothing counted); and brindle again over a
+# tenth of the lines with the same 64 players, for the growth of the peak
+# memory. Prints medians, ratios and throughput.
 #
 #   bench/run.sh [--size MiB] [--runs N] [--build DIR]
 #   defaults: --size 400 --runs 5 --build build-bench
@@ -35,9 +37,10 @@ awk_version=$("$awk_bin" -W version 2>/dev/null | head -n 1 || true)
 
 echo "== build ($build, Release)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCH=ON > /dev/null
-cmake --build "$build" -j2 --target brindle floor > /dev/null
+cmake --build "$build" -j2 --target brindle floor parse_run > /dev/null
 brindle="$build/bin/brindle"
 floor="$build/bin/floor"
+parse_run="$build/bin/parse_run"
 
 # A directory is reused when make_logs.py finished it for the same size.
 logs_for() {
@@ -87,6 +90,7 @@ for i in $(seq "$runs"); do
   timed floor "$floor" "$big"
   timed awk "$awk_bin" -f "$here/kills.awk" "$big"/*
   timed brindle "$brindle" --format json -o "$report" "$big"
+  timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
   printf '.' >&2
 done
@@ -104,6 +108,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v fw="$(median floor 1)" -v fc="$(median floor 5)" -v fm="$(median floor 4)" \
     -v aw="$(median awk 1)" -v ac="$(median awk 5)" -v am="$(median awk 4)" \
     -v bw="$(median brindle 1)" -v bc="$(median brindle 5)" -v bm="$(median brindle 4)" \
+    -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
     -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   BEGIN {
@@ -114,9 +119,11 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle --format json", bw, bc, bm, mib / bw, lines / bw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "fgets floor", fw, fc, fm, mib / fw, lines / fw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
     printf "%-22s %9.3f %9s %11d\n\n", "brindle, " small " MiB", sw, "", sm
     growth = 100 * (bm - sm) / sm
     printf "brindle / floor (wall): %6.2f   target <= 3     %s\n", bw / fw, verdict(bw <= 3 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 0.5   %s\n", bw / aw, verdict(bw <= 0.5 * aw)
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
+    printf "parse only / floor (wall): %6.2f\n", pw / fw
   }'

@@ -1,0 +1,73 @@
+// parse_run.cc: the parser's share of a run, for the benchmark's breakdown
+// between the fgets floor and a whole run. Reads every file of a directory
+// as the engine does (sorted names, dot-names left out, fgets with 512
+// bytes), judges the first line with is_valid_log, hands every further line
+// to parse_line and the lines it recognises to parse_timestamp. Nothing is
+// counted but lines and recognised lines.
+//   parse_run DIR
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/plugin_set.h"
+
+namespace {
+
+struct EventRecord {
+  EventRecord() {
+    for (GString *&token : event.tokens) token = g_string_sized_new(32);
+  }
+  ~EventRecord() {
+    for (GString *token : event.tokens) g_string_free(token, TRUE);
+  }
+  ParsedEvent event{};
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  testing_support::PluginSet plugins;
+  if (!plugins.ok()) {
+    std::fprintf(stderr, "%s\n", plugins.error().c_str());
+    return 2;
+  }
+  GDir *dir = g_dir_open(argv[1], 0, nullptr);
+  if (dir == nullptr) {
+    std::fprintf(stderr, "%s: cannot list %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  std::vector<std::string> names;
+  while (const gchar *name = g_dir_read_name(dir)) {
+    if (name[0] != '.') names.emplace_back(name);
+  }
+  g_dir_close(dir);
+  std::sort(names.begin(), names.end());
+
+  EventRecord record;
+  char line[512];
+  unsigned long long lines = 0, recognised = 0;
+  for (const std::string &name : names) {
+    std::string path = std::string(argv[1]) + "/" + name;
+    FILE *file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) continue;
+    if (std::fgets(line, sizeof line, file) != nullptr &&
+        plugins.is_valid_log(line, &plugins.config) != 0) {
+      lines++;
+      while (std::fgets(line, sizeof line, file) != nullptr) {
+        lines++;
+        if (plugins.parse_line(line, &record.event, &plugins.config) == 0) continue;
+        recognised++;
+        gint32 time = 0;
+        plugins.parse_timestamp(line, &time, &plugins.config);
+      }
+    }
+    std::fclose(file);
+  }
+  std::printf("%llu lines, %llu recognised\n", lines, recognised);
+  return 0;
+}
