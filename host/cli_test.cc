@@ -284,6 +284,7 @@ TEST(Cli, UsageErrorsAreExitTwo) {
 TEST(Cli, HelpVersionAndTop) {
   Result r = brindle({"--help"});
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage:\n  brindle [OPTION\u2026] [LOG_DIR] | parse [LINE...]\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("--plugin-dir"), std::string::npos) << r.out;
   r = brindle({"--version"});
   EXPECT_EQ(r.status, 0);

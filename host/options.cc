@@ -61,8 +61,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
        "Load liblogscan.so, libtallier.so and libranker.so from DIR", "DIR"},
       {"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, "Show this help", nullptr},
       {"version", 0, 0, G_OPTION_ARG_NONE, &raw.version, "Show the version", nullptr},
-      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.rest, nullptr,
-       "[LOG_DIR]"},
+      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.rest, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
 
   GOptionContext *context = g_option_context_new("[LOG_DIR] | parse [LINE...]");
@@ -78,6 +77,9 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       context, "Exit status: 0 report written; 1 no statistics or report not written;\n"
                "2 usage, configuration or plug-in error.");
 
+  // The help is made before parsing, which is where GLib would take the
+  // program's name from argv.
+  g_set_prgname("brindle");
   gchar *help = g_option_context_get_help(context, TRUE, nullptr);
   options->help_text = help;
   g_free(help);
