@@ -30,16 +30,6 @@ testing_support::PluginSet &plugins() {
   return set;
 }
 
-struct EventRecord {
-  EventRecord() {
-    for (GString *&token : event.tokens) token = g_string_sized_new(32);
-  }
-  ~EventRecord() {
-    for (GString *token : event.tokens) g_string_free(token, TRUE);
-  }
-  ParsedEvent event{};
-};
-
 bool ready(benchmark::State &state) {
   if (plugins().ok()) return true;
   state.SkipWithError(plugins().error().c_str());
@@ -48,7 +38,7 @@ bool ready(benchmark::State &state) {
 
 void parse_line_shape(benchmark::State &state, const char *line) {
   if (!ready(state)) return;
-  EventRecord record;
+  testing_support::EventRecord record;
   for (auto _ : state) {
     benchmark::DoNotOptimize(plugins().parse_line(line, &record.event, &plugins().config));
     benchmark::ClobberMemory();
@@ -131,7 +121,7 @@ struct DispatchRun {
                       std::to_string(victim) + (victim % 2 ? "<Red>" : "<Blue>") +
                       "\" with \"" + kWeapons[i % 6] + "\"\n");
     }
-    records = std::vector<EventRecord>(lines.size());
+    records = std::vector<testing_support::EventRecord>(lines.size());
     for (size_t i = 0; i < lines.size(); i++) {
       p.parse_line(lines[i].c_str(), &records[i].event, &p.config);
       for (int t : {0, 2}) tokens.push_back(records[i].event.tokens[t]->str);
@@ -155,9 +145,9 @@ struct DispatchRun {
     }
   }
   static constexpr const char *kWeapons[6] = {"rifle", "rocket", "smg", "shotgun", "pistol", "knife"};
-  EventRecord scratch;
+  testing_support::EventRecord scratch;
   std::vector<std::string> lines;
-  std::vector<EventRecord> records;
+  std::vector<testing_support::EventRecord> records;
   std::vector<std::string> tokens;
 };
 

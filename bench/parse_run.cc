@@ -12,20 +12,6 @@
 
 #include "tests/plugin_set.h"
 
-namespace {
-
-struct EventRecord {
-  EventRecord() {
-    for (GString *&token : event.tokens) token = g_string_sized_new(32);
-  }
-  ~EventRecord() {
-    for (GString *token : event.tokens) g_string_free(token, TRUE);
-  }
-  ParsedEvent event{};
-};
-
-}  // namespace
-
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -48,7 +34,7 @@ int main(int argc, char **argv) {
   g_dir_close(dir);
   std::sort(names.begin(), names.end());
 
-  EventRecord record;
+  testing_support::EventRecord record;
   char line[512];
   unsigned long long lines = 0, recognised = 0;
   for (const std::string &name : names) {

@@ -44,4 +44,16 @@ void *PluginSet::find(GModule *module, const char *name) {
   return address;
 }
 
+EventRecord::EventRecord() {
+  event.code = -1;
+  event.token_count = 0xdeadu;
+  for (auto &token : event.tokens) token = g_string_sized_new(32);
+}
+
+EventRecord::~EventRecord() {
+  for (auto &token : event.tokens) g_string_free(token, TRUE);
+}
+
+std::string EventRecord::token(int i) const { return std::string(event.tokens[i]->str); }
+
 }  // namespace testing_support

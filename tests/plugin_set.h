@@ -1,6 +1,7 @@
 // plugin_set.h: the three plug-ins loaded from the build as brindle loads
 // them, with a HostConfig holding their handles and the defaults of an
-// empty configuration. Shared by the tests and the benchmark programs.
+// empty configuration, and an event record for parse_line to fill. Shared
+// by the tests and the benchmark programs.
 #ifndef BRINDLE_TESTS_PLUGIN_SET_H
 #define BRINDLE_TESTS_PLUGIN_SET_H
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "host_config.h"
+#include "parsed_event.h"
 #include "plugin_api.h"
 
 namespace testing_support {
@@ -44,6 +46,16 @@ class PluginSet {
 
   std::vector<GModule *> modules_;
   std::string error_;
+};
+
+// A ParsedEvent laid out as the engine makes it (ten 32-byte strings).
+struct EventRecord {
+  EventRecord();
+  ~EventRecord();
+  EventRecord(const EventRecord &) = delete;
+  EventRecord &operator=(const EventRecord &) = delete;
+  std::string token(int i) const;  // text up to the first NUL
+  ParsedEvent event{};
 };
 
 }  // namespace testing_support

@@ -50,18 +50,6 @@ void Plugins::free(GameStats *stats) {
   if (free_stats != nullptr) free_stats(&config, stats);
 }
 
-EventRecord::EventRecord() {
-  event.code = -1;
-  event.token_count = 0xdeadu;
-  for (auto &token : event.tokens) token = g_string_sized_new(32);
-}
-
-EventRecord::~EventRecord() {
-  for (auto &token : event.tokens) g_string_free(token, TRUE);
-}
-
-std::string EventRecord::token(int i) const { return std::string(event.tokens[i]->str); }
-
 namespace {
 void remove_tree(const std::string &path) {
   GDir *dir = g_dir_open(path.c_str(), 0, nullptr);

@@ -35,16 +35,6 @@ struct Plugins : PluginSet {
   void free(GameStats *stats);
 };
 
-// A ParsedEvent laid out as the engine makes it (ten 32-byte strings).
-struct EventRecord {
-  EventRecord();
-  ~EventRecord();
-  EventRecord(const EventRecord &) = delete;
-  EventRecord &operator=(const EventRecord &) = delete;
-  std::string token(int i) const;  // text up to the first NUL
-  ParsedEvent event{};
-};
-
 // A temporary folder, removed with everything in it at destruction.
 struct TempDir {
   TempDir();
