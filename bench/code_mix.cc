@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin_set.h"
+#include "bench/dir_program.h"
 
 namespace {
 
@@ -69,19 +69,7 @@ bool classify(testing_support::PluginSet &plugins, const std::string &dir,
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-    return 2;
-  }
-  const std::string dir = argv[1];
-  testing_support::PluginSet plugins;
-  if (!plugins.ok()) {
-    std::fprintf(stderr, "%s\n", plugins.error().c_str());
-    return 2;
-  }
+int check_directory(testing_support::PluginSet &plugins, const std::string &dir) {
   std::map<int, unsigned long> expected, found;
   unsigned rejected_files = 0;
   if (!read_expected(dir, &expected)) {
@@ -110,3 +98,7 @@ int main(int argc, char **argv) {
   std::printf("%lu lines: %s\n", total, same ? "as generated" : "NOT as generated");
   return same ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return run_on_directory(argc, argv, check_directory); }

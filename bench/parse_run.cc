@@ -10,21 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin_set.h"
+#include "bench/dir_program.h"
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-    return 2;
-  }
-  testing_support::PluginSet plugins;
-  if (!plugins.ok()) {
-    std::fprintf(stderr, "%s\n", plugins.error().c_str());
-    return 2;
-  }
-  GDir *dir = g_dir_open(argv[1], 0, nullptr);
+namespace {
+
+int parse_directory(testing_support::PluginSet &plugins, const char *log_dir) {
+  GDir *dir = g_dir_open(log_dir, 0, nullptr);
   if (dir == nullptr) {
-    std::fprintf(stderr, "%s: cannot list %s\n", argv[0], argv[1]);
+    std::fprintf(stderr, "parse_run: cannot list %s\n", log_dir);
     return 1;
   }
   std::vector<std::string> names;
@@ -38,7 +31,7 @@ int main(int argc, char **argv) {
   char line[512];
   unsigned long long lines = 0, recognised = 0;
   for (const std::string &name : names) {
-    std::string path = std::string(argv[1]) + "/" + name;
+    std::string path = std::string(log_dir) + "/" + name;
     FILE *file = std::fopen(path.c_str(), "r");
     if (file == nullptr) continue;
     if (std::fgets(line, sizeof line, file) != nullptr &&
@@ -57,3 +50,7 @@ int main(int argc, char **argv) {
   std::printf("%llu lines, %llu recognised\n", lines, recognised);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return run_on_directory(argc, argv, parse_directory); }

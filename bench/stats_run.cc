@@ -3,20 +3,13 @@
 //   stats_run DIR    prints players, kills and the engine's elapsed time
 #include <cstdio>
 
-#include "tests/plugin_set.h"
+#include "bench/dir_program.h"
 #include "stats.h"
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
-    return 2;
-  }
-  testing_support::PluginSet plugins;
-  if (!plugins.ok()) {
-    std::fprintf(stderr, "%s\n", plugins.error().c_str());
-    return 2;
-  }
-  GameStats *stats = plugins.generate_stats(&plugins.config, nullptr, argv[1]);
+namespace {
+
+int count_directory(testing_support::PluginSet &plugins, const char *log_dir) {
+  GameStats *stats = plugins.generate_stats(&plugins.config, nullptr, log_dir);
   if (stats == nullptr) return 1;
   unsigned long kills = 0, players = 0;
   for (GSList *it = stats->players.list; it != nullptr; it = it->next) {
@@ -28,3 +21,7 @@ int main(int argc, char **argv) {
   plugins.free_stats(&plugins.config, stats);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return run_on_directory(argc, argv, count_directory); }
