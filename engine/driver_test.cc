@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "engine/engine_test_util.h"
-#include "host/host_layer.h"
+#include "host/platform/host_layer.h"
 
 namespace engine_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/engine_test_util.h"
-#include "host/host_layer.h"
+#include "host/platform/host_layer.h"
 
 namespace engine_test {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/json_strict.h"
-#include "host/host_layer.h"
-#include "host/plugin_loader.h"
-#include "host/report_json.h"
-#include "host/report_text.h"
-#include "host/weapon_awards.h"
+#include "host/platform/host_layer.h"
+#include "host/platform/plugin_loader.h"
+#include "host/report/report_json.h"
+#include "host/report/report_text.h"
+#include "host/platform/weapon_awards.h"
 #include "plugin_api.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_layer.h"
+#include "host/platform/host_layer.h"
 #include "skill/exports.h"
 #include "tests/test_support.h"
 

@@ -20,9 +20,9 @@
 
 #include "engine/engine_test_util.h"
 #include "fuzz/json_strict.h"
-#include "host/host_layer.h"
-#include "host/report_json.h"
-#include "host/report_text.h"
+#include "host/platform/host_layer.h"
+#include "host/report/report_json.h"
+#include "host/report/report_text.h"
 
 namespace {
 

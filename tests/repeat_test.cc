@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "host/host_layer.h"
-#include "host/report_json.h"
-#include "host/weapon_awards.h"
+#include "host/platform/host_layer.h"
+#include "host/report/report_json.h"
+#include "host/platform/weapon_awards.h"
 #include "tests/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)

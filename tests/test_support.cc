@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/host_layer.h"
+#include "host/platform/host_layer.h"
 
 namespace testing_support {
 

@@ -1,0 +1,102 @@
+// app.cc: the brindle program from its command line to its exit status.
+#include "host/cli/app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/cli/commands.h"
+#include "host/platform/error_stream.h"
+#include "host/platform/host_layer.h"
+#include "host/platform/plugin_loader.h"
+#include "host/platform/weapon_awards.h"
+
+#ifndef BRINDLE_VERSION
+#define BRINDLE_VERSION "unknown"
+#endif
+
+namespace brindle {
+
+namespace {
+
+// Fills the host layer's bans and weights and the HostConfig fields.
+void apply_settings(const Settings &settings, HostConfig *config) {
+  host_reset();
+  for (const auto &name : settings.banned_names) host_ban_name(name);
+  for (const auto &id : settings.banned_ids) host_ban_id(id);
+  for (const auto &weight : settings.weapon_weights) {
+    host_set_weapon_weight(weight.first, weight.second);
+  }
+  config->identity_mode = settings.identity_mode;
+  config->min_rate_seconds = settings.min_rate_seconds;
+  config->max_log_age_months = settings.max_log_age_months;
+  config->weapon_awards_enabled = settings.weapon_awards_enabled ? 1 : 0;
+  config->weapon_awards = new_weapon_awards(settings.award_weapons);
+}
+
+// Which plug-ins a command loads: parse needs the parser alone.
+bool load_plugins(Session *session) {
+  std::string error;
+  Modules &modules = session->modules;
+  session->plugin_folder = plugin_folder(session->options.plugin_dir);
+  const std::string &folder = session->plugin_folder;
+  bool parser_only = session->options.command == Command::kParse;
+  if ((modules.logscan = open_plugin(folder, "logscan", &error)) == nullptr ||
+      (!parser_only && ((modules.tallier = open_plugin(folder, "tallier", &error)) == nullptr ||
+                        (modules.ranker = open_plugin(folder, "ranker", &error)) == nullptr))) {
+    report_error("cannot load a plug-in: %s", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+int run_command(Session *session) {
+  switch (session->options.command) {
+    case Command::kParse:
+      return run_parse_command(session);
+    case Command::kReport:
+      return run_report_command(session);
+    default:
+      report_error("%s is not available in this build", command_name(session->options.command));
+      return kExitUsage;
+  }
+}
+
+}  // namespace
+
+int run_brindle(int argc, char **argv) {
+  install_error_stream();
+  Session session;
+  Options &options = session.options;
+  std::string error;
+  if (!parse_options(argc, argv, &options, &error)) {
+    report_error("%s (see brindle --help)", error.c_str());
+    return kExitUsage;
+  }
+  if (options.show_help) {
+    std::fputs(options.help_text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
+  }
+  if (options.show_version) {
+    std::puts("brindle " BRINDLE_VERSION);
+    return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
+  }
+
+  if (!options.config_path.empty() &&
+      !load_settings(options.config_path, &session.settings, &error)) {
+    report_error("configuration %s: %s", options.config_path.c_str(), error.c_str());
+    return kExitUsage;
+  }
+  session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;
+  if (!load_plugins(&session)) return kExitUsage;
+
+  apply_settings(session.settings, &session.config);
+  session.config.parser_module = session.modules.logscan;
+  session.config.skill_module = session.modules.ranker;
+  int status = run_command(&session);
+  g_hash_table_destroy(session.config.weapon_awards);
+  host_reset();
+  finish_error_stream();
+  return status;
+}
+
+}  // namespace brindle

@@ -1,0 +1,322 @@
+// cli_test.cc: the brindle program end to end: the real plug-ins over the
+// sample logs and small folders, exit statuses, standard error and output.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "host/report/json_check.h"
+#include "host/report/terminal_text.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using json_check::has_line;
+using testing_support::TempDir;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program in the source folder, so the sample paths resolve;
+// `input` becomes its standard input.
+Result brindle(const std::vector<std::string> &args, const std::string &input = "") {
+  TempDir dir;
+  std::string stdin_path = dir.write("stdin", input);
+  std::string command = "exec \"$0\" \"$@\" < '" + stdin_path + "'";
+  std::vector<const char *> argv = {"/bin/sh", "-c", command.c_str(),
+                                    BRINDLE_PLUGIN_DIR "/brindle"};
+  for (const auto &arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  Result result;
+  gchar *out = nullptr;
+  gchar *err = nullptr;
+  gint wait_status = 0;
+  GError *error = nullptr;
+  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
+                    G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait_status, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return result;
+  }
+  result.out = out;
+  result.err = err;
+  g_free(out);
+  g_free(err);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> entries(const std::string &folder) {
+  std::vector<std::string> names;
+  GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+  while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr) names.push_back(name);
+  if (dir) g_dir_close(dir);
+  return names;
+}
+
+const char kSamples[] = "samples/brindle.ini";
+
+TEST(Cli, SamplesGiveATextReportOnEightyColumns) {
+  Result r = brindle({"--config", kSamples});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("brindle report: samples/logs\n  files read  6 "), std::string::npos)
+      << r.out;
+  for (const char *title : {"Players by skill (top 20 of ", "Weapons by kills", "Maps", "Roles",
+                            "Weapon awards", "Recent teamkills"}) {
+    EXPECT_NE(r.out.find(std::string("\n") + title), std::string::npos) << title;
+  }
+  // Map names arrive lower-cased; the names with accents are aligned.
+  EXPECT_NE(r.out.find("de_canyon"), std::string::npos);
+  EXPECT_NE(r.out.find("J\xC3\xBCrgen"), std::string::npos);
+  for (const std::string &line : lines_of(r.out)) {
+    EXPECT_LE(brindle::display_width(line), 80u) << line;
+  }
+}
+
+TEST(Cli, SamplesGiveJsonWithTheWholeTree) {
+  Result r = brindle({"-c", kSamples, "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string f;
+  ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+  EXPECT_TRUE(has_line(f, " {players,weapons,maps,spare,current_map,file_size,line_number,"
+                          "file_path,total_bytes,elapsed_seconds,parse_data,weapon_awards}"))
+      << f.substr(0, 2000);
+  EXPECT_TRUE(has_line(f, "file_path = \"samples/logs/L1108005.log\""));
+  EXPECT_TRUE(has_line(f, "weapon_awards [3]"));
+  EXPECT_TRUE(has_line(f, "weapon_awards[0].weapon = \"knife\""));
+  EXPECT_TRUE(has_line(f, "weapon_awards[1].weapon = \"rocket\""));
+  EXPECT_TRUE(has_line(f, "weapon_awards[2].weapon = \"shotgun\""));
+  EXPECT_TRUE(has_line(f, "maps [4]"));
+  // The report's byte total is the sum of the sample files' sizes.
+  guint64 bytes = 0;
+  for (const std::string &name : entries(BRINDLE_SOURCE_DIR "/samples/logs")) {
+    GStatBuf info;
+    ASSERT_EQ(g_stat((BRINDLE_SOURCE_DIR "/samples/logs/" + name).c_str(), &info), 0);
+    bytes += static_cast<guint64>(info.st_size);
+  }
+  EXPECT_TRUE(has_line(f, "total_bytes = " + std::to_string(bytes))) << bytes;
+  // The banned player is there but none of its kills counted.
+  size_t at = f.find(".name = \"Cheater\"\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string prefix = f.substr(0, at);
+  prefix = prefix.substr(prefix.rfind('\n') + 1);
+  EXPECT_TRUE(has_line(f, prefix + ".kills = 0")) << prefix;
+}
+
+TEST(Cli, IdentityModeOneFoldsEveryPlayerIntoOne) {
+  TempDir dir;
+  std::string ini = dir.write("one.ini", "[brindle]\nlog_dir = samples/logs\nidentity_mode = 1\n");
+  Result r = brindle({"-c", ini, "-f", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string f;
+  ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+  EXPECT_TRUE(has_line(f, "players [1]"));
+  EXPECT_TRUE(has_line(f, "players[0].id = \"40417\""));
+}
+
+// Values of `key` (a member of every player) in the order of the players.
+std::vector<std::string> player_values(const std::string &flat, const std::string &key) {
+  std::vector<std::string> values;
+  for (const std::string &line : lines_of(flat)) {
+    size_t at = line.find("]." + key + " = ");
+    if (line.rfind("players[", 0) == 0 && at != std::string::npos &&
+        line.find('.') == at + 1) {
+      values.push_back(line.substr(at + key.size() + 5));
+    }
+  }
+  return values;
+}
+
+TEST(Cli, SettingsReachThePlugins) {
+  TempDir dir;
+  std::string unweighted = dir.write("unweighted.ini", "[banned]\nnames = Cheater\n");
+  std::string unbanned = dir.write("unbanned.ini", "[brindle]\nlog_dir = samples/logs\n");
+  std::string slow = dir.write("slow.ini", "[brindle]\nmin_rate_seconds = 4000000000\n");
+  auto report = [](const std::string &ini) {
+    std::string flat;
+    Result r = brindle({"-c", ini, "-f", "json"});
+    EXPECT_TRUE(json_check::flatten(r.out, &flat)) << r.err << flat;
+    return flat;
+  };
+  std::string samples = report(kSamples);
+
+  // Without the weapon weights only the weighted skill moves differently.
+  std::string flat = report(unweighted);
+  ASSERT_GE(player_values(samples, "name").size(), 16u);
+  EXPECT_EQ(player_values(flat, "name"), player_values(samples, "name"));
+  EXPECT_EQ(player_values(flat, "skill"), player_values(samples, "skill"));
+  EXPECT_NE(player_values(flat, "weighted_skill"), player_values(samples, "weighted_skill"));
+
+  // Without the ban the banned player's kills count.
+  flat = report(unbanned);
+  auto names = player_values(flat, "name");
+  auto kills = player_values(flat, "kills");
+  ASSERT_EQ(names.size(), kills.size());
+  size_t found = 0;
+  for (size_t i = 0; i < names.size(); i++) {
+    if (names[i] != "\"Cheater\"") continue;
+    found++;
+    EXPECT_NE(kills[i], "0");
+  }
+  EXPECT_EQ(found, 1u);
+
+  // Nobody reaches the least time for a rate.
+  flat = report(slow);
+  auto rates = player_values(flat, "kills_per_minute");
+  ASSERT_FALSE(rates.empty());
+  for (const std::string &rate : rates) EXPECT_EQ(rate, "0.0");
+  EXPECT_NE(player_values(samples, "kills_per_minute"), rates);
+}
+
+TEST(Cli, LogDirectoryThatCannotBeOpenedIsExitOne) {
+  Result r = brindle({"-c", kSamples, "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  // The engine's messages have no line breaks; ours starts a line anyway.
+  EXPECT_EQ(r.err.rfind("Cannot open log directory: /nonexistent/logs"
+                        "Please check the path in your config file.\nbrindle: no statistics: "
+                        "cannot read the log directory \"/nonexistent/logs\"; ",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(r.err.back(), '\n');
+}
+
+TEST(Cli, ReportThatCannotBeWrittenIsExitOneAndLeavesNoFile) {
+  TempDir dir;
+  // A folder where the report should go: the rename fails after writing.
+  ASSERT_EQ(g_mkdir((dir.path + "/report.json").c_str(), 0700), 0);
+  Result r = brindle({"-c", kSamples, "-f", "json", "-o", dir.path + "/report.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("brindle: cannot write the report: "), std::string::npos) << r.err;
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"report.json"});
+  EXPECT_TRUE(g_file_test((dir.path + "/report.json").c_str(), G_FILE_TEST_IS_DIR));
+
+  // A folder that does not exist.
+  r = brindle({"-c", kSamples, "-o", dir.path + "/missing/report.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("brindle: cannot write the report: "), std::string::npos) << r.err;
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"report.json"});
+}
+
+TEST(Cli, ReportToAFileReplacesItWhole) {
+  TempDir dir;
+  std::string path = dir.write("report.json", "old contents");
+  Result r = brindle({"-c", kSamples, "-f", "json", "-o", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  gchar *contents = nullptr;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &contents, nullptr, nullptr));
+  std::string f;
+  EXPECT_TRUE(json_check::flatten(contents, &f)) << f;
+  g_free(contents);
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"report.json"});
+}
+
+TEST(Cli, ConfigurationErrorsAreExitTwoAndNameTheLine) {
+  TempDir dir;
+  std::string ini = dir.write("bad.ini", "[brindle]\n# a comment\nidentity_mode = by-name\n");
+  Result r = brindle({"-c", ini});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("brindle: configuration " + ini + ": line 3: [brindle] identity_mode: ", 0),
+            0u)
+      << r.err;
+
+  ini = dir.write("syntax.ini", "[brindle]\nlog_dir samples/logs\n");
+  r = brindle({"-c", ini});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(": line 2: "), std::string::npos) << r.err;
+
+  r = brindle({"-c", dir.path + "/absent.ini"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("absent.ini"), std::string::npos) << r.err;
+}
+
+TEST(Cli, PluginsThatCannotBeLoadedAreExitTwo) {
+  TempDir dir;
+  Result r = brindle({"-c", kSamples, "--plugin-dir", dir.path});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("brindle: cannot load a plug-in: " + dir.path + "/liblogscan.so: ", 0), 0u)
+      << r.err;
+
+  // A module without the engine's entry points.
+  for (const char *name : {"logscan", "ranker"}) {
+    std::string target = testing_support::plugin_path(name);
+    ASSERT_EQ(symlink(target.c_str(), (dir.path + "/lib" + name + ".so").c_str()), 0);
+  }
+  std::string empty = testing_support::plugin_path("brindle_empty_plugin");
+  ASSERT_EQ(symlink(empty.c_str(), (dir.path + "/libtallier.so").c_str()), 0);
+  r = brindle({"-c", kSamples, "--plugin-dir", dir.path});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("brindle: the stats engine lacks an export: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("generate_stats"), std::string::npos) << r.err;
+}
+
+TEST(Cli, UsageErrorsAreExitTwo) {
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{"--format", "xml"}, {"a", "b"}, {"--nope"},
+                                             {"--top", "-3"}}) {
+    Result r = brindle(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("brindle: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("(see brindle --help)\n"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Cli, HelpVersionAndTop) {
+  Result r = brindle({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage:\n  brindle [OPTION\u2026] [COMMAND] [ARGUMENTS]\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("--plugin-dir"), std::string::npos) << r.out;
+  r = brindle({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("brindle ", 0), 0u) << r.out;
+  r = brindle({"-c", kSamples, "--top", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Players by skill (top 3 of "), std::string::npos) << r.out;
+}
+
+TEST(Cli, EmptyDirectoryStillGivesAReport) {
+  TempDir dir;
+  Result r = brindle({"-f", "json", dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string f;
+  ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+  EXPECT_TRUE(has_line(f, "players [0]"));
+  EXPECT_TRUE(has_line(f, "file_path = null"));
+}
+
+TEST(Cli, ParseReadsArgumentsOrStandardInput) {
+  std::time_t t = testing_support::base_time();
+  std::string kill = testing_support::prefix(t) + "\"Alice<Red>\" killed \"Bob<Blue>\" with \"rocket\"";
+  Result r = brindle({"parse", kill, "garbage"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("  code    19 EVENT_KILL\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("line 2: garbage\n  result  0 (rejected)\n"), std::string::npos) << r.out;
+
+  r = brindle({"parse"}, kill + "\n" + testing_support::log_start(t));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("line 1: " + kill + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  code    4 EVENT_LOG_START\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

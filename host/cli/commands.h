@@ -1,0 +1,15 @@
+// commands.h: one function per brindle command, each turning the session
+// into its work and an exit status (host/cli/session.h).
+#ifndef BRINDLE_HOST_COMMANDS_H
+#define BRINDLE_HOST_COMMANDS_H
+
+#include "host/cli/session.h"
+
+namespace brindle {
+
+int run_report_command(Session *session);  // report_command.cc
+int run_parse_command(Session *session);   // parse_command.cc
+
+}  // namespace brindle
+
+#endif

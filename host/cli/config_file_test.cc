@@ -1,0 +1,139 @@
+// config_file_test.cc: reading the configuration key file.
+#include "host/cli/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using brindle::parse_settings;
+using brindle::Settings;
+
+const char kFull[] =
+    "[brindle]\n"
+    "# used when no LOG_DIR is given\n"
+    "log_dir = /srv/game/logs\n"
+    "identity_mode = 1\n"
+    "min_rate_seconds = 300\n"
+    "max_log_age_months = 4294967295\n"
+    "weapon_awards_enabled = false\n"
+    "platform_ids = true\n"
+    "\n"
+    "[weapon_weights]\n"
+    "rocket = 1.5\n"
+    "knife = 2\n"
+    "\n"
+    "[weapon_awards]\n"
+    "weapons = rocket;knife;\n"
+    "\n"
+    "[banned]\n"
+    "names = Cheater;Gri\\;efer\n"
+    "ids =\n"
+    "\n"
+    "[listen]\n"
+    "bind = [::]:27015\n"
+    "secret = s3cr=t\n"
+    "sources = 203.0.113.5:27015=main;203.0.113.5:27016=arena\n";
+
+TEST(ConfigFile, ReadsEveryKey) {
+  Settings settings;
+  std::string error;
+  ASSERT_TRUE(parse_settings(kFull, &settings, &error)) << error;
+  EXPECT_EQ(settings.log_dir, "/srv/game/logs");
+  EXPECT_EQ(settings.identity_mode, 1);
+  EXPECT_EQ(settings.min_rate_seconds, 300u);
+  EXPECT_EQ(settings.max_log_age_months, 4294967295u);
+  EXPECT_FALSE(settings.weapon_awards_enabled);
+  ASSERT_EQ(settings.weapon_weights.size(), 2u);
+  EXPECT_EQ(settings.weapon_weights[0], std::make_pair(std::string("rocket"), 1.5));
+  EXPECT_EQ(settings.weapon_weights[1], std::make_pair(std::string("knife"), 2.0));
+  EXPECT_EQ(settings.award_weapons, (std::vector<std::string>{"rocket", "knife"}));
+  EXPECT_EQ(settings.banned_names, (std::vector<std::string>{"Cheater", "Gri;efer"}));
+  EXPECT_TRUE(settings.banned_ids.empty());
+  EXPECT_TRUE(settings.platform_ids);
+  EXPECT_EQ(settings.listen_bind, "[::]:27015");
+  EXPECT_EQ(settings.listen_secret, "s3cr=t");
+  EXPECT_EQ(settings.listen_sources,
+            (std::vector<std::string>{"203.0.113.5:27015=main", "203.0.113.5:27016=arena"}));
+}
+
+TEST(ConfigFile, EveryKeyIsOptional) {
+  for (const char *text : {"", "[brindle]\n", "# nothing\n[banned]\n", "[other]\nx = 1\n"}) {
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(parse_settings(text, &settings, &error)) << text << ": " << error;
+    EXPECT_EQ(settings.log_dir, "samples/logs");
+    EXPECT_EQ(settings.identity_mode, 0);
+    EXPECT_EQ(settings.min_rate_seconds, 0u);
+    EXPECT_EQ(settings.max_log_age_months, 11u);
+    EXPECT_TRUE(settings.weapon_awards_enabled);
+    EXPECT_TRUE(settings.weapon_weights.empty());
+    EXPECT_TRUE(settings.award_weapons.empty());
+    EXPECT_TRUE(settings.banned_names.empty());
+    EXPECT_TRUE(settings.banned_ids.empty());
+    EXPECT_FALSE(settings.platform_ids);
+    EXPECT_EQ(settings.listen_bind, "0.0.0.0:27500");
+    EXPECT_TRUE(settings.listen_secret.empty());
+    EXPECT_TRUE(settings.listen_sources.empty());
+  }
+}
+
+TEST(ConfigFile, WrongTypesAndBadLinesAreErrorsThatSayWhere) {
+  struct Case {
+    const char *text;
+    const char *message_part;
+  };
+  const Case cases[] = {
+      {"[brindle]\nidentity_mode = one\n", "[brindle] identity_mode: "},
+      {"[brindle]\nidentity_mode = one\n", "line 2: "},
+      {"[brindle]\nlog_dir = x\n\n[banned]\n  names=a\n[weapon_weights]\nknife=\n",
+       "line 7: [weapon_weights] knife: "},
+      {"[brindle]\nmin_rate_seconds = -5\n", "[brindle] min_rate_seconds: "},
+      {"[brindle]\nmax_log_age_months = 4294967296\n", "4294967296"},
+      {"[brindle]\nmin_rate_seconds = 1.5\n", "[brindle] min_rate_seconds: "},
+      {"[brindle]\nweapon_awards_enabled = perhaps\n", "[brindle] weapon_awards_enabled: "},
+      {"[weapon_weights]\nrocket = heavy\n", "[weapon_weights] rocket: "},
+      // A comment after a value belongs to the value.
+      {"[weapon_weights]\nrocket = 1.5 # heavy\n", "[weapon_weights] rocket: "},
+      {"[brindle]\nthis line is not a key\n", "line 2: "},
+      {"[brindle]\nthis line is not a key\n", "this line is not a key"},
+      {"# comment\n\nidentity_mode = 1\n", "line 3: "},
+  };
+  for (const Case &c : cases) {
+    Settings settings;
+    std::string error;
+    EXPECT_FALSE(parse_settings(c.text, &settings, &error)) << c.text;
+    EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+TEST(ConfigFile, NumbersIgnoreTheUsersLocale) {
+  // Under a locale with a decimal comma the weight still reads as 1.5.
+  const char *chosen = nullptr;
+  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"}) {
+    if ((chosen = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+  }
+  Settings settings;
+  std::string error;
+  bool ok = parse_settings("[weapon_weights]\nrocket = 1.5\n", &settings, &error);
+  std::setlocale(LC_NUMERIC, "C");
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(settings.weapon_weights.size(), 1u);
+  EXPECT_EQ(settings.weapon_weights[0].second, 1.5) << (chosen ? chosen : "C");
+}
+
+TEST(ConfigFile, MissingFileIsAnError) {
+  testing_support::TempDir dir;
+  Settings settings;
+  std::string error;
+  EXPECT_FALSE(brindle::load_settings(dir.path + "/none.ini", &settings, &error));
+  EXPECT_NE(error.find("none.ini"), std::string::npos) << error;
+  std::string path = dir.write("ok.ini", "[brindle]\nlog_dir = x\n");
+  ASSERT_TRUE(brindle::load_settings(path, &settings, &error)) << error;
+  EXPECT_EQ(settings.log_dir, "x");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// options_test.cc: the command line.
+#include "host/cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using brindle::Options;
+
+bool parse(std::vector<std::string> args, Options *options, std::string *error) {
+  args.insert(args.begin(), "brindle");
+  std::vector<char *> argv;
+  for (auto &arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  return brindle::parse_options(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+TEST(Options, DefaultsAndEveryOption) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({}, &o, &error)) << error;
+  EXPECT_EQ(o.format, brindle::ReportFormat::kText);
+  EXPECT_EQ(o.top, 20u);
+  EXPECT_TRUE(o.log_dir.empty());
+  EXPECT_TRUE(o.config_path.empty());
+  EXPECT_EQ(o.command, brindle::Command::kReport);
+  EXPECT_EQ(o.progress, brindle::ProgressMode::kAuto);
+
+  Options all;
+  ASSERT_TRUE(parse({"-c", "x.ini", "--format", "json", "-o", "out.json", "--top", "0",
+                     "--plugin-dir", "/p", "logs"},
+                    &all, &error))
+      << error;
+  EXPECT_EQ(all.config_path, "x.ini");
+  EXPECT_EQ(all.format, brindle::ReportFormat::kJson);
+  EXPECT_EQ(all.output_path, "out.json");
+  EXPECT_EQ(all.top, 0u);
+  EXPECT_EQ(all.plugin_dir, "/p");
+  EXPECT_EQ(all.log_dir, "logs");
+  EXPECT_NE(all.help_text.find("--plugin-dir"), std::string::npos);
+}
+
+TEST(Options, ParseSubcommandTakesTheLines) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"parse", "L 01/01/2026 - 00:00:00: World triggered", "-c", "x.ini", "--",
+                     "-line"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.command, brindle::Command::kParse);
+  EXPECT_EQ(o.config_path, "x.ini");
+  EXPECT_EQ(o.parse_lines,
+            (std::vector<std::string>{"L 01/01/2026 - 00:00:00: World triggered", "-line"}));
+}
+
+TEST(Options, CommandsTakeTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    brindle::Command command;
+    std::string player, out_dir, log_dir;
+  };
+  const Case cases[] = {
+      {{"explain", "A <b>\"c"}, brindle::Command::kExplain, "A <b>\"c", "", ""},
+      {{"explain", "Al", "logs", "-f", "json"}, brindle::Command::kExplain, "Al", "", "logs"},
+      {{"check"}, brindle::Command::kCheck, "", "", ""},
+      {{"--strict", "check", "logs"}, brindle::Command::kCheck, "", "", "logs"},
+      {{"site", "out"}, brindle::Command::kSite, "", "out", ""},
+      {{"site", "out", "logs", "--theme", "t"}, brindle::Command::kSite, "", "out", "logs"},
+      {{"listen", "--bind", "[::]:27500", "out"}, brindle::Command::kListen, "", "out", ""},
+      {{"-f", "sqlite", "-o", "x.db", "--ledger"}, brindle::Command::kReport, "", "", ""},
+  };
+  for (const Case &c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, &o, &error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(o.command, c.command) << c.args[0];
+    EXPECT_EQ(o.player, c.player);
+    EXPECT_EQ(o.out_dir, c.out_dir);
+    EXPECT_EQ(o.log_dir, c.log_dir);
+  }
+}
+
+TEST(Options, ProgressAndQuiet) {
+  Options on, off, quiet;
+  std::string error;
+  ASSERT_TRUE(parse({"--progress"}, &on, &error));
+  ASSERT_TRUE(parse({"--no-progress"}, &off, &error));
+  ASSERT_TRUE(parse({"-q", "--strict-config"}, &quiet, &error));
+  EXPECT_EQ(on.progress, brindle::ProgressMode::kOn);
+  EXPECT_EQ(off.progress, brindle::ProgressMode::kOff);
+  EXPECT_EQ(quiet.progress, brindle::ProgressMode::kOff);
+  EXPECT_TRUE(quiet.quiet);
+  EXPECT_TRUE(quiet.strict_config);
+}
+
+TEST(Options, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--format", "xml"}, {"--top", "-1"},  {"--top", "ten"}, {"--top", "99999999999"},
+      {"--bogus"},         {"one", "two"},   {"-c"},
+      {"explain"},         {"explain", "a", "b", "c"}, {"site"}, {"listen"},
+      {"listen", "a", "b"}, {"check", "a", "b"},
+      {"check", "-f", "sqlite"}, {"site", "o", "-f", "json"}, {"site", "o", "-o", "x"},
+      {"--theme", "t"},    {"--bind", "x"},  {"--strict"},   {"--ledger"},
+      {"check", "--top", "3"}, {"--progress", "--no-progress"},
+  };
+  for (const auto &args : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// parse_command_test.cc: `brindle parse` descriptions of lines read by the
+// real log parser.
+#include "host/cli/parse_command.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::line;
+
+class ParseCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(brindle::bind_parser_functions(plugins.logscan, &functions, &error)) << error;
+  }
+  std::string describe(const std::string &text) {
+    brindle::LineInspector inspector(functions, &plugins.config);
+    return inspector.describe(text, 1);
+  }
+  bool has(const std::string &description, const std::string &part) {
+    return description.find(part) != std::string::npos;
+  }
+
+  testing_support::Plugins plugins;
+  brindle::ParserFunctions functions;
+};
+
+TEST_F(ParseCommand, KillLineShowsCodeTokensPlayersAndTime) {
+  std::time_t t = testing_support::base_time();
+  std::string d = describe(line(t, "\"Alice<Red>\" killed \"J\xC3\xBCrgen<Blue>\" with \"rocket\""));
+  EXPECT_TRUE(has(d, "line 1: " + testing_support::prefix(t) + "\"Alice<Red>\" killed")) << d;
+  EXPECT_TRUE(has(d, "  result  1 (cut and classified)\n")) << d;
+  EXPECT_TRUE(has(d, "  code    19 EVENT_KILL\n")) << d;
+  EXPECT_TRUE(has(d, "  tokens  5\n")) << d;
+  // The token is shown whole; the player is split from a copy of it.
+  EXPECT_TRUE(has(d, "  [0] \"Alice<Red>\" (10 bytes)  player: name \"Alice\", team \"Red\"\n")) << d;
+  EXPECT_TRUE(has(d, "  [1] \"killed \" (7 bytes)\n")) << d;
+  EXPECT_TRUE(has(d, "  [2] \"J\xC3\xBCrgen<Blue>\" (13 bytes)  player: name \"J\xC3\xBCrgen\", "
+                     "team \"Blue\"\n"))
+      << d;
+  EXPECT_TRUE(has(d, "  [4] \"rocket\" (6 bytes)\n")) << d;
+  EXPECT_FALSE(has(d, "  [5]")) << d;
+  EXPECT_TRUE(has(d, "  time    2026-06-15 12:00:00 CEST (" + std::to_string(t) +
+                         " calendar seconds)\n"))
+      << d;
+  EXPECT_TRUE(has(d, "  as a file's first line: rejected\n")) << d;
+}
+
+TEST_F(ParseCommand, RejectedLinesSayWhy) {
+  // Too short for the time prefix: nothing is read.
+  std::string d = describe("L 06/15/2026 - 12:00\n");
+  EXPECT_TRUE(has(d, "  result  0 (rejected)\n")) << d;
+  EXPECT_TRUE(has(d, "  code    0 EVENT_NONE\n")) << d;
+  EXPECT_TRUE(has(d, "  tokens  none counted\n")) << d;
+
+  // An unterminated player token: the tokens read before it are shown.
+  d = describe(line(testing_support::base_time(), "\"Alice<Red>\" killed \"Bob"));
+  EXPECT_TRUE(has(d, "  result  1")) << d;
+  d = describe(line(testing_support::base_time(), "\"Alice<Red>"));
+  EXPECT_TRUE(has(d, "  result  0 (rejected)\n")) << d;
+
+  // A two-digit year gives no valid time; no "L " means no time at all.
+  d = describe("L 06/15/26 - 12:00:00: \"Alice<Red>\" killed \"Bob<Blue>\" with \"x\"\n");
+  EXPECT_TRUE(has(d, "  time    rejected: the prefix gives no time from 1970 to 2038 (-1)\n")) << d;
+  d = describe("l 06/15/2026 - 12:00:00: World triggered \"Round_Start\"\n");
+  EXPECT_TRUE(has(d, "  time    none: the line does not begin with \"L \"\n")) << d;
+}
+
+TEST_F(ParseCommand, ControlBytesAndFirstLines) {
+  std::time_t t = testing_support::base_time();
+  std::string d = describe(line(t, "\"Ev\x1bil<Red>\" disconnected"));
+  EXPECT_TRUE(has(d, "\"Ev\\x1bil<Red>\"")) << d;
+  EXPECT_TRUE(has(d, "  code    14 EVENT_PLAYER_DISCONNECT\n")) << d;
+  EXPECT_FALSE(has(d, "\x1b")) << d;
+  d = describe(testing_support::log_start(t));
+  EXPECT_TRUE(has(d, "  code    4 EVENT_LOG_START\n")) << d;
+  EXPECT_TRUE(has(d, "  as a file's first line: accepted\n")) << d;
+}
+
+TEST_F(ParseCommand, StreamDescribesEveryLineInOrder) {
+  testing_support::TempDir dir;
+  std::time_t t = testing_support::base_time();
+  std::string path = dir.write("in.log", line(t, "\"A<Red>\" entered the game") +
+                                             line(t, "Team \"Red\" wins the round") +
+                                             "no line break at the end");
+  FILE *input = std::fopen(path.c_str(), "r");
+  ASSERT_NE(input, nullptr);
+  brindle::LineInspector inspector(functions, &plugins.config);
+  std::string d = brindle::describe_stream(&inspector, input);
+  std::fclose(input);
+  size_t first = d.find("line 1: ");
+  size_t second = d.find("line 2: ");
+  size_t third = d.find("line 3: no line break at the end\n");
+  ASSERT_NE(first, std::string::npos) << d;
+  ASSERT_NE(second, std::string::npos) << d;
+  ASSERT_NE(third, std::string::npos) << d;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_TRUE(has(d, "  code    13 EVENT_PLAYER_ENTER\n")) << d;
+  EXPECT_TRUE(has(d, "  code    64 EVENT_TEAM_W\n")) << d;
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// report_command.cc: the plain run: the engine over LOG_DIR, then the text
+// or JSON report.
+#include "host/cli/commands.h"
+#include "host/platform/error_stream.h"
+#include "host/platform/host_layer.h"
+#include "host/report/report_json.h"
+#include "host/report/report_output.h"
+#include "host/report/report_text.h"
+
+namespace brindle {
+
+int run_report_command(Session *session) {
+  Engine engine;
+  if (!bind_engine(*session, &engine)) return kExitUsage;
+  GameStats *stats = run_engine(session, engine);
+  if (stats == nullptr) return kExitNoReport;
+
+  const Options &options = session->options;
+  HostConfig *config = &session->config;
+  if (options.format == ReportFormat::kSqlite) {
+    engine.release(config, stats);
+    report_error("--format sqlite is not available in this build");
+    return kExitUsage;
+  }
+  std::string report;
+  if (options.format == ReportFormat::kJson) {
+    report = render_json_report(stats, config);
+  } else {
+    TextReportOptions text;
+    text.log_dir = config->log_dir;
+    text.files_read = host_call_counts().listed_files;
+    text.top = options.top;
+    report = render_text_report(stats, config, text);
+  }
+  // The awards' holders point into the tree: the report is complete before
+  // the tree goes back to the engine.
+  engine.release(config, stats);
+  std::string error;
+  if (!write_report(report, options.output_path, &error)) {
+    report_error("%s", error.c_str());
+    return kExitNoReport;
+  }
+  return kExitReport;
+}
+
+}  // namespace brindle

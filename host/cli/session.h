@@ -1,0 +1,64 @@
+// session.h: what every command of brindle shares once its command line is
+// read: the settings of the configuration file, the loaded plug-ins and the
+// HostConfig that is handed to the engine.
+#ifndef BRINDLE_HOST_SESSION_H
+#define BRINDLE_HOST_SESSION_H
+
+#include <gmodule.h>
+
+#include <string>
+
+#include "host/cli/config_file.h"
+#include "host/cli/options.h"
+#include "host_config.h"
+#include "plugin_api.h"
+
+namespace brindle {
+
+enum ExitStatus {
+  kExitReport = 0,     // the command did its work (a report was written)
+  kExitNoReport = 1,   // no statistics, or the output could not be written
+  kExitUsage = 2,      // usage, configuration or plug-in error
+};
+
+// The loaded plug-ins; closes whatever was opened.
+struct Modules {
+  GModule *logscan = nullptr;
+  GModule *tallier = nullptr;
+  GModule *ranker = nullptr;
+  Modules() = default;
+  Modules(const Modules &) = delete;
+  Modules &operator=(const Modules &) = delete;
+  ~Modules();
+};
+
+struct Session {
+  Options options;
+  Settings settings;
+  std::string plugin_folder;  // where the plug-ins were loaded from
+  Modules modules;
+  // Set up from the settings; parser_module and skill_module hold logscan
+  // and ranker. A command that observes a run puts its own modules there
+  // for that run.
+  HostConfig config{};
+  std::string log_dir;  // LOG_DIR, or the configuration's log_dir
+};
+
+// The engine's two exports, bound from the loaded tallier.
+struct Engine {
+  GenerateStatsFn generate = nullptr;
+  FreeStatsFn release = nullptr;
+};
+
+// Binds generate_stats and free_stats. Returns false after reporting the
+// missing export on standard error.
+bool bind_engine(const Session &session, Engine *engine);
+
+// One run of the engine over session->log_dir with session->config.
+// Returns the tree, or null after reporting on standard error that the log
+// directory cannot be read.
+GameStats *run_engine(Session *session, const Engine &engine);
+
+}  // namespace brindle
+
+#endif

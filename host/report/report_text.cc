@@ -1,0 +1,222 @@
+// report_text.cc: the text report for a terminal.
+#include "host/report/report_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "host/report/terminal_text.h"
+#include "host/report/text_table.h"
+#include "host/platform/weapon_awards.h"
+
+namespace brindle {
+
+namespace {
+
+constexpr size_t kNameWidth = 16;
+constexpr size_t kWordWidth = 14;
+
+std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
+std::string format(const char *pattern, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string safe(const char *text) { return text == nullptr ? "-" : terminal_safe(text); }
+
+std::string player_name(const PlayerStats *player) {
+  if (player == nullptr) return "-";
+  return safe(player->display_name != nullptr ? player->display_name : player->name);
+}
+
+std::string local_time(gint32 calendar_time) {
+  if (calendar_time <= 0) return "-";
+  std::time_t t = calendar_time;
+  struct tm local;
+  if (localtime_r(&t, &local) == nullptr) return "-";
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
+  return buffer;
+}
+
+template <typename Record>
+std::vector<const Record *> records(const IndexedList &collection) {
+  std::vector<const Record *> out;
+  for (GSList *it = collection.list; it != nullptr; it = it->next) {
+    out.push_back(static_cast<const Record *>(it->data));
+  }
+  return out;
+}
+
+// Keeps the first `top` rows (all when top is 0); sorts stably so that
+// equal rows keep list order (newest first).
+template <typename Record, typename Less>
+size_t rank(std::vector<const Record *> *rows, unsigned top, Less less) {
+  std::stable_sort(rows->begin(), rows->end(), less);
+  size_t total = rows->size();
+  if (top != 0 && rows->size() > top) rows->resize(top);
+  return total;
+}
+
+void section(std::string *out, const char *title, size_t shown, size_t total,
+             const TextTable &table) {
+  *out += '\n';
+  *out += title;
+  if (shown < total) *out += format(" (top %zu of %zu)", shown, total);
+  *out += '\n';
+  if (total == 0) {
+    *out += "  (none)\n";
+    return;
+  }
+  *out += table.render();
+}
+
+void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
+  *out += "brindle report: " + safe(options.log_dir) + '\n';
+  *out += format("  files read  %-10u bytes read  %u\n", options.files_read, stats->total_bytes);
+  *out += format("  players     %-10u elapsed     %.3f s\n", g_slist_length(stats->players.list),
+                 stats->elapsed_seconds);
+  if (stats->file_path != nullptr) {
+    // line_number has moved one past the last line of the last file.
+    guint32 lines = stats->line_number > 0 ? stats->line_number - 1 : 0;
+    *out += "  last file   " + safe(stats->file_path) +
+            format(" (%u lines, %u bytes)\n", lines, stats->file_size);
+  }
+}
+
+void players_table(std::string *out, const GameStats *stats, unsigned top) {
+  auto rows = records<PlayerStats>(stats->players);
+  // Highest skill first; a skill that is not a number ranks last, so the
+  // order stays a strict weak ordering.
+  size_t total = rank(&rows, top, [](const PlayerStats *a, const PlayerStats *b) {
+    if (std::isnan(b->skill)) return !std::isnan(a->skill);
+    return a->skill > b->skill;
+  });
+  // At their widest the columns add up to 79 characters.
+  TextTable table({{"Name", false, 15},
+                   {"Skill", true, 7},
+                   {"WSkill", true, 7},
+                   {"K", true, 5},
+                   {"D", true, 5},
+                   {"K/D", true, 6},
+                   {"K/min", true, 5},
+                   {"TK", true, 3},
+                   {"Sui", true, 3},
+                   {"Score", true, 5},
+                   {"Played", true, 8}});
+  for (const PlayerStats *p : rows) {
+    const PlayerDetail *d = p->detail;
+    table.add_row({player_name(p), format("%.1f", p->skill), format("%.1f", p->weighted_skill),
+                   format("%u", p->kills), format("%u", p->deaths), format("%.2f", p->kill_ratio),
+                   format("%.2f", p->kills_per_minute), format("%u", p->teamkills),
+                   format("%d", p->suicides), d ? format("%d", d->score) : "-",
+                   format_duration(p->time_played)});
+  }
+  section(out, "Players by skill", rows.size(), total, table);
+}
+
+void weapons_table(std::string *out, const GameStats *stats, unsigned top) {
+  auto rows = records<NameCount>(stats->weapons);
+  size_t total = rank(&rows, top, [](const NameCount *a, const NameCount *b) {
+    return a->count > b->count;
+  });
+  TextTable table({{"Weapon", false, kNameWidth}, {"Kills", true, 8}});
+  for (const NameCount *w : rows) table.add_row({safe(w->name), format("%d", w->count)});
+  section(out, "Weapons by kills", rows.size(), total, table);
+}
+
+void maps_table(std::string *out, const GameStats *stats, unsigned top) {
+  auto rows = records<MapStats>(stats->maps);
+  size_t total = rank(&rows, top, [](const MapStats *a, const MapStats *b) {
+    return a->starts > b->starts;
+  });
+  TextTable table({{"Map", false, kNameWidth},
+                   {"Starts", true, 7},
+                   {"Rounds", true, 7},
+                   {"Kills", true, 7},
+                   {"Suicides", true, 8}});
+  for (const MapStats *m : rows) {
+    table.add_row({safe(m->name), format("%d", m->starts), format("%d", m->rounds),
+                   format("%d", m->kills), format("%d", m->suicides)});
+  }
+  section(out, "Maps", rows.size(), total, table);
+}
+
+void roles_table(std::string *out, const GameStats *stats, unsigned top) {
+  std::vector<const NameCount *> rows;
+  if (stats->parse_data != nullptr) rows = records<NameCount>(stats->parse_data->roles);
+  size_t total = rank(&rows, top, [](const NameCount *a, const NameCount *b) {
+    return a->count > b->count;
+  });
+  TextTable table({{"Role", false, kNameWidth}, {"Taken", true, 8}});
+  for (const NameCount *r : rows) table.add_row({safe(r->name), format("%d", r->count)});
+  section(out, "Roles", rows.size(), total, table);
+}
+
+void awards_table(std::string *out, const HostConfig *config, unsigned top) {
+  auto rows = sorted_weapon_awards(config);
+  size_t total = rows.size();
+  if (top != 0 && rows.size() > top) rows.resize(top);
+  TextTable table({{"Weapon", false, kNameWidth}, {"Kills", true, 6}, {"Holder", false, kNameWidth}});
+  for (const WeaponAward *a : rows) {
+    table.add_row({safe(a->weapon), format("%u", a->best_kills), player_name(a->holder)});
+  }
+  section(out, "Weapon awards", rows.size(), total, table);
+}
+
+struct Teamkill {
+  const PlayerStats *killer;
+  const KillRecord *kill;
+};
+
+void teamkills_table(std::string *out, const GameStats *stats, unsigned top) {
+  std::vector<const Teamkill *> rows;
+  std::vector<Teamkill> all;
+  for (const PlayerStats *p : records<PlayerStats>(stats->players)) {
+    if (p->detail == nullptr) continue;
+    for (const KillRecord *k : records<KillRecord>(p->detail->teamkill_log)) all.push_back({p, k});
+  }
+  for (const Teamkill &t : all) rows.push_back(&t);
+  size_t total = rank(&rows, top, [](const Teamkill *a, const Teamkill *b) {
+    return a->kill->time > b->kill->time;
+  });
+  TextTable table({{"Time", false, 16},
+                   {"Killer", false, kWordWidth},
+                   {"Victim", false, kWordWidth},
+                   {"Weapon", false, 12},
+                   {"Map", false, 12}});
+  for (const Teamkill *t : rows) {
+    table.add_row({local_time(t->kill->time), player_name(t->killer), player_name(t->kill->victim),
+                   safe(t->kill->weapon), safe(t->kill->map)});
+  }
+  section(out, "Recent teamkills", rows.size(), total, table);
+}
+
+}  // namespace
+
+std::string format_duration(guint32 seconds) {
+  return format("%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+std::string render_text_report(const GameStats *stats, const HostConfig *config,
+                               const TextReportOptions &options) {
+  std::string out;
+  header(&out, stats, options);
+  players_table(&out, stats, options.top);
+  weapons_table(&out, stats, options.top);
+  maps_table(&out, stats, options.top);
+  roles_table(&out, stats, options.top);
+  awards_table(&out, config, options.top);
+  teamkills_table(&out, stats, options.top);
+  return out;
+}
+
+}  // namespace brindle

@@ -1,0 +1,182 @@
+// report_text_test.cc: the text report of hand-built trees: alignment by
+// characters, escaping, the row limit and the 80-column width.
+#include "host/report/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "host/report/terminal_text.h"
+#include "host/report/test_tree.h"
+#include "host/platform/weapon_awards.h"
+
+namespace {
+
+using namespace tree_fixture;
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of the section titled `title`, up to the next blank line.
+std::vector<std::string> section(const std::string &report, const std::string &title) {
+  std::vector<std::string> out;
+  bool inside = false;
+  for (const std::string &line : lines_of(report)) {
+    if (inside && line.empty()) break;
+    if (inside) out.push_back(line);
+    if (line.rfind(title, 0) == 0) inside = true;
+  }
+  return out;
+}
+
+// Column (in characters) at which `needle` starts in `line`.
+size_t column_of(const std::string &line, const std::string &needle) {
+  size_t at = line.find(needle);
+  EXPECT_NE(at, std::string::npos) << needle << " not in: " << line;
+  return brindle::display_width(line.substr(0, at));
+}
+
+class TextReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    stats = new_game();
+    config.weapon_awards = brindle::new_weapon_awards({"rocket"});
+  }
+  void TearDown() override {
+    g_hash_table_destroy(config.weapon_awards);
+    free_game(stats);
+  }
+  std::string render(unsigned top = 20) {
+    brindle::TextReportOptions options;
+    options.log_dir = "logs";
+    options.files_read = 3;
+    options.top = top;
+    return brindle::render_text_report(stats, &config, options);
+  }
+
+  GameStats *stats = nullptr;
+  HostConfig config{};
+};
+
+TEST_F(TextReport, PlayersRankedBySkillAndAlignedByCharacters) {
+  PlayerStats *a = add_player(stats, "Ascii");
+  PlayerStats *j = add_player(stats, "J\xC3\xBCrgen\xC3\xA9\xC3\xA9");
+  PlayerStats *w = add_player(stats, "\xE6\x97\xA5\xE6\x9C\xAC");
+  a->skill = 900.0;
+  j->skill = 1200.25;
+  w->skill = 1000.0;
+  j->kills = 12;
+  j->time_played = 3725;
+  std::vector<std::string> rows = section(render(), "Players by skill");
+  ASSERT_EQ(rows.size(), 5u);  // header, rule, three players
+  EXPECT_NE(rows[2].find("J\xC3\xBCrgen"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[3].find("\xE6\x97\xA5"), std::string::npos) << rows[3];
+  EXPECT_NE(rows[4].find("Ascii"), std::string::npos) << rows[4];
+  EXPECT_NE(rows[2].find("1200.2"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[2].find(" 1:02:05"), std::string::npos) << rows[2];
+  // Every row ends at the same column, whatever bytes the names take.
+  size_t width = brindle::display_width(rows[0]);
+  for (const std::string &row : rows) EXPECT_EQ(brindle::display_width(row), width) << row;
+  EXPECT_EQ(column_of(rows[2], "1200.2") + 1, column_of(rows[4], "900.0"));
+}
+
+TEST_F(TextReport, SkillThatIsNotANumberRanksLast) {
+  // A damage text of "nan" can leave a skill that is not a number; the
+  // ranking must still be a strict order, with such players last.
+  const char *names[] = {"Nan1", "High", "Nan2", "Low", "Mid"};
+  const double skills[] = {NAN, 1300.0, NAN, 700.0, 1000.0};
+  for (int i = 0; i < 5; ++i) add_player(stats, names[i])->skill = skills[i];
+  std::vector<std::string> rows = section(render(), "Players by skill");
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[2].rfind("High", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[3].rfind("Mid", 0), 0u) << rows[3];
+  EXPECT_EQ(rows[4].rfind("Low", 0), 0u) << rows[4];
+  EXPECT_EQ(rows[5].rfind("Nan", 0), 0u) << rows[5];
+  EXPECT_EQ(rows[6].rfind("Nan", 0), 0u) << rows[6];
+}
+
+TEST_F(TextReport, LogTextNeverReachesTheTerminalRaw) {
+  PlayerStats *p = add_player(stats, "Evil\x1b[2J\xE9");
+  add_map(stats, "map\x07");
+  add_teamkill(stats, p, p, 1781517600, "map\x07", "ro\x1b" "cket", nullptr);
+  std::string report = render();
+  for (char c : report) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << int(byte);
+  }
+  EXPECT_NE(report.find("Evil\\x1b[2J\\xe9"), std::string::npos) << report;
+  EXPECT_NE(report.find("map\\x07"), std::string::npos) << report;
+  EXPECT_NE(report.find("ro\\x1bcket"), std::string::npos) << report;
+}
+
+TEST_F(TextReport, TopLimitsEveryTableAndZeroShowsAll) {
+  for (int i = 0; i < 30; i++) {
+    PlayerStats *p = add_player(stats, ("player" + std::to_string(i)).c_str());
+    p->skill = 1000.0 + i;
+    add_count(stats, &stats->weapons, ("weapon" + std::to_string(i)).c_str(), i);
+  }
+  std::string report = render(5);
+  EXPECT_NE(report.find("Players by skill (top 5 of 30)"), std::string::npos) << report;
+  EXPECT_EQ(section(report, "Players by skill").size(), 7u);
+  EXPECT_EQ(section(report, "Weapons by kills").size(), 7u);
+  EXPECT_NE(section(report, "Weapons by kills")[2].find("weapon29"), std::string::npos);
+  EXPECT_EQ(section(render(0), "Players by skill").size(), 32u);
+  EXPECT_EQ(section(render(), "Players by skill").size(), 22u);
+}
+
+TEST_F(TextReport, FitsEightyColumnsWithLongNamesAndLargeNumbers) {
+  PlayerStats *p = add_player(stats, "An extremely long player name that goes on and on");
+  p->kills = 4294967295u;
+  p->deaths = 4294967295u;
+  p->time_played = 4294967295u;
+  p->skill = 99999.9;
+  p->weighted_skill = 99999.9;
+  p->kill_ratio = 999.99;
+  p->kills_per_minute = 99.99;
+  p->teamkills = 999;
+  p->suicides = 999;
+  p->detail->score = -9999;
+  PlayerStats *q = add_player(stats, "Victim with a long name as well");
+  add_teamkill(stats, p, q, 1781517600, "a_map_with_a_long_name", "a_long_weapon_name", "r");
+  add_map(stats, "a_map_with_a_long_name")->kills = 2147483647;
+  auto *award = static_cast<WeaponAward *>(g_hash_table_lookup(config.weapon_awards, "rocket"));
+  award->holder = p;
+  award->best_kills = 4294967295u;
+  std::string report = render();
+  for (const std::string &line : lines_of(report)) {
+    EXPECT_LE(brindle::display_width(line), 80u) << line;
+  }
+  EXPECT_NE(report.find("An extremely ~"), std::string::npos) << report;
+}
+
+TEST_F(TextReport, HeaderAndEmptyTables) {
+  stats->total_bytes = 12345;
+  stats->file_path = intern(stats, "logs/b.log");
+  stats->line_number = 101;
+  stats->elapsed_seconds = 0.25;
+  std::string report = render();
+  EXPECT_NE(report.find("files read  3"), std::string::npos) << report;
+  EXPECT_NE(report.find("bytes read  12345"), std::string::npos) << report;
+  EXPECT_NE(report.find("elapsed     0.250 s"), std::string::npos) << report;
+  EXPECT_NE(report.find("logs/b.log (100 lines"), std::string::npos) << report;
+  EXPECT_EQ(section(report, "Players by skill"), std::vector<std::string>{"  (none)"});
+  std::vector<std::string> awards = section(report, "Weapon awards");
+  ASSERT_EQ(awards.size(), 3u);
+  EXPECT_NE(awards[2].find("rocket"), std::string::npos);
+  EXPECT_NE(awards[2].find(" -"), std::string::npos);
+}
+
+TEST(FormatDuration, HoursMinutesSeconds) {
+  EXPECT_EQ(brindle::format_duration(0), "0:00:00");
+  EXPECT_EQ(brindle::format_duration(59), "0:00:59");
+  EXPECT_EQ(brindle::format_duration(3600 + 60 + 1), "1:01:01");
+  EXPECT_EQ(brindle::format_duration(100 * 3600), "100:00:00");
+}
+
+}  // namespace
