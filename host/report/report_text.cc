@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "host/report/ranking.h"
 #include "host/report/terminal_text.h"
 #include "host/report/text_table.h"
 #include "host/platform/weapon_awards.h"
@@ -92,35 +93,45 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
   }
 }
 
-void players_table(std::string *out, const GameStats *stats, unsigned top) {
-  auto rows = records<PlayerStats>(stats->players);
-  // Highest skill first; a skill that is not a number ranks last, so the
-  // order stays a strict weak ordering.
-  size_t total = rank(&rows, top, [](const PlayerStats *a, const PlayerStats *b) {
-    if (std::isnan(b->skill)) return !std::isnan(a->skill);
-    return a->skill > b->skill;
-  });
+TextTable player_columns() {
   // At their widest the columns add up to 79 characters.
-  TextTable table({{"Name", false, 15},
-                   {"Skill", true, 7},
-                   {"WSkill", true, 7},
-                   {"K", true, 5},
-                   {"D", true, 5},
-                   {"K/D", true, 6},
-                   {"K/min", true, 5},
-                   {"TK", true, 3},
-                   {"Sui", true, 3},
-                   {"Score", true, 5},
-                   {"Played", true, 8}});
-  for (const PlayerStats *p : rows) {
-    const PlayerDetail *d = p->detail;
-    table.add_row({player_name(p), format("%.1f", p->skill), format("%.1f", p->weighted_skill),
-                   format("%u", p->kills), format("%u", p->deaths), format("%.2f", p->kill_ratio),
-                   format("%.2f", p->kills_per_minute), format("%u", p->teamkills),
-                   format("%d", p->suicides), d ? format("%d", d->score) : "-",
-                   format_duration(p->time_played)});
-  }
+  return TextTable({{"Name", false, 15},
+                    {"Skill", true, 7},
+                    {"WSkill", true, 7},
+                    {"K", true, 5},
+                    {"D", true, 5},
+                    {"K/D", true, 6},
+                    {"K/min", true, 5},
+                    {"TK", true, 3},
+                    {"Sui", true, 3},
+                    {"Score", true, 5},
+                    {"Played", true, 8}});
+}
+
+void add_player_row(TextTable *table, const PlayerStats *p) {
+  const PlayerDetail *d = p->detail;
+  table->add_row({player_name(p), format("%.1f", p->skill), format("%.1f", p->weighted_skill),
+                  format("%u", p->kills), format("%u", p->deaths), format("%.2f", p->kill_ratio),
+                  format("%.2f", p->kills_per_minute), format("%u", p->teamkills),
+                  format("%d", p->suicides), d ? format("%d", d->score) : "-",
+                  format_duration(p->time_played)});
+}
+
+// Ranked players in the shared ranking order; banned players are not ranked
+// and follow in a table of their own.
+void players_table(std::string *out, const GameStats *stats, unsigned top) {
+  PlayerRanking ranking = rank_players(stats);
+  std::vector<const PlayerStats *> &rows = ranking.ranked;
+  size_t total = rows.size();
+  if (top != 0 && rows.size() > top) rows.resize(top);
+  TextTable table = player_columns();
+  for (const PlayerStats *p : rows) add_player_row(&table, p);
   section(out, "Players by skill", rows.size(), total, table);
+  if (ranking.banned.empty()) return;
+  TextTable banned = player_columns();
+  for (const PlayerStats *p : ranking.banned) add_player_row(&banned, p);
+  section(out, "Banned players (not ranked)", ranking.banned.size(), ranking.banned.size(),
+          banned);
 }
 
 void weapons_table(std::string *out, const GameStats *stats, unsigned top) {

@@ -10,6 +10,7 @@
 
 #include "host/report/terminal_text.h"
 #include "host/report/test_tree.h"
+#include "host/platform/host_layer.h"
 #include "host/platform/weapon_awards.h"
 
 namespace {
@@ -51,6 +52,7 @@ class TextReport : public testing::Test {
   void TearDown() override {
     g_hash_table_destroy(config.weapon_awards);
     free_game(stats);
+    brindle::host_reset();
   }
   std::string render(unsigned top = 20) {
     brindle::TextReportOptions options;
@@ -180,3 +182,30 @@ TEST(FormatDuration, HoursMinutesSeconds) {
 }
 
 }  // namespace
+
+TEST_F(TextReport, TiesRankByNameBytesThenSequenceAndBannedStandApart) {
+  // Equal skills must not fall back to list order, which depends on when
+  // a player first appeared; identity mode 1 can give two players one name.
+  struct Row {
+    const char *name;
+    const char *id;
+    double skill;
+  };
+  const Row players[] = {{"b", "1", 1000.0}, {"a", "2", 1000.0}, {"Cheat", "3", 2000.0},
+                         {"a", "4", 1000.0}, {"z", "5", 1200.0}};
+  for (const Row &row : players) {
+    PlayerStats *p = add_player(stats, (std::string(row.name) + row.id).c_str(), row.id);
+    p->name = tree_fixture::intern(stats, row.name);
+    p->display_name = tree_fixture::intern(stats, (std::string(row.name) + "#" + row.id).c_str());
+    p->skill = row.skill;
+  }
+  brindle::host_ban_name("Cheat");
+  std::string report = render();
+  std::vector<std::string> rows = section(report, "Players by skill");
+  ASSERT_EQ(rows.size(), 6u) << report;
+  const char *order[] = {"z#5", "a#2", "a#4", "b#1"};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(rows[2 + i].rfind(order[i], 0), 0u) << rows[2 + i];
+  std::vector<std::string> banned = section(report, "Banned players (not ranked)");
+  ASSERT_EQ(banned.size(), 3u) << report;
+  EXPECT_EQ(banned[2].rfind("Cheat#3", 0), 0u) << banned[2];
+}
