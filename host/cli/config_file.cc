@@ -1,6 +1,7 @@
 // config_file.cc: the brindle configuration file (a GLib key file).
 #include "host/cli/config_file.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -22,22 +23,39 @@ std::vector<std::string> lines_of(const std::string &text) {
   return lines;
 }
 
+// One group header or key of the file as GKeyFile reads it: `key` is empty
+// for a header. Lines count from 1.
+struct Entry {
+  size_t line;
+  std::string group;
+  std::string key;
+};
+
+std::vector<Entry> entries_of(const std::vector<std::string> &lines) {
+  std::vector<Entry> entries;
+  std::string current;
+  for (size_t i = 0; i < lines.size(); i++) {
+    std::string line = trim(lines[i]);
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      current = line.substr(1, line.find(']') == std::string::npos ? 0 : line.find(']') - 1);
+      entries.push_back({i + 1, current, ""});
+    } else {
+      entries.push_back({i + 1, current, trim(line.substr(0, line.find('=')))});
+    }
+  }
+  return entries;
+}
+
 // GKeyFile's messages do not count lines; these find the line a message is
 // about, so the user can go straight to it. 0 when it cannot be told.
 
 // The line that sets `key` in `[group]` (the last one, as it is the one
 // GKeyFile keeps).
 size_t key_line(const std::vector<std::string> &lines, const char *group, const char *key) {
-  std::string current;
   size_t found = 0;
-  for (size_t i = 0; i < lines.size(); i++) {
-    std::string line = trim(lines[i]);
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      current = line.substr(1, line.find(']') == std::string::npos ? 0 : line.find(']') - 1);
-    } else if (current == group && trim(line.substr(0, line.find('='))) == key) {
-      found = i + 1;
-    }
+  for (const Entry &entry : entries_of(lines)) {
+    if (!entry.key.empty() && entry.group == group && entry.key == key) found = entry.line;
   }
   return found;
 }
@@ -200,9 +218,108 @@ bool read_weights(GKeyFile *file, Reader *reader, Settings *settings) {
   return ok;
 }
 
+// The groups and keys the readers of parse_settings read; keep the two
+// together. A group with a null key takes any key.
+struct KnownKey {
+  const char *group;
+  const char *key;
+};
+const KnownKey kKnownKeys[] = {
+    {"brindle", "log_dir"},
+    {"brindle", "identity_mode"},
+    {"brindle", "min_rate_seconds"},
+    {"brindle", "max_log_age_months"},
+    {"brindle", "weapon_awards_enabled"},
+    {"brindle", "platform_ids"},
+    {"weapon_weights", nullptr},
+    {"weapon_awards", "weapons"},
+    {"banned", "names"},
+    {"banned", "ids"},
+    {"listen", "bind"},
+    {"listen", "secret"},
+    {"listen", "sources"},
+};
+
+std::string lower(const std::string &text) {
+  std::string out = text;
+  for (char &c : out) c = g_ascii_tolower(c);
+  return out;
+}
+
+// Edits (insert, delete, replace, swap of neighbours) from `a` to `b`.
+size_t edit_distance(const std::string &a, const std::string &b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); i++) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); j++) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); i++) {
+    for (size_t j = 1; j <= b.size(); j++) {
+      size_t replace = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The known name closest to `name`, ignoring case, when it is at most two
+// edits away; empty otherwise. The first of equally close names wins.
+std::string closest(const std::string &name, const std::vector<std::string> &known) {
+  std::string best;
+  size_t best_distance = 3;
+  for (const std::string &candidate : known) {
+    size_t distance = edit_distance(lower(name), lower(candidate));
+    if (distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::string unknown(const Entry &entry, const std::vector<std::string> &known) {
+  std::string near = closest(entry.key.empty() ? entry.group : entry.key, known);
+  std::string message = at_line(entry.line);
+  if (entry.key.empty()) {
+    message += "unknown group [" + entry.group + "]";
+    if (!near.empty()) message += "; did you mean [" + near + "]?";
+  } else {
+    message += "unknown key \"" + entry.key + "\" in [" + entry.group + "]";
+    if (!near.empty()) message += "; did you mean \"" + near + "\"?";
+  }
+  return message;
+}
+
+// A warning for every group and key no reader reads. Keys of an unknown
+// group are not named again.
+void find_unknown(const std::vector<std::string> &lines, std::vector<std::string> *warnings) {
+  std::vector<std::string> groups;
+  for (const KnownKey &known : kKnownKeys) {
+    if (groups.empty() || groups.back() != known.group) groups.push_back(known.group);
+  }
+  for (const Entry &entry : entries_of(lines)) {
+    bool group_known = false, any_key = false;
+    std::vector<std::string> keys;
+    for (const KnownKey &known : kKnownKeys) {
+      if (entry.group != known.group) continue;
+      group_known = true;
+      if (known.key == nullptr) any_key = true;
+      else keys.push_back(known.key);
+    }
+    if (entry.key.empty()) {
+      if (!group_known) warnings->push_back(unknown(entry, groups));
+    } else if (group_known && !any_key &&
+               std::find(keys.begin(), keys.end(), entry.key) == keys.end()) {
+      warnings->push_back(unknown(entry, keys));
+    }
+  }
+}
+
 }  // namespace
 
-bool parse_settings(const std::string &text, Settings *settings, std::string *error) {
+bool parse_settings(const std::string &text, Settings *settings, std::string *error,
+                    std::vector<std::string> *warnings) {
   KeyFilePtr file(g_key_file_new());
   std::vector<std::string> lines = lines_of(text);
   GError *failure = nullptr;
@@ -212,6 +329,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
     g_error_free(failure);
     return false;
   }
+  if (warnings != nullptr) find_unknown(lines, warnings);
   Reader reader(file.get(), lines, error);
   const char *main = "brindle";
   return reader.text(main, "log_dir", &settings->log_dir) &&
@@ -229,7 +347,8 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("listen", "sources", &settings->listen_sources);
 }
 
-bool load_settings(const std::string &path, Settings *settings, std::string *error) {
+bool load_settings(const std::string &path, Settings *settings, std::string *error,
+                   std::vector<std::string> *warnings) {
   gchar *contents = nullptr;
   gsize length = 0;
   GError *failure = nullptr;
@@ -240,7 +359,7 @@ bool load_settings(const std::string &path, Settings *settings, std::string *err
   }
   std::string text(contents, length);
   g_free(contents);
-  return parse_settings(text, settings, error);
+  return parse_settings(text, settings, error, warnings);
 }
 
 }  // namespace brindle

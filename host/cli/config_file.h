@@ -36,11 +36,18 @@ struct Settings {
 // true on success; false with GKeyFile's message (which names the offending
 // line or value), prefixed by the group and key where one is at fault, in
 // *error when the file cannot be read or parsed or a value has the wrong
-// type. Groups and keys not listed above are ignored.
-bool load_settings(const std::string &path, Settings *settings, std::string *error);
+// type. Groups and keys not listed above are ignored; when `warnings` is
+// given, each one adds a message that names its line and, where a known
+// name is close (two edits or fewer, or only a different case), that name:
+//   line 2: unknown key "identiy_mode" in [brindle]; did you mean "identity_mode"?
+//   line 5: unknown group [bannd]; did you mean [banned]?
+// The names are the file's bytes, not made safe for a terminal.
+bool load_settings(const std::string &path, Settings *settings, std::string *error,
+                   std::vector<std::string> *warnings = nullptr);
 
 // Same, from the text of a key file (for tests and for load_settings).
-bool parse_settings(const std::string &text, Settings *settings, std::string *error);
+bool parse_settings(const std::string &text, Settings *settings, std::string *error,
+                    std::vector<std::string> *warnings = nullptr);
 
 }  // namespace brindle
 

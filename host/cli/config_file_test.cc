@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <sstream>
 
 #include "tests/test_support.h"
 
@@ -108,6 +109,84 @@ TEST(ConfigFile, WrongTypesAndBadLinesAreErrorsThatSayWhere) {
     EXPECT_FALSE(parse_settings(c.text, &settings, &error)) << c.text;
     EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << " gave: " << error;
   }
+}
+
+// The warnings of parse_settings, one per line.
+std::string warnings_of(const std::string &text, Settings *settings) {
+  std::string error, joined;
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(parse_settings(text, settings, &error, &warnings)) << text << ": " << error;
+  for (const std::string &warning : warnings) joined += warning + "\n";
+  return joined;
+}
+
+TEST(ConfigFile, UnknownGroupsAndKeysAreWarningsThatNameTheNearKnownOne) {
+  struct Case {
+    const char *text;
+    const char *warnings;
+  };
+  const Case cases[] = {
+      {kFull, ""},
+      {"[brindle]\nidentiy_mode = 1\n",
+       "line 2: unknown key \"identiy_mode\" in [brindle]; did you mean \"identity_mode\"?\n"},
+      // Case alone, a swap of neighbours, two edits, spaces around the key.
+      {"[brindle]\nLOG_DIR = x\n  idnetity_mode=1\nmin_rate_secs = 1\n\n  wepon_awards_enabld = no\n",
+       "line 2: unknown key \"LOG_DIR\" in [brindle]; did you mean \"log_dir\"?\n"
+       "line 3: unknown key \"idnetity_mode\" in [brindle]; did you mean \"identity_mode\"?\n"
+       "line 4: unknown key \"min_rate_secs\" in [brindle]\n"
+       "line 6: unknown key \"wepon_awards_enabld\" in [brindle]; did you mean "
+       "\"weapon_awards_enabled\"?\n"},
+      // The keys of an unknown group are not named again.
+      {"# bans\n[bannd]\nnames = Cheater\n[Listen]\nbind = x\n[zzz]\n",
+       "line 2: unknown group [bannd]; did you mean [banned]?\n"
+       "line 4: unknown group [Listen]; did you mean [listen]?\n"
+       "line 6: unknown group [zzz]\n"},
+      // Weights take any weapon's name; other groups only their keys.
+      {"[weapon_weights]\nnames = 2\n[banned]\nname = x\nid = y\n[weapon_awards]\nweapon = a\n"
+       "[listen]\nsecrets = s\nsource = a\n[brindle]\nplatform_id = true\n",
+       "line 4: unknown key \"name\" in [banned]; did you mean \"names\"?\n"
+       "line 5: unknown key \"id\" in [banned]; did you mean \"ids\"?\n"
+       "line 7: unknown key \"weapon\" in [weapon_awards]; did you mean \"weapons\"?\n"
+       "line 9: unknown key \"secrets\" in [listen]; did you mean \"secret\"?\n"
+       "line 10: unknown key \"source\" in [listen]; did you mean \"sources\"?\n"
+       "line 12: unknown key \"platform_id\" in [brindle]; did you mean \"platform_ids\"?\n"},
+      // A group given twice is one group.
+      {"[banned]\nnames = a\n[brindle]\n[banned]\nnmaes = b\n",
+       "line 5: unknown key \"nmaes\" in [banned]; did you mean \"names\"?\n"},
+  };
+  for (const Case &c : cases) {
+    Settings settings;
+    EXPECT_EQ(warnings_of(c.text, &settings), c.warnings) << c.text;
+  }
+  // The run goes on with the default for the misspelt key.
+  Settings settings;
+  warnings_of("[brindle]\nidentiy_mode = 1\nlog_dir = x\n", &settings);
+  EXPECT_EQ(settings.identity_mode, 0);
+  EXPECT_EQ(settings.log_dir, "x");
+}
+
+TEST(ConfigFile, TheDocumentedAndSampleConfigurationsHaveNoUnknownKeys) {
+  gchar *readme = nullptr;
+  ASSERT_TRUE(g_file_get_contents(BRINDLE_SOURCE_DIR "/README.md", &readme, nullptr, nullptr));
+  // The example of the README's configuration section: its indented lines.
+  std::string text = readme, example;
+  g_free(readme);
+  size_t at = text.find("\n## Configuration\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream in(text.substr(at, text.find("\n## ", at + 1) - at));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("    ", 0) == 0) example += line.substr(4) + "\n";
+  }
+  ASSERT_NE(example.find("[banned]"), std::string::npos) << example;
+  Settings settings;
+  EXPECT_EQ(warnings_of(example, &settings), "") << example;
+
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(brindle::load_settings(BRINDLE_SOURCE_DIR "/samples/brindle.ini", &settings, &error,
+                                     &warnings))
+      << error;
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
 }
 
 TEST(ConfigFile, NumbersIgnoreTheUsersLocale) {
