@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/cli/commands.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
+#include "host/report/terminal_text.h"
 
 #ifndef BRINDLE_VERSION
 #define BRINDLE_VERSION "unknown"
@@ -49,6 +51,27 @@ bool load_plugins(Session *session) {
   return true;
 }
 
+// Reads --config. Unknown groups and keys are warnings, or with
+// --strict-config errors. Returns false after reporting an error.
+bool load_configuration(const Options &options, Settings *settings) {
+  std::string error;
+  std::vector<std::string> unknown;
+  const char *path = options.config_path.c_str();
+  if (!load_settings(options.config_path, settings, &error, &unknown)) {
+    report_error("configuration %s: %s", path, error.c_str());
+    return false;
+  }
+  for (const std::string &warning : unknown) {
+    if (options.strict_config) {
+      std::string line = "configuration " + options.config_path + ": " + warning;
+      report_error("%s", terminal_safe(line.c_str(), line.size()).c_str());
+    } else {
+      report_warning("configuration %s: %s", path, warning.c_str());
+    }
+  }
+  return !(options.strict_config && !unknown.empty());
+}
+
 int run_command(Session *session) {
   switch (session->options.command) {
     case Command::kParse:
@@ -81,9 +104,8 @@ int run_brindle(int argc, char **argv) {
     return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
   }
 
-  if (!options.config_path.empty() &&
-      !load_settings(options.config_path, &session.settings, &error)) {
-    report_error("configuration %s: %s", options.config_path.c_str(), error.c_str());
+  set_warnings_shown(!options.quiet);
+  if (!options.config_path.empty() && !load_configuration(options, &session.settings)) {
     return kExitUsage;
   }
   session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;

@@ -185,14 +185,61 @@ TEST(Cli, LogDirectoryThatCannotBeOpenedIsExitOne) {
   Result r = brindle({"-c", kSamples, "/nonexistent/logs"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  // The engine's messages have no line breaks; ours starts a line anyway.
-  EXPECT_EQ(r.err.rfind("Cannot open log directory: /nonexistent/logs"
+  // The engine's two messages have no line breaks; each gets a line.
+  EXPECT_EQ(r.err.rfind("Cannot open log directory: /nonexistent/logs\n"
                         "Please check the path in your config file.\nbrindle: no statistics: "
                         "cannot read the log directory \"/nonexistent/logs\"; ",
                         0),
             0u)
       << r.err;
   EXPECT_EQ(r.err.back(), '\n');
+}
+
+TEST(Cli, LogFileGivenAsLogDirectoryAsksForItsFolder) {
+  TempDir dir;
+  std::string log = dir.write("L\x1b.log", testing_support::log_start(testing_support::base_time()));
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {log}, {"-f", "json", log}, {"-c", kSamples, log}}) {
+    Result r = brindle(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "brindle: \"" + dir.path + "/L\\x1b.log\" is a file; give the folder that "
+                     "holds the log files (brindle reads every log of a folder)\n");
+  }
+}
+
+TEST(Cli, UnknownConfigurationKeysWarnOrWithStrictConfigFail) {
+  TempDir dir;
+  std::string ini = dir.write("x.ini", "[brindle]\nidentiy_mode = 1\n[bannd]\n[banned]\nnames\x1b = a\n");
+  const std::string start = "brindle: configuration " + ini + ": ";
+  const std::string warnings =
+      start + "line 2: unknown key \"identiy_mode\" in [brindle]; did you mean \"identity_mode\"?\n" +
+      start + "line 3: unknown group [bannd]; did you mean [banned]?\n" +
+      start + "line 5: unknown key \"names\\x1b\" in [banned]; did you mean \"names\"?\n";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, 0, warnings},
+      {{"--quiet"}, 0, ""},
+      {{"--strict-config"}, 2, warnings},
+      {{"--strict-config", "-q"}, 2, warnings},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-c", ini, "samples/logs"});
+    Result r = brindle(args);
+    EXPECT_EQ(r.status, c.status) << args[0];
+    EXPECT_EQ(r.err, c.err) << args[0];
+    EXPECT_EQ(r.out.empty(), c.status != 0) << args[0];
+  }
+  // The misspelt key had no effect: players are still told apart by name.
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(brindle({"-q", "-f", "json", "-c", ini, "samples/logs"}).out,
+                                  &flat));
+  EXPECT_EQ(player_values(flat, "name").size(), 25u);
 }
 
 TEST(Cli, ReportThatCannotBeWrittenIsExitOneAndLeavesNoFile) {

@@ -3,6 +3,7 @@
 
 #include "host/platform/error_stream.h"
 #include "host/platform/plugin_loader.h"
+#include "host/report/terminal_text.h"
 
 namespace brindle {
 
@@ -28,13 +29,23 @@ bool bind_engine(const Session &session, Engine *engine) {
 }
 
 GameStats *run_engine(Session *session, const Engine &engine) {
-  session->config.log_dir = session->log_dir.c_str();
+  const std::string &log_dir = session->log_dir;
+  std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
+  // A log file given for its folder: the engine would only say that it
+  // cannot open a directory.
+  if (g_file_test(log_dir.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    report_error("\"%s\" is a file; give the folder that holds the log files (brindle reads "
+                 "every log of a folder)",
+                 shown.c_str());
+    return nullptr;
+  }
+  session->config.log_dir = log_dir.c_str();
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);
   if (stats == nullptr) {
     report_error("no statistics: cannot read the log directory \"%s\"; check that it exists "
                  "and is readable, or give another one as LOG_DIR or as log_dir in the "
                  "configuration file",
-                 session->log_dir.c_str());
+                 shown.c_str());
   }
   return stats;
 }

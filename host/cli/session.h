@@ -56,7 +56,7 @@ bool bind_engine(const Session &session, Engine *engine);
 
 // One run of the engine over session->log_dir with session->config.
 // Returns the tree, or null after reporting on standard error that the log
-// directory cannot be read.
+// directory cannot be read or is a file.
 GameStats *run_engine(Session *session, const Engine &engine);
 
 }  // namespace brindle
