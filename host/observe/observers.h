@@ -1,0 +1,83 @@
+// observers.h: watching a run through the observer modules. A command
+// subscribes what it needs to an Observers set and installs it into the
+// session before the engine runs: the parse observer then stands in for
+// logscan and the skill observer for ranker, each forwarding to the real
+// plug-in and calling every subscriber in the order subscribed. A plain
+// run installs nothing and loads neither module.
+#ifndef BRINDLE_HOST_OBSERVERS_H
+#define BRINDLE_HOST_OBSERVERS_H
+
+#include <gmodule.h>
+
+#include <string>
+#include <vector>
+
+#include "host/observe/observer_api.h"
+
+namespace brindle {
+
+// Calls that the parse observer reports; each runs after the real parser
+// returned. after_parse_player returns the result tallier will get and may
+// adapt the reference when it is 1.
+class ParseSubscriber {
+ public:
+  virtual ~ParseSubscriber() = default;
+  virtual void after_is_valid_log(const gchar * /*line*/, int /*result*/) {}
+  virtual void after_parse_line(const gchar * /*line*/, ParsedEvent * /*event*/,
+                                int /*result*/) {}
+  virtual void after_parse_timestamp(const gchar * /*line*/, const gint32 * /*out_time*/,
+                                     int /*result*/) {}
+  virtual int after_parse_player(GString * /*token*/, PlayerRef * /*ref*/, int result) {
+    return result;
+  }
+};
+
+// Calls that the skill observer reports, around the real rating's.
+class SkillSubscriber {
+ public:
+  virtual ~SkillSubscriber() = default;
+  virtual void after_init(HostConfig * /*config*/, GameStats * /*stats*/,
+                          const gchar * /*key*/) {}
+  virtual void before_event(HostConfig * /*config*/, GameStats * /*stats*/,
+                            ParsedEvent * /*event*/, PlayerRef * /*actor*/,
+                            PlayerRef * /*second*/) {}
+  virtual void after_event(HostConfig * /*config*/, GameStats * /*stats*/,
+                           ParsedEvent * /*event*/, PlayerRef * /*actor*/,
+                           PlayerRef * /*second*/) {}
+};
+
+class Observers {
+ public:
+  Observers() = default;
+  ~Observers();  // detaches and closes the modules
+  Observers(const Observers &) = delete;
+  Observers &operator=(const Observers &) = delete;
+
+  // Subscribers are borrowed and must outlive the run.
+  void subscribe(ParseSubscriber *subscriber) { parse_.push_back(subscriber); }
+  void subscribe(SkillSubscriber *subscriber) { skill_.push_back(subscriber); }
+
+  // Loads the modules that have subscribers from `folder` and puts them in
+  // config->parser_module and config->skill_module in place of the real
+  // plug-ins found there. Returns false with the reason in *error when a
+  // module cannot be loaded or the real plug-in lacks an export. The
+  // destructor puts the real plug-ins back into *config.
+  bool install(const std::string &folder, HostConfig *config, std::string *error);
+
+  // Dispatch from the modules' callbacks (public for the trampolines).
+  const std::vector<ParseSubscriber *> &parse_subscribers() const { return parse_; }
+  const std::vector<SkillSubscriber *> &skill_subscribers() const { return skill_; }
+
+ private:
+  std::vector<ParseSubscriber *> parse_;
+  std::vector<SkillSubscriber *> skill_;
+  GModule *parse_module_ = nullptr;
+  GModule *skill_module_ = nullptr;
+  HostConfig *config_ = nullptr;
+  GModule *real_parser_ = nullptr;
+  GModule *real_skill_ = nullptr;
+};
+
+}  // namespace brindle
+
+#endif

@@ -1,0 +1,90 @@
+// rating_ledger.h: every change of a player's rating during a run, with its
+// cause. Subscribed to both observers (observers.h): around each call of
+// skill_plugin_event it notes the two skill values of every record the
+// event names (the actor, the second player, the third player of the
+// three-player events found by the name in token 4 as the rating finds it)
+// and, after the call, reports each record whose values changed in any bit.
+// The parse observer supplies the time the event converted, if any.
+#ifndef BRINDLE_HOST_RATING_LEDGER_H
+#define BRINDLE_HOST_RATING_LEDGER_H
+
+#include <functional>
+
+#include "host/observe/observers.h"
+
+namespace brindle {
+
+enum class RatingRole { kActor, kSecond, kThird };
+
+// "actor", "second", "third".
+const char *rating_role_name(RatingRole role);
+
+// One change. Pointers are valid during the callback only (they point into
+// the tree being built and the event record).
+struct RatingChange {
+  const PlayerStats *player = nullptr;
+  const gchar *key = nullptr;  // the key the player is filed under
+  RatingRole role = RatingRole::kActor;
+  // The other records the event named, in the order actor, second, third.
+  const PlayerStats *others[2] = {nullptr, nullptr};
+  const gchar *other_keys[2] = {nullptr, nullptr};
+  int other_count = 0;
+  const gchar *file_path = nullptr;  // the file being read
+  guint32 line = 0;                  // the engine's line_number
+  bool has_time = false;             // false: the event converted no time
+  gint32 time = 0;
+  gint32 code = 0;
+  const gchar *weapon = nullptr;  // kills and teamkills: the weapon's name
+  bool has_weight = false;        // kills: the weapon's weight
+  double weight = 0.0;
+  double skill_before = 0.0, skill_after = 0.0;
+  double weighted_skill_before = 0.0, weighted_skill_after = 0.0;
+};
+
+// The values skill_plugin_init gave a new player.
+struct RatingStart {
+  const PlayerStats *player = nullptr;
+  const gchar *key = nullptr;
+  double skill = 0.0, weighted_skill = 0.0;
+};
+
+class RatingLedger : public ParseSubscriber, public SkillSubscriber {
+ public:
+  using ChangeListener = std::function<void(const RatingChange &)>;
+  using StartListener = std::function<void(const RatingStart &)>;
+
+  // `on_start` may be empty. Subscribe the ledger with subscribe_to().
+  RatingLedger(ChangeListener on_change, StartListener on_start = StartListener());
+
+  // Subscribes to both observers of `observers`.
+  void subscribe_to(Observers *observers);
+
+  // The key a record is filed under in this run's mode.
+  static const gchar *key_of(const HostConfig *config, const PlayerStats *player);
+
+  void after_parse_line(const gchar *line, ParsedEvent *event, int result) override;
+  void after_parse_timestamp(const gchar *line, const gint32 *out_time, int result) override;
+  void after_init(HostConfig *config, GameStats *stats, const gchar *key) override;
+  void before_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
+                    PlayerRef *second) override;
+  void after_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
+                   PlayerRef *second) override;
+
+ private:
+  struct Named {
+    PlayerStats *player = nullptr;
+    RatingRole role = RatingRole::kActor;
+    double skill = 0.0, weighted_skill = 0.0;
+  };
+
+  ChangeListener on_change_;
+  StartListener on_start_;
+  bool has_time_ = false;
+  gint32 time_ = 0;
+  Named named_[3];
+  int named_count_ = 0;
+};
+
+}  // namespace brindle
+
+#endif

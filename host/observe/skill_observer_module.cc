@@ -1,0 +1,55 @@
+// skill_observer_module.cc: libskill_observer, loaded by tallier in place of
+// ranker. Forwards the three skill exports to the real ranker and calls the
+// host's callbacks around them (observer_api.h).
+#include "brindle_export.h"
+#include "host/observe/bind_symbol.h"
+#include "host/observe/observer_api.h"
+#include "plugin_api.h"
+
+namespace {
+
+struct Bound {
+  SkillObserver observer{};
+  SkillPluginInitFn init = nullptr;
+  SkillPluginEventFn event = nullptr;
+  SkillPluginFinishFn finish = nullptr;
+};
+
+Bound bound;
+
+}  // namespace
+
+BRINDLE_EXPORT int attach_skill_observer(const SkillObserver *observer) {
+  bound = Bound();
+  if (observer == nullptr || observer->skill == nullptr) return observer == nullptr;
+  Bound next;
+  next.observer = *observer;
+  if (!brindle::bind_symbol(observer->skill, "skill_plugin_init", &next.init) ||
+      !brindle::bind_symbol(observer->skill, "skill_plugin_event", &next.event) ||
+      !brindle::bind_symbol(observer->skill, "skill_plugin_finish", &next.finish)) {
+    return 0;
+  }
+  bound = next;
+  return 1;
+}
+
+BRINDLE_EXPORT void skill_plugin_init(HostConfig *config, GameStats *stats, const gchar *key) {
+  if (bound.init == nullptr) return;
+  bound.init(config, stats, key);
+  if (bound.observer.after_init != nullptr) {
+    bound.observer.after_init(bound.observer.context, config, stats, key);
+  }
+}
+
+BRINDLE_EXPORT void skill_plugin_event(HostConfig *config, GameStats *stats, ParsedEvent *event,
+                                       PlayerRef *actor, PlayerRef *second) {
+  if (bound.event == nullptr) return;
+  const SkillObserver &o = bound.observer;
+  if (o.before_event != nullptr) o.before_event(o.context, config, stats, event, actor, second);
+  bound.event(config, stats, event, actor, second);
+  if (o.after_event != nullptr) o.after_event(o.context, config, stats, event, actor, second);
+}
+
+BRINDLE_EXPORT void skill_plugin_finish(void) {
+  if (bound.finish != nullptr) bound.finish();
+}
