@@ -1,8 +1,11 @@
 // session.cc: the plug-ins and the engine run that the commands share.
 #include "host/cli/session.h"
 
+#include <unistd.h>
+
 #include "host/platform/error_stream.h"
 #include "host/platform/plugin_loader.h"
+#include "host/progress/progress_meter.h"
 #include "host/report/terminal_text.h"
 
 namespace brindle {
@@ -28,7 +31,7 @@ bool bind_engine(const Session &session, Engine *engine) {
   return true;
 }
 
-GameStats *run_engine(Session *session, const Engine &engine) {
+GameStats *run_engine(Session *session, const Engine &engine, Observers *observers) {
   const std::string &log_dir = session->log_dir;
   std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
   // A log file given for its folder: the engine would only say that it
@@ -39,8 +42,15 @@ GameStats *run_engine(Session *session, const Engine &engine) {
                  shown.c_str());
     return nullptr;
   }
+  ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
+  ProgressMeter progress(style, progress_delay());
+  if (style != ProgressStyle::kNone) {
+    progress.count_lines(observers, session->plugin_folder, &session->config);
+  }
   session->config.log_dir = log_dir.c_str();
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);
+  // The progress line goes before anything else is printed.
+  progress.finish(stats != nullptr);
   if (stats == nullptr) {
     report_error("no statistics: cannot read the log directory \"%s\"; check that it exists "
                  "and is readable, or give another one as LOG_DIR or as log_dir in the "

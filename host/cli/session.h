@@ -10,6 +10,7 @@
 
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
+#include "host/observe/observers.h"
 #include "host_config.h"
 #include "plugin_api.h"
 
@@ -54,10 +55,13 @@ struct Engine {
 // missing export on standard error.
 bool bind_engine(const Session &session, Engine *engine);
 
-// One run of the engine over session->log_dir with session->config.
-// Returns the tree, or null after reporting on standard error that the log
-// directory cannot be read or is a file.
-GameStats *run_engine(Session *session, const Engine &engine);
+// One run of the engine over session->log_dir with session->config, with
+// its progress on standard error as the options ask. `observers`, when
+// given, are the command's (installed or not); progress subscribes its line
+// counter to them, or to a set of its own. Returns the tree, or null after
+// reporting on standard error that the log directory cannot be read or is a
+// file.
+GameStats *run_engine(Session *session, const Engine &engine, Observers *observers = nullptr);
 
 }  // namespace brindle
 

@@ -97,6 +97,14 @@ void report_error(const char *format, ...) {
   write_message(message);
 }
 
+void report_info(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = format_message(format, args);
+  va_end(args);
+  write_message(message);
+}
+
 void report_warning(const char *format, ...) {
   {
     Stream &s = stream();

@@ -26,6 +26,10 @@ void report_error(const char *format, ...) G_GNUC_PRINTF(1, 2);
 void report_warning(const char *format, ...) G_GNUC_PRINTF(1, 2);
 void set_warnings_shown(bool shown);
 
+// The same for a line that is neither (progress written to a file): not
+// made safe, not silenced.
+void report_info(const char *format, ...) G_GNUC_PRINTF(1, 2);
+
 // Draws `text` as the status line: at the start of the line, over the one
 // drawn before, clearing what is left of it. Standard error must be a
 // terminal. Any other output clears the status line first; the next call

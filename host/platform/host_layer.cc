@@ -20,6 +20,8 @@ struct HostDir {
   bool fake = false;
   std::string current;
   HostDirEntry entry{};
+  bool watched = false;  // a ListingWatcher waits for `files`
+  std::vector<ListedFile> files;
 };
 
 namespace {
@@ -58,6 +60,7 @@ struct HostState {
   std::vector<std::string> fake_names;
   HostCallCounts counts;
   bool no_bans = true;  // neither set holds anything: the common answer
+  ListingWatcher watcher;
 
   HostState() = default;
   HostState(const HostState &) = delete;
@@ -75,6 +78,7 @@ struct HostState {
     fake_names.clear();
     counts = HostCallCounts();
     no_bans = true;
+    watcher = nullptr;
   }
 };
 
@@ -102,6 +106,7 @@ void host_fake_listing(const std::vector<std::string> &names, bool fail) {
   state().fake_fail = fail;
   state().fake_names = names;
 }
+void host_watch_listings(ListingWatcher watcher) { state().watcher = std::move(watcher); }
 HostCallCounts host_call_counts() { return state().counts; }
 
 HostDir *opendir(const gchar *path) {
@@ -118,6 +123,7 @@ HostDir *opendir(const gchar *path) {
   auto *dir = new HostDir;
   dir->dir = gdir;
   dir->path = path;
+  dir->watched = static_cast<bool>(state().watcher);
   return dir;
 }
 
@@ -138,10 +144,17 @@ HostDirEntry *readdir(HostDir *dir) {
     if (::stat(full.c_str(), &info) != 0) continue;
     bool is_dir = S_ISDIR(info.st_mode);
     if (!is_dir && !S_ISREG(info.st_mode)) continue;
-    if (!is_dir && name[0] != '.') state().counts.listed_files++;
+    if (!is_dir && name[0] != '.') {
+      state().counts.listed_files++;
+      if (dir->watched) dir->files.push_back({name, static_cast<guint64>(info.st_size)});
+    }
     dir->current = name;
     dir->entry = HostDirEntry{is_dir ? 1u : 0u, 0, dir->current.c_str()};
     return &dir->entry;
+  }
+  if (dir->watched) {
+    dir->watched = false;
+    if (state().watcher) state().watcher(dir->path, dir->files);
   }
   return nullptr;
 }

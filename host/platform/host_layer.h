@@ -4,6 +4,7 @@
 #ifndef BRINDLE_HOST_LAYER_H
 #define BRINDLE_HOST_LAYER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ void host_set_weapon_weight(const std::string &weapon, double weight);
 // Test seam: when set, opendir ignores the file system and lists `names`
 // in this order (or fails when `fail` is true).
 void host_fake_listing(const std::vector<std::string> &names, bool fail = false);
+
+// A regular file of a listing, not named with a leading dot: a log file a
+// run reads. `size` is the file's (a link's target's) when it was listed.
+struct ListedFile {
+  std::string name;
+  guint64 size = 0;
+};
+// Called at the end of every listing from the file system, on the thread
+// that lists, with the folder as given to opendir and its files in listing
+// order. host_reset removes it.
+using ListingWatcher =
+    std::function<void(const std::string &folder, const std::vector<ListedFile> &files)>;
+void host_watch_listings(ListingWatcher watcher);
 
 // How often the plug-ins asked is_banned and get_weapon_weight since the
 // last host_reset, and how many regular files not named with a leading dot

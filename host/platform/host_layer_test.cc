@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/test_support.h"
 
@@ -49,6 +52,40 @@ TEST(HostLayer, CountsTheRegularFilesOffered) {
   brindle::closedir(listing);
   EXPECT_EQ(brindle::host_call_counts().listed_files, 2u);
   brindle::host_reset();
+}
+
+TEST(HostLayer, TellsTheWatcherTheListedFilesAndTheirSizes) {
+  brindle::host_reset();
+  testing_support::TempDir dir;
+  dir.write("a.log", "xyz");
+  dir.write(".hidden", "z");
+  ASSERT_EQ(g_mkdir((dir.path + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((dir.path + "/a.log").c_str(), (dir.path + "/link.log").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent", (dir.path + "/dangling.log").c_str()), 0);
+  std::vector<std::string> seen;
+  int calls = 0;
+  brindle::host_watch_listings(
+      [&](const std::string &folder, const std::vector<brindle::ListedFile> &files) {
+        calls++;
+        EXPECT_EQ(folder, dir.path);
+        for (const auto &file : files) seen.push_back(file.name + " " + std::to_string(file.size));
+      });
+  brindle::HostDir *listing = brindle::opendir(dir.path.c_str());
+  ASSERT_NE(listing, nullptr);
+  while (brindle::readdir(listing) != nullptr) {
+  }
+  EXPECT_EQ(brindle::readdir(listing), nullptr);
+  brindle::closedir(listing);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.log 3", "link.log 3"}));
+  EXPECT_EQ(calls, 1);
+  // After a reset nobody is told.
+  brindle::host_reset();
+  listing = brindle::opendir(dir.path.c_str());
+  while (brindle::readdir(listing) != nullptr) {
+  }
+  brindle::closedir(listing);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
