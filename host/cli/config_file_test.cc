@@ -168,14 +168,19 @@ TEST(ConfigFile, UnknownGroupsAndKeysAreWarningsThatNameTheNearKnownOne) {
 TEST(ConfigFile, TheDocumentedAndSampleConfigurationsHaveNoUnknownKeys) {
   gchar *readme = nullptr;
   ASSERT_TRUE(g_file_get_contents(BRINDLE_SOURCE_DIR "/README.md", &readme, nullptr, nullptr));
-  // The example of the README's configuration section: its indented lines.
+  // The example of the README's configuration section: its first block of
+  // indented lines (blank lines inside it included).
   std::string text = readme, example;
   g_free(readme);
   size_t at = text.find("\n## Configuration\n");
   ASSERT_NE(at, std::string::npos);
-  std::istringstream in(text.substr(at, text.find("\n## ", at + 1) - at));
+  std::istringstream in(text.substr(at));
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("    ", 0) == 0) example += line.substr(4) + "\n";
+    if (line.rfind("    ", 0) == 0) {
+      example += line.substr(4) + "\n";
+    } else if (!example.empty() && !line.empty()) {
+      break;
+    }
   }
   ASSERT_NE(example.find("[banned]"), std::string::npos) << example;
   Settings settings;
