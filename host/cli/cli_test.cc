@@ -197,7 +197,8 @@ TEST(Cli, LogDirectoryThatCannotBeOpenedIsExitOne) {
 
 TEST(Cli, LogFileGivenAsLogDirectoryAsksForItsFolder) {
   TempDir dir;
-  std::string log = dir.write("L\x1b.log", testing_support::log_start(testing_support::base_time()));
+  std::string log =
+      dir.write("L\x1b.log", testing_support::log_start(testing_support::base_time()));
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
            {log}, {"-f", "json", log}, {"-c", kSamples, log}}) {
     Result r = brindle(args);
@@ -210,10 +211,12 @@ TEST(Cli, LogFileGivenAsLogDirectoryAsksForItsFolder) {
 
 TEST(Cli, UnknownConfigurationKeysWarnOrWithStrictConfigFail) {
   TempDir dir;
-  std::string ini = dir.write("x.ini", "[brindle]\nidentiy_mode = 1\n[bannd]\n[banned]\nnames\x1b = a\n");
+  std::string ini =
+      dir.write("x.ini", "[brindle]\nidentiy_mode = 1\n[bannd]\n[banned]\nnames\x1b = a\n");
   const std::string start = "brindle: configuration " + ini + ": ";
   const std::string warnings =
-      start + "line 2: unknown key \"identiy_mode\" in [brindle]; did you mean \"identity_mode\"?\n" +
+      start +
+      "line 2: unknown key \"identiy_mode\" in [brindle]; did you mean \"identity_mode\"?\n" +
       start + "line 3: unknown group [bannd]; did you mean [banned]?\n" +
       start + "line 5: unknown key \"names\\x1b\" in [banned]; did you mean \"names\"?\n";
   struct Case {

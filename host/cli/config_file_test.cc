@@ -130,7 +130,8 @@ TEST(ConfigFile, UnknownGroupsAndKeysAreWarningsThatNameTheNearKnownOne) {
       {"[brindle]\nidentiy_mode = 1\n",
        "line 2: unknown key \"identiy_mode\" in [brindle]; did you mean \"identity_mode\"?\n"},
       // Case alone, a swap of neighbours, two edits, spaces around the key.
-      {"[brindle]\nLOG_DIR = x\n  idnetity_mode=1\nmin_rate_secs = 1\n\n  wepon_awards_enabld = no\n",
+      {"[brindle]\nLOG_DIR = x\n  idnetity_mode=1\nmin_rate_secs = 1\n\n"
+       "  wepon_awards_enabld = no\n",
        "line 2: unknown key \"LOG_DIR\" in [brindle]; did you mean \"log_dir\"?\n"
        "line 3: unknown key \"idnetity_mode\" in [brindle]; did you mean \"identity_mode\"?\n"
        "line 4: unknown key \"min_rate_secs\" in [brindle]\n"

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "host/platform/format_text.h"
 #include "host/report/terminal_text.h"
 
 namespace brindle {
@@ -78,13 +79,6 @@ void write_message(const std::string &message) {
   write_locked(s, line);
 }
 
-std::string format_message(const char *format, va_list args) {
-  gchar *message = g_strdup_vprintf(format, args);
-  std::string text = message;
-  g_free(message);
-  return text;
-}
-
 }  // namespace
 
 void install_error_stream() { g_set_printerr_handler(forward_printerr); }
@@ -92,18 +86,12 @@ void install_error_stream() { g_set_printerr_handler(forward_printerr); }
 void report_error(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = format_message(format, args);
+  std::string message = format_text_v(format, args);
   va_end(args);
   write_message(message);
 }
 
-void report_info(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string message = format_message(format, args);
-  va_end(args);
-  write_message(message);
-}
+void report_info(const std::string &message) { write_message(message); }
 
 void report_warning(const char *format, ...) {
   {
@@ -113,7 +101,7 @@ void report_warning(const char *format, ...) {
   }
   va_list args;
   va_start(args, format);
-  std::string message = format_message(format, args);
+  std::string message = format_text_v(format, args);
   va_end(args);
   write_message(terminal_safe(message.c_str(), message.size()));
 }

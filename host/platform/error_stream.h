@@ -28,7 +28,7 @@ void set_warnings_shown(bool shown);
 
 // The same for a line that is neither (progress written to a file): not
 // made safe, not silenced.
-void report_info(const char *format, ...) G_GNUC_PRINTF(1, 2);
+void report_info(const std::string &message);
 
 // Draws `text` as the status line: at the start of the line, over the one
 // drawn before, clearing what is left of it. Standard error must be a

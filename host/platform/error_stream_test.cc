@@ -28,7 +28,9 @@ class CaptureStderr {
     gchar *contents = nullptr;
     gsize length = 0;
     std::string out;
-    if (g_file_get_contents(path_.c_str(), &contents, &length, nullptr)) out.assign(contents, length);
+    if (g_file_get_contents(path_.c_str(), &contents, &length, nullptr)) {
+      out.assign(contents, length);
+    }
     g_free(contents);
     return out;
   }

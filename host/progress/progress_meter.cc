@@ -170,7 +170,7 @@ void ProgressMeter::show(const ProgressFigures &figures) {
   // A line when a file was finished since the last one.
   if (figures.files_done > lines_written_) {
     lines_written_ = figures.files_done;
-    report_info("%s", progress_text(figures).c_str());
+    report_info(progress_text(figures));
   }
 }
 

@@ -2,7 +2,8 @@
 #include "host/progress/progress_text.h"
 
 #include <cmath>
-#include <cstdarg>
+
+#include "host/platform/format_text.h"
 
 namespace brindle {
 
@@ -20,34 +21,23 @@ Unit unit_for(guint64 total) {
   return {"B", 1.0};
 }
 
-std::string printf_text(const char *format, ...) G_GNUC_PRINTF(1, 2);
-std::string printf_text(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  gchar *text = g_strdup_vprintf(format, args);
-  va_end(args);
-  std::string out = text;
-  g_free(text);
-  return out;
-}
-
 // "1:05" or "2:03:09"; seconds are at most a year here.
 std::string clock_text(guint64 seconds) {
   guint64 hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
-  if (hours == 0) return printf_text("%" G_GUINT64_FORMAT ":%02u", minutes, unsigned(rest));
-  return printf_text("%" G_GUINT64_FORMAT ":%02u:%02u", hours, unsigned(minutes), unsigned(rest));
+  if (hours == 0) return format_text("%" G_GUINT64_FORMAT ":%02u", minutes, unsigned(rest));
+  return format_text("%" G_GUINT64_FORMAT ":%02u:%02u", hours, unsigned(minutes), unsigned(rest));
 }
 
 }  // namespace
 
 std::string progress_text(const ProgressFigures &f) {
   Unit unit = unit_for(f.bytes_total);
-  std::string text = printf_text("%zu of %zu files, ", f.files_done, f.files_total);
+  std::string text = format_text("%zu of %zu files, ", f.files_done, f.files_total);
   if (unit.size == 1.0) {
-    text += printf_text("%" G_GUINT64_FORMAT " of %" G_GUINT64_FORMAT " B", f.bytes_done,
+    text += format_text("%" G_GUINT64_FORMAT " of %" G_GUINT64_FORMAT " B", f.bytes_done,
                         f.bytes_total);
   } else {
-    text += printf_text("%.1f of %.1f %s", static_cast<double>(f.bytes_done) / unit.size,
+    text += format_text("%.1f of %.1f %s", static_cast<double>(f.bytes_done) / unit.size,
                         static_cast<double>(f.bytes_total) / unit.size, unit.name);
   }
   if (f.bytes_total > 0) {
@@ -55,12 +45,12 @@ std::string progress_text(const ProgressFigures &f) {
     // From 0 to 100, so the conversion is in range.
     auto percent = static_cast<unsigned>(
         std::floor(static_cast<double>(done) / static_cast<double>(f.bytes_total) * 100.0));
-    text += printf_text(" (%u %%)", percent);
+    text += format_text(" (%u %%)", percent);
   }
   if (!(f.seconds > 0.0)) return text;
   if (f.lines_known) {
     double per_second = std::floor(static_cast<double>(f.lines) / f.seconds);
-    if (per_second < 1e15) text += printf_text(", %.0f lines/s", per_second);
+    if (per_second < 1e15) text += format_text(", %.0f lines/s", per_second);
   }
   if (f.bytes_done > 0 && f.bytes_done <= f.bytes_total) {
     double left = static_cast<double>(f.bytes_total - f.bytes_done) * f.seconds /

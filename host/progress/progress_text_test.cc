@@ -30,13 +30,15 @@ TEST(ProgressText, ShowsFilesBytesRateAndTimeLeft) {
       {figures(2, 4, 3 * mib / 2, 3 * mib, true, 87000, 1.0),
        "2 of 4 files, 1.5 of 3.0 MiB (50 %), 87000 lines/s, 0:01 left"},
       // Rounded down, so 100 % means all; the time left is rounded up.
-      {figures(0, 1, 999, 1000, true, 10, 4.0), "0 of 1 files, 999 of 1000 B (99 %), 2 lines/s, 0:01 left"},
+      {figures(0, 1, 999, 1000, true, 10, 4.0),
+       "0 of 1 files, 999 of 1000 B (99 %), 2 lines/s, 0:01 left"},
       {figures(3, 3, 3 * mib, 3 * mib, true, 5, 2.0),
        "3 of 3 files, 3.0 of 3.0 MiB (100 %), 2 lines/s, 0:00 left"},
       // Hours, and the unit of the total for both figures.
       {figures(1, 300, 1 << 30, 20 * (guint64(1) << 30), false, 0, 600.0),
        "1 of 300 files, 1.0 of 20.0 GiB (5 %), 3:10:00 left"},
-      {figures(0, 2, 512, 4096, true, 0, 0.5), "0 of 2 files, 0.5 of 4.0 KiB (12 %), 0 lines/s, 0:04 left"},
+      {figures(0, 2, 512, 4096, true, 0, 0.5),
+       "0 of 2 files, 0.5 of 4.0 KiB (12 %), 0 lines/s, 0:04 left"},
       // Nothing read yet: no time left; nothing to read: no percentage.
       {figures(0, 2, 0, 4096, true, 0, 0.5), "0 of 2 files, 0.0 of 4.0 KiB (0 %), 0 lines/s"},
       {figures(0, 0, 0, 0, true, 0, 0.5), "0 of 0 files, 0 of 0 B, 0 lines/s"},
