@@ -56,11 +56,12 @@ struct Engine {
 bool bind_engine(const Session &session, Engine *engine);
 
 // One run of the engine over session->log_dir with session->config, with
-// its progress on standard error as the options ask. `observers`, when
-// given, are the command's (installed or not); progress subscribes its line
-// counter to them, or to a set of its own. Returns the tree, or null after
-// reporting on standard error that the log directory cannot be read or is a
-// file.
+// its progress on standard error as the options ask. A command that
+// watches the run installs its Observers before and passes them here, so
+// that the progress line's counter joins them (a second parse observer
+// could not stand in for the first). Returns the tree, or null after
+// reporting on standard error that the log directory cannot be read or is
+// a file.
 GameStats *run_engine(Session *session, const Engine &engine, Observers *observers = nullptr);
 
 }  // namespace brindle
