@@ -54,11 +54,12 @@ def run(options, terminal, delay="0"):
 
 
 def without_elapsed(report):
-    """The JSON report without the run's elapsed time, the one member that
-    differs between two runs."""
-    tree = json.loads(report)
-    del tree["elapsed_seconds"]
-    return tree
+    """The report's bytes with the run's elapsed time, the one figure that
+    differs between two runs, set to 0."""
+    masked, count = re.subn(rb'"elapsed_seconds":[-+.0-9e]+,', b'"elapsed_seconds":0,', report)
+    assert count == 1, report[:200]
+    json.loads(masked)
+    return masked
 
 
 class Progress(unittest.TestCase):
