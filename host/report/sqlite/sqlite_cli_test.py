@@ -272,8 +272,9 @@ class SqliteExport(unittest.TestCase):
         readme = read("README.md")
         section = readme.split("\n## SQLite database\n", 1)[1].split("\n## ", 1)[0]
         documented = {}
-        for name, columns in re.findall(r"^    (\w+)\((.*)\)$", section, re.M):
-            documented[name] = [tuple(c.split()) for c in columns.split(", ")]
+        # A table is an indented "name(column TYPE, ...)", wrapped over lines.
+        for name, columns in re.findall(r"^    (\w+)\(([^)]*)\)$", section, re.M):
+            documented[name] = [tuple(c.split()) for c in columns.split(",")]
         actual = {}
         for (name,) in db.execute("SELECT name FROM sqlite_master "
                                   "WHERE type IN ('table', 'view')"):
