@@ -1,7 +1,6 @@
 // sqlite_report_command.cc: brindle --format sqlite -o FILE.
 #include "host/cli/sqlite_report_command.h"
 
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -24,53 +23,43 @@ class AcceptedFiles : public ParseSubscriber {
   unsigned count = 0;
 };
 
-// Keeps the ledger's changes as rows; the pointers it gets are valid only
-// during the call. Consecutive changes mostly come from one file, so a file
-// name is stored once per stretch of the run.
-class ChangeRecorder {
- public:
-  void add(const RatingChange &change) {
-    SkillChangeRow row;
-    row.player = change.player->sequence;
-    row.file = file_index(change.file_path);
-    row.line = change.line;
-    row.has_time = change.has_time;
-    row.time = change.time;
-    row.code = change.code;
-    row.role = rating_role_name(change.role);
-    row.skill_before = change.skill_before;
-    row.skill_after = change.skill_after;
-    row.weighted_skill_before = change.weighted_skill_before;
-    row.weighted_skill_after = change.weighted_skill_after;
-    changes.rows.push_back(row);
-  }
-  SkillChanges changes;
-
- private:
-  gint32 file_index(const gchar *path) {
-    if (path == nullptr) return -1;
-    if (changes.files.empty() || changes.files.back() != path) changes.files.push_back(path);
-    return static_cast<gint32>(changes.files.size() - 1);
-  }
-};
-
 }  // namespace
 
 int run_sqlite_report(Session *session, const Engine &engine) {
   const Options &options = session->options;
   HostConfig *config = &session->config;
+  // The file is made before the run, so the rating changes go straight
+  // into it and a target that cannot be written is known at once.
+  SqliteReport report;
+  std::string error;
+  if (!report.begin(options.output_path, options.ledger, &error)) {
+    report_error("%s", error.c_str());
+    return kExitNoReport;
+  }
   // Declared before the tree: the tree goes back to the engine while the
   // observer modules are still in place.
   Observers observers;
   AcceptedFiles accepted;
   observers.subscribe(&accepted);
-  ChangeRecorder recorder;
   std::unique_ptr<RatingLedger> ledger;
   if (options.ledger) {
-    ledger.reset(new RatingLedger([&recorder](const RatingChange &change) { recorder.add(change); }));
+    ledger.reset(new RatingLedger([&report](const RatingChange &change) {
+      SkillChangeRow row;
+      row.player = change.player->sequence;
+      row.file = change.file_path;
+      row.line = change.line;
+      row.has_time = change.has_time;
+      row.time = change.time;
+      row.code = change.code;
+      row.role = rating_role_name(change.role);
+      row.skill_before = change.skill_before;
+      row.skill_after = change.skill_after;
+      row.weighted_skill_before = change.weighted_skill_before;
+      row.weighted_skill_after = change.weighted_skill_after;
+      report.add_skill_change(row);
+    }));
     ledger->subscribe_to(&observers);
   }
-  std::string error;
   if (!observers.install(session->plugin_folder, config, &error)) {
     report_error("cannot load an observer module: %s", error.c_str());
     return kExitUsage;
@@ -83,8 +72,7 @@ int run_sqlite_report(Session *session, const Engine &engine) {
   run.files_read = host_call_counts().listed_files;
   run.files_skipped = run.files_read > accepted.count ? run.files_read - accepted.count : 0;
   run.generated_at = static_cast<gint64>(std::time(nullptr));
-  bool written = write_sqlite_report(stats, config, run, ledger ? &recorder.changes : nullptr,
-                                     options.output_path, &error);
+  bool written = report.finish(stats, config, run, &error);
   engine.release(config, stats);
   if (!written) {
     report_error("%s", error.c_str());

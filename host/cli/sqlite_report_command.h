@@ -10,8 +10,8 @@ namespace brindle {
 
 // Runs `engine` over the session's log directory and writes the database to
 // options.output_path. Returns kExitReport; kExitNoReport when there are no
-// statistics or the file cannot be written (the old file then stands);
-// kExitUsage when an observer module cannot be loaded.
+// statistics or the file cannot be written (whatever was at the path then
+// stands); kExitUsage when an observer module cannot be loaded.
 int run_sqlite_report(Session *session, const Engine &engine);
 
 }  // namespace brindle

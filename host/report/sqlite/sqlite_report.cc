@@ -5,11 +5,13 @@
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <unordered_map>
 
 #include "host/platform/weapon_awards.h"
@@ -188,8 +190,16 @@ class Insert {
   }
   Insert &text(const char *value, size_t length) {
     std::string valid = to_valid_utf8(value, length);
-    return bound(sqlite3_bind_text64(statement_, next(), valid.data(), valid.size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8));
+    return valid_text(valid.data(), valid.size());
+  }
+  // The host's own ASCII names; null stays NULL.
+  Insert &constant(const char *value) {
+    return value == nullptr ? null() : valid_text(value, std::strlen(value));
+  }
+  // Text known to be valid UTF-8.
+  Insert &valid_text(const char *value, size_t length) {
+    return bound(sqlite3_bind_text64(statement_, next(), value, length, SQLITE_TRANSIENT,
+                                     SQLITE_UTF8));
   }
   // The exact bytes of a key; null stays NULL.
   Insert &bytes(const char *value) {
@@ -254,7 +264,6 @@ class TreeWriter {
   void run(const SqliteRunInfo &info, const HostConfig *config);
   void players();
   void game(const HostConfig *config);
-  void skill_changes(const SkillChanges &changes);
 
  private:
   void player(const PlayerStats *player);
@@ -403,36 +412,74 @@ void TreeWriter::game(const HostConfig *config) {
   }
 }
 
-void TreeWriter::skill_changes(const SkillChanges &changes) {
-  Insert insert(db_, kSkillChanges);
-  gint64 seq = 0;
-  for (const SkillChangeRow &change : changes.rows) {
-    insert.integer(change.player).integer(++seq);
-    if (change.file >= 0 && static_cast<size_t>(change.file) < changes.files.size()) {
-      const std::string &file = changes.files[static_cast<size_t>(change.file)];
-      insert.text(file.data(), file.size());
+// The rows of skill_changes. A file name is made valid text once for each
+// stretch of changes read from it; the event and role names are the host's.
+class ChangeWriter {
+ public:
+  explicit ChangeWriter(Database *db) : insert_(db, kSkillChanges) {}
+
+  void add(const SkillChangeRow &change) {
+    insert_.integer(change.player).integer(++seq_);
+    if (change.file == nullptr) {
+      insert_.null();
     } else {
-      insert.null();
+      // The engine may reuse one buffer for every path: compare the bytes.
+      if (file_bytes_.empty() || file_bytes_ != change.file) {
+        file_bytes_ = change.file;
+        file_text_ = to_valid_utf8(file_bytes_.data(), file_bytes_.size());
+      }
+      insert_.valid_text(file_text_.data(), file_text_.size());
     }
-    insert.integer(change.line);
+    insert_.integer(change.line);
     if (change.has_time) {
-      insert.integer(change.time);
+      insert_.integer(change.time);
     } else {
-      insert.null();
+      insert_.null();
     }
-    insert.integer(change.code)
-        .text(event_code_name(change.code))
-        .text(change.role)
-        .real(change.skill_before)
-        .real(change.skill_after)
-        .real(change.weighted_skill_before)
-        .real(change.weighted_skill_after)
+    insert_.integer(change.code).constant(event_code_name(change.code)).constant(change.role)
+        .real(change.skill_before).real(change.skill_after)
+        .real(change.weighted_skill_before).real(change.weighted_skill_after)
         .row();
   }
+
+ private:
+  Insert insert_;
+  gint64 seq_ = 0;
+  std::string file_bytes_, file_text_;  // the last file's name and its text
+};
+
+}  // namespace
+
+struct SqliteReport::State {
+  std::string path, temp;
+  Database db;
+  std::unique_ptr<ChangeWriter> changes;
+};
+
+SqliteReport::SqliteReport() = default;
+
+SqliteReport::~SqliteReport() {
+  if (state_ == nullptr) return;
+  state_->changes.reset();
+  state_->db.close();
+  g_unlink(state_->temp.c_str());
 }
 
-void write_database(Database *db, const GameStats *stats, const HostConfig *config,
-                    const SqliteRunInfo &run, const SkillChanges *changes) {
+bool SqliteReport::begin(const std::string &path, bool ledger, std::string *error) {
+  state_.reset(new State);
+  state_->path = path;
+  // Beside the target, so that the rename stays on one file system.
+  state_->temp = path + ".XXXXXX";
+  int fd = g_mkstemp_full(&state_->temp[0], O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = "cannot write the database: cannot create a file beside " + path + ": " +
+             std::strerror(errno);
+    state_.reset();
+    return false;
+  }
+  close(fd);
+  Database *db = &state_->db;
+  db->open(state_->temp);
   // Only this process sees the temporary file: no journal on disk, and
   // the commit syncs the file before it is renamed into place.
   db->exec("PRAGMA journal_mode = MEMORY");
@@ -443,7 +490,28 @@ void write_database(Database *db, const GameStats *stats, const HostConfig *conf
                              &kTeamkills, &kWeapons, &kMaps, &kRoles, &kWeaponAwards}) {
     db->create(*table);
   }
-  if (changes != nullptr) db->create(kSkillChanges);
+  if (ledger) {
+    db->create(kSkillChanges);
+    state_->changes.reset(new ChangeWriter(db));
+  }
+  if (!db->ok()) {
+    *error = "cannot write the database " + path + ": " + db->error();
+    return false;
+  }
+  return true;
+}
+
+void SqliteReport::add_skill_change(const SkillChangeRow &change) {
+  assert(state_ != nullptr && state_->changes != nullptr);
+  state_->changes->add(change);
+}
+
+bool SqliteReport::finish(const GameStats *stats, const HostConfig *config,
+                          const SqliteRunInfo &run, std::string *error) {
+  assert(state_ != nullptr);
+  Database *db = &state_->db;
+  bool ledger = state_->changes != nullptr;
+  state_->changes.reset();
   {
     Insert version(db, kSchema);
     version.integer(kSqliteSchemaVersion).row();
@@ -452,42 +520,29 @@ void write_database(Database *db, const GameStats *stats, const HostConfig *conf
     writer.run(run, config);
     writer.players();
     writer.game(config);
-    if (changes != nullptr) writer.skill_changes(*changes);
   }
   for (const char *index : kIndexes) db->exec(index);
-  if (changes != nullptr) db->exec(kSkillChangesIndex);
+  if (ledger) db->exec(kSkillChangesIndex);
   for (const char *view : kViews) db->exec(view);
   db->exec("COMMIT");
-}
-
-}  // namespace
-
-bool write_sqlite_report(const GameStats *stats, const HostConfig *config,
-                         const SqliteRunInfo &run, const SkillChanges *changes,
-                         const std::string &path, std::string *error) {
-  // Beside the target, so that the rename stays on one file system.
-  std::string temp = path + ".XXXXXX";
-  int fd = g_mkstemp_full(&temp[0], O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = "cannot write the database: cannot create a file beside " + path + ": " +
-             std::strerror(errno);
-    return false;
-  }
-  close(fd);
-  Database db;
-  db.open(temp);
-  write_database(&db, stats, config, run, changes);
-  bool written = db.close();
-  std::string reason = db.error();
-  if (written && g_rename(temp.c_str(), path.c_str()) != 0) {
+  bool written = db->close();
+  std::string reason = db->error();
+  if (written && g_rename(state_->temp.c_str(), state_->path.c_str()) != 0) {
     reason = std::string("cannot rename it into place: ") + std::strerror(errno);
     written = false;
   }
   if (!written) {
-    g_unlink(temp.c_str());
-    *error = "cannot write the database " + path + ": " + reason;
+    *error = "cannot write the database " + state_->path + ": " + reason;
+    return false;  // the destructor removes the temporary file
   }
-  return written;
+  state_.reset();
+  return true;
+}
+
+bool write_sqlite_report(const GameStats *stats, const HostConfig *config,
+                         const SqliteRunInfo &run, const std::string &path, std::string *error) {
+  SqliteReport report;
+  return report.begin(path, false, error) && report.finish(stats, config, run, error);
 }
 
 }  // namespace brindle

@@ -7,8 +7,8 @@
 
 #include <glib.h>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "host_config.h"
 #include "stats.h"
@@ -27,35 +27,57 @@ struct SqliteRunInfo {
   gint64 generated_at = 0;      // calendar seconds when the run ended
 };
 
-// One change of a player's rating (the `skill_changes` table).
+// One change of a player's rating (the `skill_changes` table). The texts
+// are only read during add_skill_change.
 struct SkillChangeRow {
   gint32 player = 0;            // the player's sequence
-  gint32 file = -1;             // index into SkillChanges::files; -1: none
+  const char *file = nullptr;   // exact bytes; null: none
   guint32 line = 0;
   bool has_time = false;
   gint32 time = 0;
   gint32 code = 0;
-  const char *role = nullptr;   // a static name: "actor", "second", "third"
+  const char *role = nullptr;   // "actor", "second" or "third"
   double skill_before = 0.0, skill_after = 0.0;
   double weighted_skill_before = 0.0, weighted_skill_after = 0.0;
 };
 
-// The rating history of a run in the order the changes happened; the file
-// names once each, exact bytes.
-struct SkillChanges {
-  std::vector<std::string> files;
-  std::vector<SkillChangeRow> rows;
+// One database being written. begin() creates the temporary file and opens
+// the transaction before the run, so the rating changes go straight into
+// the file while the engine runs; finish() adds the tree and renames the
+// file into place. Destroyed unfinished, it removes the temporary file.
+class SqliteReport {
+ public:
+  SqliteReport();
+  ~SqliteReport();
+  SqliteReport(const SqliteReport &) = delete;
+  SqliteReport &operator=(const SqliteReport &) = delete;
+
+  // Creates a temporary file beside `path` (which is not touched yet) and
+  // the tables; with `ledger` also skill_changes. Returns true; false with
+  // the reason in *error.
+  bool begin(const std::string &path, bool ledger, std::string *error);
+
+  // Appends one change (after begin with `ledger`); `seq` numbers them
+  // from 1 in this order. A failure is kept for finish() to report.
+  void add_skill_change(const SkillChangeRow &change);
+
+  // Writes `stats` (not null): `config` gives the identity mode and the
+  // weapon awards and is only read; the ranking asks the host's is_banned.
+  // Then commits and renames the file to the path given to begin. Returns
+  // true; false with the reason in *error, in which case whatever was at
+  // the path is unchanged and the temporary file is gone.
+  bool finish(const GameStats *stats, const HostConfig *config, const SqliteRunInfo &run,
+              std::string *error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
-// Writes the database of `stats` (not null) to `path`. `config` gives the
-// identity mode and the weapon awards and is only read; the ranking asks
-// the host's is_banned. With `changes` not null the file also gets the
-// skill_changes table. Returns true; false with the reason in *error when
-// the file could not be written, in which case whatever was at `path` is
-// unchanged and the temporary file is gone.
+// The database of `stats` without a ledger, written to `path` at once:
+// begin and finish of an SqliteReport.
 bool write_sqlite_report(const GameStats *stats, const HostConfig *config,
-                         const SqliteRunInfo &run, const SkillChanges *changes,
-                         const std::string &path, std::string *error);
+                         const SqliteRunInfo &run, const std::string &path, std::string *error);
 
 }  // namespace brindle
 

@@ -106,17 +106,21 @@ class Reader {
 };
 
 // Writes `stats` to a database in `dir`; returns its path.
-std::string export_tree(const TempDir &dir, const GameStats *stats, const HostConfig *config,
-                        const brindle::SkillChanges *changes = nullptr) {
+std::string export_tree(const TempDir &dir, const GameStats *stats, const HostConfig *config) {
   std::string path = dir.path + "/stats.db";
   brindle::SqliteRunInfo run;
   run.log_dir = "logs";
-  run.files_read = 7;
-  run.files_skipped = 1;
-  run.generated_at = 1798000000;
   std::string error;
-  EXPECT_TRUE(brindle::write_sqlite_report(stats, config, run, changes, path, &error)) << error;
+  EXPECT_TRUE(brindle::write_sqlite_report(stats, config, run, path, &error)) << error;
   return path;
+}
+
+std::vector<std::string> entries(const std::string &folder) {
+  std::vector<std::string> names;
+  GDir *listing = g_dir_open(folder.c_str(), 0, nullptr);
+  while (const gchar *name = listing ? g_dir_read_name(listing) : nullptr) names.push_back(name);
+  if (listing) g_dir_close(listing);
+  return names;
 }
 
 gint64 list_length(const IndexedList &list) { return g_slist_length(list.list); }
@@ -309,18 +313,28 @@ TEST(SqliteReport, MissingValuesAreNullAndNumbersKeepTheirValue) {
   std::memcpy(stats->parse_data->team_name, "ABCDEFGH", 8);  // fills all 8 bytes
   HostConfig config{};
 
-  brindle::SkillChanges changes;
-  changes.files = {"logs/a.log"};
+  // One buffer for every file name, as the engine has it.
+  char path[16] = "logs/a.log";
   brindle::SkillChangeRow kill;
-  kill.player = bob->sequence, kill.file = 0, kill.line = 12, kill.has_time = true;
+  kill.player = bob->sequence, kill.file = path, kill.line = 12, kill.has_time = true;
   kill.time = 1700000000, kill.code = 19, kill.role = "actor";
   kill.skill_before = 1000.0, kill.skill_after = 1000.0 + 1.0 / 3;
   brindle::SkillChangeRow penalty = kill;
-  penalty.file = -1, penalty.has_time = false, penalty.code = 45;
-  changes.rows = {kill, penalty};
+  penalty.file = nullptr, penalty.has_time = false, penalty.code = 45;
+  std::vector<brindle::SkillChangeRow> changes = {kill, penalty, kill};
 
   TempDir dir;
-  Reader db(export_tree(dir, stats, &config, &changes));
+  std::string error;
+  brindle::SqliteReport report;
+  ASSERT_TRUE(report.begin(dir.path + "/stats.db", true, &error)) << error;
+  for (const brindle::SkillChangeRow &change : changes) {
+    report.add_skill_change(change);
+    path[5] = 'b';  // the next change comes from logs/b.log
+  }
+  brindle::SqliteRunInfo info;
+  info.files_read = 7, info.files_skipped = 1, info.generated_at = 1798000000;
+  ASSERT_TRUE(report.finish(stats, &config, info, &error)) << error;
+  Reader db(dir.path + "/stats.db");
   auto skill = db.rows("SELECT skill, weighted_skill, kill_ratio FROM players ORDER BY sequence");
   ASSERT_EQ(skill.size(), 3u);
   EXPECT_EQ(skill[0][0].type, SQLITE_NULL);  // NaN
@@ -364,7 +378,7 @@ TEST(SqliteReport, MissingValuesAreNullAndNumbersKeepTheirValue) {
 
   auto ledger = db.rows("SELECT player, seq, file, line, time, code, event, role, "
                         "skill_after FROM skill_changes ORDER BY seq");
-  ASSERT_EQ(ledger.size(), 2u);
+  ASSERT_EQ(ledger.size(), 3u);
   EXPECT_EQ(ledger[0][1].integer, 1);
   EXPECT_EQ(ledger[0][2].bytes, "logs/a.log");
   EXPECT_EQ(ledger[0][4].integer, 1700000000);
@@ -375,6 +389,8 @@ TEST(SqliteReport, MissingValuesAreNullAndNumbersKeepTheirValue) {
   EXPECT_EQ(ledger[1][2].type, SQLITE_NULL);
   EXPECT_EQ(ledger[1][4].type, SQLITE_NULL);
   EXPECT_EQ(ledger[1][6].bytes, "EVENT_PENALTY_A");
+  EXPECT_EQ(ledger[2][1].integer, 3);
+  EXPECT_EQ(ledger[2][2].bytes, "logs/b.log");
 
   carl->detail = carl_detail;
   tree_fixture::free_game(stats);
@@ -390,21 +406,24 @@ TEST(SqliteReport, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
   // A folder in the target's place: the rename fails after the writing.
   std::string folder = dir.path + "/stats.db";
   ASSERT_EQ(g_mkdir(folder.c_str(), 0700), 0);
-  EXPECT_FALSE(brindle::write_sqlite_report(stats, &config, run, nullptr, folder, &error));
+  EXPECT_FALSE(brindle::write_sqlite_report(stats, &config, run, folder, &error));
   EXPECT_EQ(error.rfind("cannot write the database " + folder + ": cannot rename it into place: ",
                         0),
             0u)
       << error;
   EXPECT_TRUE(g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR));
-  GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
-  ASSERT_NE(listing, nullptr);
-  std::vector<std::string> names;
-  while (const gchar *name = g_dir_read_name(listing)) names.push_back(name);
-  g_dir_close(listing);
-  EXPECT_EQ(names, std::vector<std::string>{"stats.db"});
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"stats.db"});
+
+  // A report given up before it is finished leaves nothing behind.
+  {
+    brindle::SqliteReport abandoned;
+    ASSERT_TRUE(abandoned.begin(dir.path + "/other.db", true, &error)) << error;
+    EXPECT_EQ(entries(dir.path).size(), 2u);
+  }
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"stats.db"});
 
   std::string missing = dir.path + "/missing/stats.db";
-  EXPECT_FALSE(brindle::write_sqlite_report(stats, &config, run, nullptr, missing, &error));
+  EXPECT_FALSE(brindle::write_sqlite_report(stats, &config, run, missing, &error));
   EXPECT_EQ(error, "cannot write the database: cannot create a file beside " + missing +
                        ": No such file or directory");
   tree_fixture::free_game(stats);
