@@ -180,10 +180,19 @@ class Insert {
   Insert(const Insert &) = delete;
   Insert &operator=(const Insert &) = delete;
 
-  Insert &integer(gint64 value) { return bound(sqlite3_bind_int64(statement_, next(), value)); }
+  Insert &integer(gint64 value) {
+    if (next()) check(sqlite3_bind_int64(statement_, bound_, value));
+    return *this;
+  }
   // NaN is stored as NULL by SQLite.
-  Insert &real(double value) { return bound(sqlite3_bind_double(statement_, next(), value)); }
-  Insert &null() { return bound(sqlite3_bind_null(statement_, next())); }
+  Insert &real(double value) {
+    if (next()) check(sqlite3_bind_double(statement_, bound_, value));
+    return *this;
+  }
+  Insert &null() {
+    if (next()) check(sqlite3_bind_null(statement_, bound_));
+    return *this;
+  }
   // Tree text as valid UTF-8; null stays NULL.
   Insert &text(const char *value) {
     return value == nullptr ? null() : text(value, std::strlen(value));
@@ -198,14 +207,19 @@ class Insert {
   }
   // Text known to be valid UTF-8.
   Insert &valid_text(const char *value, size_t length) {
-    return bound(sqlite3_bind_text64(statement_, next(), value, length, SQLITE_TRANSIENT,
-                                     SQLITE_UTF8));
+    if (next()) {
+      check(sqlite3_bind_text64(statement_, bound_, value, length, SQLITE_TRANSIENT,
+                                SQLITE_UTF8));
+    }
+    return *this;
   }
   // The exact bytes of a key; null stays NULL.
   Insert &bytes(const char *value) {
     if (value == nullptr) return null();
-    return bound(sqlite3_bind_blob64(statement_, next(), value, std::strlen(value),
-                                     SQLITE_TRANSIENT));
+    if (next()) {
+      check(sqlite3_bind_blob64(statement_, bound_, value, std::strlen(value), SQLITE_TRANSIENT));
+    }
+    return *this;
   }
   Insert &player(const PlayerStats *player) {
     return player == nullptr ? null() : integer(player->sequence);
@@ -226,10 +240,13 @@ class Insert {
   }
 
  private:
-  int next() { return ++bound_; }
-  Insert &bound(int result) {
+  // Counts the value; false when nothing is bound after a failure.
+  bool next() {
+    ++bound_;
+    return statement_ != nullptr && db_->ok();
+  }
+  void check(int result) {
     if (result != SQLITE_OK) db_->fail();
-    return *this;
   }
 
   Database *db_;
