@@ -87,8 +87,9 @@ case $step in
     status=0
     "$PREFIX/bin/brindle" --plugin-dir "$work/none" "$SOURCE_DIR/samples/logs" \
       >/dev/null 2>"$work/err" || status=$?
-    [ "$status" -eq 2 ] && grep -q 'cannot load a plug-in' "$work/err" ||
+    if [ "$status" -ne 2 ] || ! grep -q 'cannot load a plug-in' "$work/err"; then
       fail "--plugin-dir did not override the installed plug-ins (exit $status)"
+    fi
     ;;
 
   pkg-config)
@@ -147,10 +148,10 @@ case $step in
     cases=(
       "brindle ch|check"
       "brindle s|site"
-      "brindle |check explain listen logs out parse site"
       "brindle --format |json sqlite text"
       "brindle explain --format |json text"
       "brindle -f j|json"
+      "brindle --format=j|json"
       "brindle check |logs out"
       "brindle site out |logs out"
       "brindle site out logs |"
@@ -162,7 +163,12 @@ case $step in
       "brindle check --st|--strict --strict-config"
       "brindle site --f|"
     )
-    long_options=$("$PREFIX/bin/brindle" --help | grep -oE -- '--[a-z-]+' | sort -u | tr '\n' ' ')
+    # Every command word and every long option of --help, no more.
+    help=$("$PREFIX/bin/brindle" --help)
+    commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | sed -nE 's/^  ([a-z]+) .*/\1/p')
+    long_options=$(grep -oE -- '--[a-z-]+' <<<"$help" | sort -u | tr '\n' ' ')
+    # shellcheck disable=SC2086
+    cases+=("brindle |$(printf '%s\n' $commands logs out | sort | tr '\n' ' ' | sed 's/ $//')")
     cases+=("brindle --|${long_options% }")
     printf '%s\n' "${cases[@]}" >"$work/cases"
     bash --norc --noprofile -c '
@@ -193,7 +199,9 @@ case $step in
     (cd "$BUILD_DIR" && "$CPACK" -G DEB -B "$work/package" >"$work/cpack" 2>&1) ||
       fail "cpack -G DEB: $(cat "$work/cpack")"
     debs=("$work"/package/brindle_*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single brindle_*.deb"
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+      fail "cpack made no single brindle_*.deb"
+    fi
     deb=${debs[0]}
     arch=$(dpkg --print-architecture)
     multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
