@@ -8,7 +8,8 @@
 #   completion  the bash completion loads and completes
 #   deb         cpack -G DEB: the package's fields and files, and its brindle runs
 # The environment names the folders: BUILD_DIR, SOURCE_DIR, PREFIX, LIBDIR
-# (relative to the prefix), VERSION, and CMAKE, CPACK, CC, CFLAGS. Exits 77
+# (relative to the prefix), VERSION, PLUGINS (the file names of the modules
+# built to be installed), and CMAKE, CPACK, CC, CFLAGS. Exits 77
 # (skipped) only when a tool the step needs is not installed.
 set -euo pipefail
 
@@ -33,20 +34,23 @@ report() {
     sed -E 's/elapsed +[0-9.]+ s/elapsed/'
 }
 
-# Runs brindle from the folder $1 in another folder, and checks that each
-# plug-in was loaded from the plug-in folder beside it and from nowhere else.
+# Runs brindle of the tree $1 in another folder with the configuration $2,
+# and checks that it loaded the three plug-ins, and every module it loaded,
+# from the plug-in folder of that tree and from nowhere else.
 check_installed_run() {
-  local root=$1 brindle=$1/bin/brindle
-  local plugins
-  plugins=$(cd "$root/$LIBDIR/brindle" && pwd -P)
+  local root=$1 config=$2 brindle=$1/bin/brindle
+  local folder
+  folder=$(cd "$root/$LIBDIR/brindle" && pwd -P)
   (cd "$work" && env -u LD_LIBRARY_PATH LD_DEBUG=files \
-     "$brindle" --config "$SOURCE_DIR/samples/brindle.ini" "$SOURCE_DIR/samples/logs" \
+     "$brindle" --config "$config" "$SOURCE_DIR/samples/logs" \
      >"$work/out" 2>"$work/loader") || fail "$brindle exited $?"
-  for plugin in logscan tallier ranker; do
-    grep -q "file=$plugins/lib$plugin.so " "$work/loader" ||
-      fail "$brindle did not load lib$plugin.so from $plugins"
-    if grep "file=.*/lib$plugin.so " "$work/loader" | grep -v -q "file=$plugins/"; then
-      fail "$brindle loaded lib$plugin.so from elsewhere too"
+  for plugin in liblogscan.so libtallier.so libranker.so; do
+    grep -q "file=$folder/$plugin " "$work/loader" ||
+      fail "$brindle did not load $plugin from $folder"
+  done
+  for plugin in $PLUGINS; do
+    if grep "file=.*/$plugin " "$work/loader" | grep -v -q "file=$folder/"; then
+      fail "$brindle loaded $plugin from elsewhere"
     fi
   done
   grep -q '^brindle report: ' "$work/out" || fail "$brindle printed no report"
@@ -68,15 +72,22 @@ case $step in
                 share/doc/brindle/examples/brindle.cron; do
       [ -f "$PREFIX/$file" ] || fail "not installed: $file"
     done
+    # The plug-in folder holds the modules built to be installed, and only those.
+    expected=$(printf '%s\n' $PLUGINS | sort)
+    [ "$(ls "$PREFIX/$LIBDIR/brindle" | sort)" = "$expected" ] ||
+      fail "the plug-in folder holds $(ls "$PREFIX/$LIBDIR/brindle"), not $PLUGINS"
     [ -z "$(find "$PREFIX" -name 'libbrindle_empty_plugin*' -o -name '*.a')" ] ||
       fail "a test module or a static library was installed"
     ;;
 
   run)
-    check_installed_run "$PREFIX"
+    check_installed_run "$PREFIX" "$SOURCE_DIR/samples/brindle.ini"
     # Under another prefix it finds the plug-ins just the same.
     cp -a "$PREFIX" "$work/moved"
-    check_installed_run "$work/moved"
+    check_installed_run "$work/moved" "$SOURCE_DIR/samples/brindle.ini"
+    # The observer modules that stand in for a plug-in come from there too.
+    printf '[brindle]\nplatform_ids = true\n' >"$work/observed.ini"
+    check_installed_run "$PREFIX" "$work/observed.ini"
     # The same report as the build's brindle, from the same plug-ins.
     diff <(cd "$work" && report "$PREFIX/bin/brindle") <(report "$BUILD_DIR/bin/brindle") ||
       fail "the installed brindle's report differs from the build's"
@@ -233,7 +244,10 @@ case $step in
     # Unpacked anywhere, its brindle runs with its own plug-ins; its files
     # name /usr, where the package installs them.
     dpkg-deb -x "$deb" "$work/root"
-    LIBDIR=lib/$multiarch check_installed_run "$work/root/usr"
+    for plugin in $PLUGINS; do
+      grep -qx "usr/lib/$multiarch/brindle/$plugin" "$work/files" || fail "the package lacks $plugin"
+    done
+    LIBDIR=lib/$multiarch check_installed_run "$work/root/usr" "$SOURCE_DIR/samples/brindle.ini"
     file -L "$work/root/usr/bin/brindle" | grep -q ', stripped' || fail "brindle is not stripped"
     grep -qx 'prefix=/usr' "$work/root/usr/lib/$multiarch/pkgconfig/brindle-plugins.pc" ||
       fail "brindle-plugins.pc names another prefix"
