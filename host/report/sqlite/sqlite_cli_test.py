@@ -231,6 +231,36 @@ class SqliteExport(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(self.dir.name)), ["folder.db", "stats.db"])
         self.assertEqual(os.listdir(folder), [])
 
+    def test_hostile_bytes_become_valid_text_and_stay_exact_as_keys(self):
+        logs = os.path.join(self.dir.name.encode(), b"logs\xff")
+        os.mkdir(logs)
+        name = b"x\xe9'); DROP TABLE players; --"
+        prefix = b"L 11/03/2025 - 19:30:0"
+        with open(os.path.join(logs, b"L0001.log"), "wb") as f:
+            f.write(prefix + b"0: Log file started (file \"a\") (game \"brindle\")\n")
+            f.write(prefix + b'1: "' + name + b'<Red>" killed "Bob<Blue>" with "ro\xffcket"\n')
+        ini = os.path.join(self.dir.name, "any_age.ini")
+        with open(ini, "w") as f:
+            f.write("[brindle]\nmax_log_age_months = 11\n")
+        r = brindle("-c", ini, "-f", "sqlite", "-o", self.path, logs)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        db = sqlite3.connect(self.path)
+        db.text_factory = bytes
+        for (table,) in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'"):
+            for column in db.execute(f"PRAGMA table_info({table.decode()})"):
+                for (value,) in db.execute(f"SELECT {column[1].decode()} FROM {table.decode()} "
+                                           f"WHERE typeof({column[1].decode()}) = 'text'"):
+                    value.decode("utf-8")  # strict: raises on an invalid byte
+        fffd = "\ufffd".encode()
+        log_dir, last_file = db.execute("SELECT log_dir, last_file FROM run").fetchone()
+        self.assertEqual(log_dir, logs.replace(b"\xff", fffd))
+        self.assertEqual(last_file[:len(log_dir)], log_dir)
+        self.assertTrue(last_file.endswith(b"L0001.log"), last_file)
+        self.assertEqual(db.execute("SELECT name, kills FROM players WHERE name_bytes = ?",
+                                    (name,)).fetchone(), (name.replace(b"\xe9", fffd), 1))
+        self.assertEqual(db.execute("SELECT name, name_bytes FROM weapons").fetchall(),
+                         [(b"ro" + fffd + b"cket", b"ro\xffcket")])
+
     def test_sqlite_without_output_is_a_usage_error(self):
         for args in (["-f", "sqlite"], ["--format", "sqlite", "--ledger", "samples/logs"]):
             r = brindle("-c", SAMPLES, *args)
