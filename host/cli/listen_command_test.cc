@@ -20,12 +20,18 @@
 #include <thread>
 #include <vector>
 
+#include "host/cli/cli_run.h"
+#include "host/listen/test_folder.h"
 #include "host/report/json_check.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using cli_run::Result;
 using json_check::has_line;
+using test_folder::entries;
+using test_folder::file_text;
+using test_folder::texts;
 using testing_support::TempDir;
 
 const std::string kHeader = "\xFF\xFF\xFF\xFF";
@@ -34,31 +40,6 @@ const std::string kStart =
 const std::string kLine = "L 11/03/2025 - 19:30:01: World triggered \"Round_Start\"\n";
 const std::string kOther = "L 11/03/2025 - 19:30:02: World triggered \"Round_End\"\n";
 
-std::string read_file(const std::string &path) {
-  gchar *text = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return "(missing)";
-  std::string result(text, length);
-  g_free(text);
-  return result;
-}
-
-std::vector<std::string> names_in(const std::string &folder) {
-  std::vector<std::string> names;
-  GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
-  while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr) names.push_back(name);
-  if (dir) g_dir_close(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The log files of a folder in name order, each as its text.
-std::vector<std::string> logs_in(const std::string &folder) {
-  std::vector<std::string> texts;
-  for (const std::string &name : names_in(folder)) texts.push_back(read_file(folder + "/" + name));
-  return texts;
-}
-
 // Waits until the files of `folder` hold `expected` bytes (written lines
 // reach the disk within a second while the collector runs). Every file seen
 // on the way must end with a whole line.
@@ -66,7 +47,7 @@ void wait_for_bytes(const std::string &folder, size_t expected) {
   size_t total = 0;
   for (int round = 0; round < 600; round++) {
     total = 0;
-    for (const std::string &text : logs_in(folder)) {
+    for (const std::string &text : texts(folder)) {
       EXPECT_TRUE(text.empty() || text.back() == '\n') << folder << ": a part of a line";
       total += text.size();
     }
@@ -116,45 +97,14 @@ class Sender {
   int fd_ = -1;
 };
 
-// brindle with `args`, run in the source folder so the sample paths resolve.
-std::vector<const char *> brindle_argv(const std::vector<std::string> &args) {
-  std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
-  for (const auto &arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result run_brindle(const std::vector<std::string> &args) {
-  std::vector<const char *> argv = brindle_argv(args);
-  Result result;
-  gchar *out = nullptr;
-  gchar *err = nullptr;
-  gint wait_status = 0;
-  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                    G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait_status, nullptr)) {
-    ADD_FAILURE() << "cannot run brindle";
-    return result;
-  }
-  result.out = out;
-  result.err = err;
-  g_free(out);
-  g_free(err);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return result;
-}
-
-// `brindle listen` running in the background. The start reads its standard
-// error up to the line that names the port it bound.
+// `brindle listen` running in the background, in the source folder. The
+// start reads its standard error up to the line that names the port bound.
 class Listener {
  public:
   explicit Listener(const std::vector<std::string> &args) {
-    std::vector<const char *> argv = brindle_argv(args);
+    std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
+    for (const auto &arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     gint err_fd = -1;
     if (!g_spawn_async_with_pipes(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
                                   G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr,
@@ -206,7 +156,7 @@ class Listener {
 
 std::string flat_status(const std::string &out_dir) {
   std::string flat;
-  EXPECT_TRUE(json_check::flatten(read_file(out_dir + "/status.json"), &flat)) << flat;
+  EXPECT_TRUE(json_check::flatten(file_text(out_dir + "/status.json"), &flat)) << flat;
   return flat;
 }
 
@@ -224,7 +174,7 @@ std::string source_path(const std::string &flat, const std::string &name) {
 // The JSON report of a folder, flattened, without the members that name the
 // last file read or the time the run took.
 std::string report_of(const std::string &folder) {
-  Result r = run_brindle({"-c", "samples/brindle.ini", "--format", "json", folder});
+  Result r = cli_run::brindle({"-c", "samples/brindle.ini", "--format", "json", folder});
   EXPECT_EQ(r.status, 0) << r.err;
   std::string flat;
   EXPECT_TRUE(json_check::flatten(r.out, &flat)) << flat;
@@ -235,6 +185,10 @@ std::string report_of(const std::string &folder) {
     kept += line + "\n";
   }
   return kept;
+}
+
+std::string sample_log(const std::string &name) {
+  return file_text(BRINDLE_SOURCE_DIR "/samples/logs/" + name);
 }
 
 struct Junk {
@@ -258,7 +212,7 @@ void stream(const Sender *sender, int to, const std::vector<std::string> *files,
   int sent = 0;
   int lines = 0;
   for (const std::string &file : *files) {
-    std::istringstream in(read_file(std::string(BRINDLE_SOURCE_DIR "/samples/logs/") + file));
+    std::istringstream in(sample_log(file));
     for (std::string line; std::getline(in, line);) {
       sender->send(to, kHeader + "R" + line + "\n" + '\0');
       if (++lines % 7 == 0) {
@@ -288,7 +242,7 @@ TEST(Listen, TwoStreamsOfTheSampleLogsGiveTheirReportsAmidJunk) {
   for (int i = 0; i < 2; i++) {
     size_t bytes = 0;
     for (const std::string &file : files[i]) {
-      bytes += read_file(std::string(BRINDLE_SOURCE_DIR "/samples/logs/") + file).size();
+      bytes += sample_log(file).size();
     }
     wait_for_bytes(out + "/" + senders[i].folder(), bytes);
   }
@@ -300,21 +254,21 @@ TEST(Listen, TwoStreamsOfTheSampleLogsGiveTheirReportsAmidJunk) {
   for (int i = 0; i < 2; i++) {
     const std::string folder = out + "/" + senders[i].folder();
     // Each sample log arrives whole, as its own file, in the order sent.
-    std::vector<std::string> texts = logs_in(folder);
-    ASSERT_EQ(texts.size(), 3u) << folder;
-    EXPECT_EQ(names_in(folder),
+    std::vector<std::string> logs = texts(folder);
+    ASSERT_EQ(logs.size(), 3u) << folder;
+    EXPECT_EQ(entries(folder),
               (std::vector<std::string>{"L00000001.log", "L00000002.log", "L00000003.log"}));
     size_t lines = 0;
     for (size_t f = 0; f < 3; f++) {
-      std::string sample = read_file(std::string(BRINDLE_SOURCE_DIR "/samples/logs/") + files[i][f]);
-      EXPECT_TRUE(texts[f] == sample) << files[i][f] << " differs";
+      std::string sample = sample_log(files[i][f]);
+      EXPECT_TRUE(logs[f] == sample) << files[i][f] << " differs";
       lines += static_cast<size_t>(std::count(sample.begin(), sample.end(), '\n'));
     }
 
     // brindle reads the collected folder as it reads the sample logs.
     TempDir expected;
     for (const std::string &file : files[i]) {
-      expected.write(file, read_file(std::string(BRINDLE_SOURCE_DIR "/samples/logs/") + file));
+      expected.write(file, sample_log(file));
     }
     std::string collected = report_of(folder);
     EXPECT_GT(collected.size(), 10000u);
@@ -369,13 +323,13 @@ TEST(Listen, SecretDecidesWhichDatagramsCount) {
   const std::string folder = out + "/" + sender.folder();
   wait_for_bytes(folder, kStart.size() + kOther.size());
   ASSERT_EQ(listener.stop(), 0) << listener.err;
-  EXPECT_EQ(logs_in(folder), (std::vector<std::string>{kStart + kOther}));
+  EXPECT_EQ(texts(folder), (std::vector<std::string>{kStart + kOther}));
   std::string flat = flat_status(out);
   std::string at = source_path(flat, sender.folder());
   EXPECT_TRUE(has_line(flat, at + ".dropped.wrong_secret = 3")) << flat;
   EXPECT_TRUE(has_line(flat, at + ".dropped.missing_secret = 2")) << flat;
   EXPECT_TRUE(has_line(flat, at + ".lines_written = 2")) << flat;
-  EXPECT_EQ(read_file(out + "/status.json").find("s3cret"), std::string::npos);
+  EXPECT_EQ(file_text(out + "/status.json").find("s3cret"), std::string::npos);
   EXPECT_EQ(listener.err.find("s3cret"), std::string::npos) << listener.err;
 }
 
@@ -394,8 +348,8 @@ TEST(Listen, OnlyTheConfiguredSourcesAreTakenUnderTheirNames) {
   main_server.send(listener.port, kHeader + "R" + kStart + '\0');
   wait_for_bytes(out + "/main", kStart.size());
   ASSERT_EQ(listener.stop(), 0) << listener.err;
-  EXPECT_EQ(names_in(out), (std::vector<std::string>{"main", "status.json"}));
-  EXPECT_EQ(logs_in(out + "/main"), (std::vector<std::string>{kStart}));
+  EXPECT_EQ(entries(out), (std::vector<std::string>{"main", "status.json"}));
+  EXPECT_EQ(texts(out + "/main"), (std::vector<std::string>{kStart}));
   std::string flat = flat_status(out);
   EXPECT_TRUE(has_line(flat, "other_senders.dropped.not_allowed = 2")) << flat;
   EXPECT_TRUE(has_line(flat, source_path(flat, "quiet") + ".lines_received = 0")) << flat;
@@ -439,7 +393,7 @@ TEST(Listen, DatagramFormsAreWrittenAsReceived) {
   }
   ASSERT_EQ(listener.stop(), 0) << listener.err;
   for (size_t i = 0; i < senders.size(); i++) {
-    EXPECT_EQ(logs_in(out + "/" + senders[i]->folder()), cases[i].files) << "case " << i;
+    EXPECT_EQ(texts(out + "/" + senders[i]->folder()), cases[i].files) << "case " << i;
   }
 }
 
@@ -461,9 +415,9 @@ TEST(Listen, RestartContinuesTheNumberingAndLoadsNoPlugin) {
   sender.send(listener.port, kHeader + "R" + kOther + '\0');
   wait_for_bytes(folder, 2 * (kStart.size() + kLine.size()) + kOther.size());
   ASSERT_EQ(listener.stop(), 0) << listener.err;
-  EXPECT_EQ(names_in(folder),
+  EXPECT_EQ(entries(folder),
             (std::vector<std::string>{"L00000001.log", "L00000002.log", "L00000003.log"}));
-  EXPECT_EQ(logs_in(folder),
+  EXPECT_EQ(texts(folder),
             (std::vector<std::string>{kStart + kLine, kStart + kLine, kOther}));
 }
 
@@ -491,11 +445,11 @@ TEST(Listen, StartFailuresExitAtOnce) {
        "brindle: --bind: \"99999\" is not a port from 0 to 65535\n"},
   };
   for (const Case &c : cases) {
-    Result r = run_brindle(c.args);
+    Result r = cli_run::brindle(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
     EXPECT_EQ(r.err, c.err);
   }
-  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"bind.ini", "file", "sources.ini"}));
+  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bind.ini", "file", "sources.ini"}));
 }
 
 TEST(Listen, AFolderThatTakesNoFilesIsExitOne) {
@@ -503,11 +457,11 @@ TEST(Listen, AFolderThatTakesNoFilesIsExitOne) {
   TempDir dir;
   std::string out = dir.path + "/out";
   ASSERT_EQ(g_mkdir(out.c_str(), 0555), 0);
-  Result r = run_brindle({"listen", "--bind", "127.0.0.1:0", out});
+  Result r = cli_run::brindle({"listen", "--bind", "127.0.0.1:0", out});
   g_chmod(out.c_str(), 0755);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("brindle: cannot write the status file: ", 0), 0u) << r.err;
-  EXPECT_EQ(names_in(out), std::vector<std::string>{});
+  EXPECT_EQ(entries(out), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "host/report/json_check.h"
+#include "host/listen/test_folder.h"
 #include "tests/test_support.h"
 
 namespace brindle {
 namespace {
 
 using json_check::has_line;
+using test_folder::file_text;
 using testing_support::TempDir;
 
 const std::string kHeader = "\xFF\xFF\xFF\xFF";
@@ -25,15 +27,6 @@ Endpoint at(const char *text) {
   std::string error;
   EXPECT_TRUE(parse_endpoint(text, &endpoint, &error)) << error;
   return endpoint;
-}
-
-std::string read_file(const std::string &path) {
-  gchar *text = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return "(missing)";
-  std::string result(text, length);
-  g_free(text);
-  return result;
 }
 
 void send(Collector *collector, const char *from, const std::string &datagram) {
@@ -56,11 +49,11 @@ TEST(Collector, EachSenderGetsItsFolderAndLinesAreWrittenAsReceived) {
   send(&collector, "192.0.2.1:27015", big);
   ASSERT_TRUE(collector.close_all());
 
-  EXPECT_EQ(read_file(dir.path + "/192.0.2.1_27015/L00000001.log"),
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.1_27015/L00000001.log"),
             kStart + kLine + "L two\r\nL three\n");
-  EXPECT_EQ(read_file(dir.path + "/192.0.2.1_27015/L00000002.log"), "(missing)");
-  EXPECT_EQ(read_file(dir.path + "/2001-db8--1_27015/L00000001.log"), kStart + kLine);
-  EXPECT_EQ(read_file(dir.path + "/2001-db8--1_27015/L00000002.log"), kStart + kLine);
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.1_27015/L00000002.log"), "(missing)");
+  EXPECT_EQ(file_text(dir.path + "/2001-db8--1_27015/L00000001.log"), kStart + kLine);
+  EXPECT_EQ(file_text(dir.path + "/2001-db8--1_27015/L00000002.log"), kStart + kLine);
 
   EXPECT_EQ(collector.status_lines(),
             "brindle listen: 192.0.2.1_27015 192.0.2.1:27015: 4 lines received, 4 written, "
@@ -84,13 +77,9 @@ TEST(Collector, ConfiguredSourcesAloneAreTakenUnderTheirNames) {
   send(&collector, "192.0.2.1:27016", kHeader + "Ss3" + kLine);
   send(&collector, "192.0.2.9:27015", kHeader + "Ss3" + kLine);
   ASSERT_TRUE(collector.close_all());
-  EXPECT_EQ(read_file(dir.path + "/main/L00000001.log"), kStart);
-  GDir *folder = g_dir_open(dir.path.c_str(), 0, nullptr);
-  ASSERT_NE(folder, nullptr);
-  int entries = 0;
-  while (g_dir_read_name(folder) != nullptr) entries++;
-  g_dir_close(folder);
-  EXPECT_EQ(entries, 1);  // no folder for a sender without lines or not listed
+  EXPECT_EQ(file_text(dir.path + "/main/L00000001.log"), kStart);
+  // No folder for a sender without lines, or one not listed.
+  EXPECT_EQ(test_folder::entries(dir.path), std::vector<std::string>{"main"});
 
   EXPECT_EQ(collector.status_lines(),
             "brindle listen: main 192.0.2.1:27015: 1 lines received, 1 written, 1 files, "
@@ -132,8 +121,8 @@ TEST(Collector, SendersBeyondTheLimitAreDroppedAndCounted) {
   }
   send(&collector, "192.0.2.2:1", kHeader + "R" + kLine);
   ASSERT_TRUE(collector.close_all());
-  EXPECT_EQ(read_file(dir.path + "/192.0.2.2_1/L00000001.log"), kLine + kLine);
-  EXPECT_EQ(read_file(dir.path + "/192.0.2.3_1/L00000001.log"), "(missing)");
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.2_1/L00000001.log"), kLine + kLine);
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.3_1/L00000001.log"), "(missing)");
   std::string lines = collector.status_lines();
   EXPECT_NE(lines.find("brindle listen: other senders: 2 dropped (2 beyond the source limit)\n"),
             std::string::npos)

@@ -218,7 +218,7 @@ int run_listener(const ListenConfig &config) {
       break;
     }
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) stop = true;
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR)) != 0) {
       receive_some(socket.fd(), &collector, &buffer, kBatch);
     }
     int64_t now = g_get_monotonic_time();

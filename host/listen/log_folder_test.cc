@@ -6,34 +6,18 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host/listen/test_folder.h"
 #include "tests/test_support.h"
 
 namespace brindle {
 namespace {
 
+using test_folder::entries;
+using test_folder::file_text;
 using testing_support::TempDir;
-
-std::string read_file(const std::string &path) {
-  gchar *text = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return "(missing)";
-  std::string result(text, length);
-  g_free(text);
-  return result;
-}
-
-std::vector<std::string> names_in(const std::string &folder) {
-  std::vector<std::string> names;
-  GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
-  while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr) names.push_back(name);
-  if (dir) g_dir_close(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool add(LogFolder *folder, const std::string &line, bool starts) {
   std::string error;
@@ -69,11 +53,11 @@ TEST(LogFolder, FilesStartAtTheFirstLineAndAtEachStartAfterTheHighestNumber) {
     EXPECT_EQ(writer.lines_written(), 5u);
     EXPECT_EQ(writer.files_written(), 3u);
   }
-  EXPECT_EQ(names_in(folder),
+  EXPECT_EQ(entries(folder),
             (std::vector<std::string>{"L00000001.log", "L00000002.log", "L00000003.log"}));
-  EXPECT_EQ(read_file(folder + "/L00000001.log"), "L a\nL b\n");
-  EXPECT_EQ(read_file(folder + "/L00000002.log"), "L c\n");
-  EXPECT_EQ(read_file(folder + "/L00000003.log"), "L d\nL e\n");
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "L a\nL b\n");
+  EXPECT_EQ(file_text(folder + "/L00000002.log"), "L c\n");
+  EXPECT_EQ(file_text(folder + "/L00000003.log"), "L d\nL e\n");
 
   // A later writer (a restart) continues after the highest number, past a
   // gap, and leaves every existing file as it was.
@@ -82,9 +66,9 @@ TEST(LogFolder, FilesStartAtTheFirstLineAndAtEachStartAfterTheHighestNumber) {
     LogFolder writer(folder);
     add(&writer, "L f\n", false);
   }
-  EXPECT_EQ(read_file(folder + "/L00000007.log"), "L d\nL e\n");
-  EXPECT_EQ(read_file(folder + "/L00000008.log"), "L f\n");
-  EXPECT_EQ(names_in(folder).size(), 4u);
+  EXPECT_EQ(file_text(folder + "/L00000007.log"), "L d\nL e\n");
+  EXPECT_EQ(file_text(folder + "/L00000008.log"), "L f\n");
+  EXPECT_EQ(entries(folder).size(), 4u);
 }
 
 TEST(LogFolder, BufferedLinesReachTheFileOnFlushAndWhenFull) {
@@ -93,11 +77,11 @@ TEST(LogFolder, BufferedLinesReachTheFileOnFlushAndWhenFull) {
   LogFolder writer(folder);
   add(&writer, "L 1\n", false);
   EXPECT_TRUE(writer.pending());
-  EXPECT_EQ(read_file(folder + "/L00000001.log"), "");
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "");
   std::string error;
   ASSERT_TRUE(writer.flush(&error)) << error;
   EXPECT_FALSE(writer.pending());
-  EXPECT_EQ(read_file(folder + "/L00000001.log"), "L 1\n");
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "L 1\n");
   EXPECT_EQ(writer.lines_written(), 1u);
 
   // The buffer is bounded: a line that does not fit writes what came before,
@@ -105,9 +89,9 @@ TEST(LogFolder, BufferedLinesReachTheFileOnFlushAndWhenFull) {
   std::string big = "L " + std::string(kFolderBuffer / 2, 'x') + "\n";
   add(&writer, big, false);
   add(&writer, big, false);
-  EXPECT_EQ(read_file(folder + "/L00000001.log"), "L 1\n" + big);
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "L 1\n" + big);
   ASSERT_TRUE(writer.close(&error)) << error;
-  EXPECT_EQ(read_file(folder + "/L00000001.log"), "L 1\n" + big + big);
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "L 1\n" + big + big);
   EXPECT_EQ(writer.lines_written(), 3u);
 }
 
