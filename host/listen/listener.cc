@@ -49,7 +49,8 @@ class StopSignals {
   bool install(std::string *error) {
     int fds[2];
     if (::pipe(fds) != 0) {
-      *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+      int code = errno;
+      *error = std::string("cannot make a pipe: ") + std::strerror(code);
       return false;
     }
     for (int fd : fds) {
@@ -128,7 +129,8 @@ class Socket {
 
  private:
   bool fail(const std::string &what, std::string *error) {
-    *error = what + ": " + std::strerror(errno);
+    int code = errno;
+    *error = what + ": " + std::strerror(code);
     return false;
   }
   int fd_ = -1;
@@ -146,6 +148,11 @@ bool write_status(const std::string &path, const std::string &text, std::string 
     return false;
   }
   return true;
+}
+
+// OUT_DIR comes from the command line and may hold any byte.
+void report(const std::string &error) {
+  report_error("%s", terminal_safe(error.c_str()).c_str());
 }
 
 // Reads queued datagrams into the collector, at most `limit`. Returns false
@@ -172,15 +179,15 @@ bool receive_some(int fd, Collector *collector, std::vector<char> *buffer, int l
 
 int run_listener(const ListenConfig &config) {
   std::string error;
-  std::string shown_dir = terminal_safe(config.out_dir.c_str());
   if (g_mkdir_with_parents(config.out_dir.c_str(), 0755) != 0) {
-    report_error("cannot make the folder %s: %s", shown_dir.c_str(), std::strerror(errno));
+    int code = errno;
+    report("cannot make the folder " + config.out_dir + ": " + std::strerror(code));
     return 1;
   }
   Socket socket;
   Endpoint bound;
   if (!socket.open(config.bind, &bound, &error)) {
-    report_error("%s", error.c_str());
+    report(error);
     return 1;
   }
   std::string bind_text = endpoint_text(bound);
@@ -188,19 +195,19 @@ int run_listener(const ListenConfig &config) {
   collector_config.out_dir = config.out_dir;
   collector_config.secret = config.secret;
   collector_config.sources = config.sources;
-  collector_config.on_error = [](const std::string &why) { report_error("%s", why.c_str()); };
+  collector_config.on_error = report;
   Collector collector(collector_config);
   std::string status_path = config.out_dir + "/status.json";
   int64_t started = g_get_real_time();
   // The status file proves at the start that OUT_DIR takes files.
   if (!write_status(status_path, collector.status_json(bind_text, socket.buffer(), started, started),
                     &error)) {
-    report_error("%s", error.c_str());
+    report(error);
     return 1;
   }
   StopSignals signals;
   if (!signals.install(&error)) {
-    report_error("%s", error.c_str());
+    report(error);
     return 1;
   }
   g_printerr("brindle listen: receiving on %s (receive buffer %d bytes)\n", bind_text.c_str(),
@@ -210,11 +217,13 @@ int run_listener(const ListenConfig &config) {
   int64_t last_flush = g_get_monotonic_time();
   int64_t last_status = last_flush;
   bool stop = false;
+  bool failed = false;
   while (!stop) {
     pollfd fds[2] = {{socket.fd(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
     int ready = ::poll(fds, 2, static_cast<int>(kFlushEvery / 1000));
     if (ready < 0 && errno != EINTR) {
       report_error("cannot wait for datagrams: %s", std::strerror(errno));
+      failed = true;
       break;
     }
     if (ready > 0 && (fds[1].revents & POLLIN) != 0) stop = true;
@@ -232,7 +241,7 @@ int run_listener(const ListenConfig &config) {
                         collector.status_json(bind_text, socket.buffer(), started,
                                               g_get_real_time()),
                         &error)) {
-        report_error("%s", error.c_str());
+        report(error);
       }
       last_status = now;
     }
@@ -244,8 +253,8 @@ int run_listener(const ListenConfig &config) {
   bool written = write_status(
       status_path, collector.status_json(bind_text, socket.buffer(), started, g_get_real_time()),
       &error);
-  if (!written) report_error("%s", error.c_str());
-  return closed && written ? 0 : 1;
+  if (!written) report(error);
+  return closed && written && !failed ? 0 : 1;
 }
 
 }  // namespace brindle

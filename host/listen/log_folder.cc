@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,8 @@ bool LogFolder::fail(const std::string &what, int code, std::string *error) {
 bool LogFolder::open_next(std::string *error) {
   if (!numbered_) {
     if (::mkdir(folder_.c_str(), 0755) != 0 && errno != EEXIST) {
-      return fail("cannot make the folder " + folder_, errno, error);
+      int code = errno;
+      return fail("cannot make the folder " + folder_, code, error);
     }
     last_number_ = highest_log_number(folder_);
     numbered_ = true;
@@ -97,12 +99,14 @@ bool LogFolder::open_next(std::string *error) {
       failed_ = false;
       return true;
     }
-    if (errno != EEXIST) return fail("cannot make " + path, errno, error);
+    int code = errno;
+    if (code != EEXIST) return fail("cannot make " + path, code, error);
   }
   return fail("no file number left in " + folder_, ENOSPC, error);
 }
 
 bool LogFolder::add_line(const char *line, size_t length, bool starts_file, std::string *error) {
+  assert(length <= kFolderBuffer);
   bool ok = true;
   if (starts_file || (fd_ < 0 && !failed_)) {
     // A file that cannot be closed still lets the next one begin.
@@ -123,7 +127,8 @@ bool LogFolder::add_line(const char *line, size_t length, bool starts_file, std:
 bool LogFolder::flush(std::string *error) {
   if (buffer_.empty() || fd_ < 0) return true;
   if (!write_all(fd_, buffer_.data(), buffer_.size())) {
-    return fail("cannot write " + path_, errno, error);
+    int code = errno;
+    return fail("cannot write " + path_, code, error);
   }
   lines_written_ += buffered_lines_;
   buffered_lines_ = 0;
@@ -134,10 +139,12 @@ bool LogFolder::flush(std::string *error) {
 bool LogFolder::close(std::string *error) {
   if (fd_ < 0) return true;
   if (!flush(error)) return false;
-  if (::fsync(fd_) != 0) return fail("cannot sync " + path_, errno, error);
+  int code = ::fsync(fd_) != 0 ? errno : 0;
+  if (code != 0) return fail("cannot sync " + path_, code, error);
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) return fail("cannot close " + path_, errno, error);
+  code = ::close(fd) != 0 ? errno : 0;
+  if (code != 0) return fail("cannot close " + path_, code, error);
   return true;
 }
 
