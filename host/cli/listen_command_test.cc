@@ -113,17 +113,18 @@ class Listener {
       return;
     }
     err_ = fdopen(err_fd, "r");
-    const std::string mark = "brindle listen: receiving on 127.0.0.1:";
+    // "brindle listen: receiving on ADDR:PORT (...)"; none when it failed.
+    const std::string mark = "brindle listen: receiving on ";
     char line[4096];
     while (err_ != nullptr && std::fgets(line, sizeof line, err_) != nullptr) {
       err += line;
       std::string text = line;
       if (text.rfind(mark, 0) == 0) {
-        port = std::atoi(text.c_str() + mark.size());
+        bound = text.substr(mark.size(), text.find(" (") - mark.size());
+        port = std::atoi(bound.c_str() + bound.rfind(':') + 1);
         break;
       }
     }
-    EXPECT_GT(port, 0) << err;
   }
   ~Listener() {
     if (pid_ > 0) stop();
@@ -146,6 +147,7 @@ class Listener {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   }
 
+  std::string bound;  // the address it receives on
   int port = 0;
   std::string err;
 
@@ -419,6 +421,26 @@ TEST(Listen, RestartContinuesTheNumberingAndLoadsNoPlugin) {
             (std::vector<std::string>{"L00000001.log", "L00000002.log", "L00000003.log"}));
   EXPECT_EQ(texts(folder),
             (std::vector<std::string>{kStart + kLine, kStart + kLine, kOther}));
+}
+
+TEST(Listen, DualStackSocketTakesIpv4SendersUnderTheirIpv4Address) {
+  TempDir dir;
+  const std::string out = dir.path + "/out";
+  Listener listener({"listen", "--bind", "[::]:0", out});
+  if (listener.port == 0 && listener.err.find("cannot make a UDP socket") != std::string::npos) {
+    GTEST_SKIP() << "no IPv6 here: " << listener.err;
+  }
+  ASSERT_GT(listener.port, 0) << listener.err;
+  EXPECT_EQ(listener.bound, "[::]:" + std::to_string(listener.port));
+  Sender sender;
+  sender.send(listener.port, kHeader + "R" + kStart + '\0');
+  wait_for_bytes(out + "/" + sender.folder(), kStart.size());
+  ASSERT_EQ(listener.stop(), 0) << listener.err;
+  std::string flat = flat_status(out);
+  EXPECT_TRUE(has_line(flat, "bind = \"" + listener.bound + "\"")) << flat;
+  EXPECT_TRUE(has_line(flat, source_path(flat, sender.folder()) + ".address = \"" +
+                                 sender.address() + "\""))
+      << flat;
 }
 
 TEST(Listen, StartFailuresExitAtOnce) {
