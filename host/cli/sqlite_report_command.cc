@@ -44,6 +44,7 @@ int run_sqlite_report(Session *session, const Engine &engine) {
   std::unique_ptr<RatingLedger> ledger;
   if (options.ledger) {
     ledger.reset(new RatingLedger([&report](const RatingChange &change) {
+      if (change.player == nullptr) return;  // defensive: a change names its record
       SkillChangeRow row;
       row.player = change.player->sequence;
       row.file = change.file_path;
