@@ -6,49 +6,17 @@
 #include <sstream>
 #include <vector>
 
+#include "host/cli/cli_run.h"
 #include "host/report/json_check.h"
 #include "host/report/terminal_text.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using cli_run::brindle;
+using cli_run::Result;
 using json_check::has_line;
 using testing_support::TempDir;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built program in the source folder, so the sample paths resolve;
-// `input` becomes its standard input.
-Result brindle(const std::vector<std::string> &args, const std::string &input = "") {
-  TempDir dir;
-  std::string stdin_path = dir.write("stdin", input);
-  std::string command = "exec \"$0\" \"$@\" < '" + stdin_path + "'";
-  std::vector<const char *> argv = {"/bin/sh", "-c", command.c_str(),
-                                    BRINDLE_PLUGIN_DIR "/brindle"};
-  for (const auto &arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  Result result;
-  gchar *out = nullptr;
-  gchar *err = nullptr;
-  gint wait_status = 0;
-  GError *error = nullptr;
-  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                    G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait_status, &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
-    return result;
-  }
-  result.out = out;
-  result.err = err;
-  g_free(out);
-  g_free(err);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return result;
-}
 
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -367,6 +335,111 @@ TEST(Cli, ParseReadsArgumentsOrStandardInput) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("line 1: " + kill + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  code    4 EVENT_LOG_START\n"), std::string::npos) << r.out;
+}
+
+// The value of `field` of the player whose `key_field` is `key_value`, from
+// the flattened JSON report; empty when there is no such player.
+std::string player_field(const std::string &flat, const std::string &key_field,
+                         const std::string &key_value, const std::string &field) {
+  for (const std::string &line : lines_of(flat)) {
+    std::string suffix = "]." + key_field + " = " + key_value;
+    if (line.rfind("players[", 0) != 0 || line.size() < suffix.size() ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    std::string prefix = line.substr(0, line.size() - suffix.size() + 2) + field + " = ";
+    for (const std::string &other : lines_of(flat)) {
+      if (other.rfind(prefix, 0) == 0) return other.substr(prefix.size());
+    }
+  }
+  return "";
+}
+
+TEST(Cli, PlatformIdsFoldReconnectsAndRenamesIntoOnePlayer) {
+  TempDir dir;
+  ASSERT_EQ(g_mkdir((dir.path + "/logs").c_str(), 0700), 0);
+  std::time_t t = testing_support::base_time();
+  auto at = [&](int s, const std::string &body) { return testing_support::line(t + s, body); };
+  const std::string ann3 = "\"Ann<3><STEAM_0:1:1><Red>\"", ann7 = "\"Ann<7><STEAM_0:1:1><Red>\"";
+  const std::string anna = "\"Anna<7><STEAM_0:1:1><Red>\"", bob = "\"Bob<4><STEAM_0:0:2><Blue>\"";
+  const std::string bot = "\"Bot<9><BOT><Blue>\"";
+  dir.write("logs/a.log",
+            testing_support::log_start(t) + at(1, ann3 + " connected, address \"1.2.3.4:5\"") +
+                at(2, bob + " connected, address \"1.2.3.5:5\"") +
+                at(3, ann3 + " killed " + bob + " with \"rocket\"") + at(4, ann3 + " disconnected") +
+                at(5, ann7 + " connected, address \"1.2.3.4:6\"") +
+                at(6, ann7 + " changed name to " + anna) +
+                at(7, anna + " killed " + bob + " with \"rocket\"") +
+                at(8, bob + " assisted " + anna + " killing " + bot) +
+                at(9, bot + " killed " + anna + " with \"knife\""));
+  std::string logs = dir.path + "/logs";
+  struct Mode {
+    const char *settings;
+    size_t players;
+    const char *key_field, *ann_key, *ann_kills, *bob_skill;
+  };
+  // By hand: Bob loses 10 then 9 to the two kills; the assist gains him the
+  // whole part of 5 x 1000/981 = 5 where the third player has a key
+  // (identity mode 0), and nothing where it has none (mode 1).
+  const Mode modes[] = {
+      {"[brindle]\nplatform_ids = true\n", 4, "name", "\"Ann\"", "1", "986.0"},
+      {"[brindle]\nplatform_ids = true\nidentity_mode = 1\n", 3, "id", "\"STEAM_0:1:1\"", "2",
+       "981.0"},
+  };
+  for (const Mode &mode : modes) {
+    std::string config = dir.write("brindle.ini", mode.settings);
+    Result r = brindle({"-c", config, "-f", "json", logs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string flat;
+    ASSERT_TRUE(json_check::flatten(r.out, &flat)) << flat;
+    EXPECT_TRUE(has_line(flat, "players [" + std::to_string(mode.players) + "]")) << flat;
+    EXPECT_EQ(player_field(flat, mode.key_field, mode.ann_key, "kills"), mode.ann_kills) << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bob\"", "deaths"), "2") << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bob\"", "skill"), mode.bob_skill) << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bob\"", "detail.trio_a_count"), "1") << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bot\"", "id"), "\"Bot\"") << flat;
+  }
+  // In mode 1 the account keeps one record, shown by the name used most.
+  std::string config = dir.write("brindle.ini", modes[1].settings);
+  Result text = brindle({"-c", config, logs});
+  EXPECT_NE(text.out.find("\nAnn "), std::string::npos) << text.out;
+  // Without the setting the user numbers split the player.
+  Result plain = brindle({"-f", "json", logs});
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(plain.out, &flat)) << flat;
+  EXPECT_TRUE(has_line(flat, "players [5]")) << flat;
+  EXPECT_EQ(player_field(flat, "name", "\"Ann<3><STEAM_0:1:1>\"", "kills"), "1") << flat;
+}
+
+TEST(Cli, RealFormSamplesGiveOnePlayerPerAccount) {
+  // samples/real-logs: 17 accounts, a LAN guest known by two names and two
+  // bots, each known by its name.
+  Result r = brindle({"-c", "samples/real.ini", "-f", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(r.out, &flat)) << flat;
+  EXPECT_TRUE(has_line(flat, "players [21]"));
+  EXPECT_EQ(player_field(flat, "name", "\"Guest_\"", "id"), "\"Guest_\"");
+  EXPECT_EQ(player_field(flat, "name", "\"Bot_Alpha\"", "id"), "\"Bot_Alpha\"");
+}
+
+TEST(Cli, ParseShowsPlatformIdsWhenOn) {
+  TempDir dir;
+  std::string config = dir.write("brindle.ini", "[brindle]\nplatform_ids = true\n");
+  const std::string line =
+      "L 11/03/2025 - 19:47:55: \"Gu<es>t<9><STEAM_ID_LAN><Red>\" killed \"Bob<12><[U:1:5]><Blue>\" with \"x\"";
+  Result r = brindle({"-c", config, "parse", line});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("player: name \"Gu<es>t\", team \"Red\", user \"9\", id \"Gu<es>t\" (no "
+                       "account: known by name)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("player: name \"Bob\", team \"Blue\", user \"12\", id \"[U:1:5]\"\n"),
+            std::string::npos)
+      << r.out;
+  Result off = brindle({"parse", line});
+  EXPECT_NE(off.out.find("player: name \"Bob<12><[U:1:5]>\", team \"Blue\"\n"), std::string::npos)
+      << off.out;
 }
 
 }  // namespace

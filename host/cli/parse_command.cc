@@ -2,6 +2,7 @@
 #include "host/cli/parse_command.h"
 
 #include "host/cli/commands.h"
+#include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/format_text.h"
 #include "host/report/report_output.h"
@@ -75,6 +76,11 @@ std::string LineInspector::players_of(guint32 index) {
   g_string_append_len(copy_, token->str, static_cast<gssize>(token->len));
   PlayerRef ref{};
   if (functions_.parse_player(copy_, &ref, config_) == 0) return "";
+  if (platform_ids_ && apply_platform_ids(copy_, &ref)) {
+    return "  player: name " + quoted(ref.name) + ", team " + quoted(ref.team) + ", user " +
+           quoted(ref.aux_id) + ", id " + quoted(ref.id) +
+           (ref.id == ref.name ? " (no account: known by name)" : "");
+  }
   return "  player: name " + quoted(ref.name) + ", team " + quoted(ref.team);
 }
 
@@ -141,6 +147,7 @@ int run_parse_command(Session *session) {
     return kExitUsage;
   }
   LineInspector inspector(functions, &session->config);
+  inspector.show_platform_ids(session->settings.platform_ids);
   const Options &options = session->options;
   std::string out;
   if (options.parse_lines.empty()) {

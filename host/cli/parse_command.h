@@ -39,6 +39,9 @@ class LineInspector {
   // from the line is escaped for the terminal.
   std::string describe(const std::string &line, unsigned number);
 
+  // Players are also shown as the platform_ids setting reads them.
+  void show_platform_ids(bool on) { platform_ids_ = on; }
+
  private:
   std::string players_of(guint32 index);
 
@@ -46,6 +49,7 @@ class LineInspector {
   HostConfig *config_;
   ParsedEvent event_{};
   GString *copy_;
+  bool platform_ids_ = false;
 };
 
 // Describes every line of `input` (read whole, however long) in order.

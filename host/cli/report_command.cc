@@ -1,6 +1,7 @@
 // report_command.cc: the plain run: the engine over LOG_DIR, then the text
-// or JSON report.
+// or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
+#include "host/cli/sqlite_report_command.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_json.h"
@@ -12,16 +13,12 @@ namespace brindle {
 int run_report_command(Session *session) {
   Engine engine;
   if (!bind_engine(*session, &engine)) return kExitUsage;
+  if (session->options.format == ReportFormat::kSqlite) return run_sqlite_report(session, engine);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
   const Options &options = session->options;
   HostConfig *config = &session->config;
-  if (options.format == ReportFormat::kSqlite) {
-    engine.release(config, stats);
-    report_error("--format sqlite is not available in this build");
-    return kExitUsage;
-  }
   std::string report;
   if (options.format == ReportFormat::kJson) {
     report = render_json_report(stats, config);

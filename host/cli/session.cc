@@ -31,7 +31,7 @@ bool bind_engine(const Session &session, Engine *engine) {
   return true;
 }
 
-GameStats *run_engine(Session *session, const Engine &engine, Observers *observers) {
+GameStats *run_engine(Session *session, const Engine &engine) {
   const std::string &log_dir = session->log_dir;
   std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
   // A log file given for its folder: the engine would only say that it
@@ -42,10 +42,20 @@ GameStats *run_engine(Session *session, const Engine &engine, Observers *observe
                  shown.c_str());
     return nullptr;
   }
+  if (session->settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
+  // The progress line's counter joins the command's observers, or
+  // watches alone.
   ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
   ProgressMeter progress(style, progress_delay());
   if (style != ProgressStyle::kNone) {
-    progress.count_lines(observers, session->plugin_folder, &session->config);
+    progress.count_lines(session->observers.wanted() ? &session->observers : nullptr,
+                         session->plugin_folder, &session->config);
+  }
+  std::string error;
+  if (session->observers.wanted() &&
+      !session->observers.install(session->plugin_folder, &session->config, &error)) {
+    report_error("cannot load an observer module: %s", error.c_str());
+    return nullptr;
   }
   session->config.log_dir = log_dir.c_str();
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);

@@ -11,6 +11,7 @@
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
 #include "host/observe/observers.h"
+#include "host/observe/platform_ids.h"
 #include "host_config.h"
 #include "plugin_api.h"
 
@@ -39,10 +40,14 @@ struct Session {
   std::string plugin_folder;  // where the plug-ins were loaded from
   Modules modules;
   // Set up from the settings; parser_module and skill_module hold logscan
-  // and ranker. A command that observes a run puts its own modules there
-  // for that run.
+  // and ranker, or the observer modules while `observers` is installed.
   HostConfig config{};
   std::string log_dir;  // LOG_DIR, or the configuration's log_dir
+  // A command that watches the run subscribes here before run_engine,
+  // which installs the observer modules when anything subscribed.
+  // Declared after `config`, which its destructor restores.
+  Observers observers;
+  PlatformIds platform_ids;  // subscribed first when the setting is on
 };
 
 // The engine's two exports, bound from the loaded tallier.
@@ -56,13 +61,12 @@ struct Engine {
 bool bind_engine(const Session &session, Engine *engine);
 
 // One run of the engine over session->log_dir with session->config, with
-// its progress on standard error as the options ask. A command that
-// watches the run installs its Observers before and passes them here, so
-// that the progress line's counter joins them (a second parse observer
-// could not stand in for the first). Returns the tree, or null after
-// reporting on standard error that the log directory cannot be read or is
-// a file.
-GameStats *run_engine(Session *session, const Engine &engine, Observers *observers = nullptr);
+// the observers installed when a command subscribed or platform_ids is on,
+// and its progress on standard error as the options ask. Returns the tree,
+// or null after reporting on standard error why there is none (the log
+// directory cannot be read or is a file, or an observer module cannot be
+// loaded).
+GameStats *run_engine(Session *session, const Engine &engine);
 
 }  // namespace brindle
 

@@ -56,6 +56,11 @@ class Observers {
   // Subscribers are borrowed and must outlive the run.
   void subscribe(ParseSubscriber *subscriber) { parse_.push_back(subscriber); }
   void subscribe(SkillSubscriber *subscriber) { skill_.push_back(subscriber); }
+  // Before every other: a subscriber that adapts what the parser returns,
+  // so the others see the adapted result.
+  void subscribe_front(ParseSubscriber *subscriber) { parse_.insert(parse_.begin(), subscriber); }
+  // True when any subscriber waits for install().
+  bool wanted() const { return !parse_.empty() || !skill_.empty(); }
 
   // Loads the modules that have subscribers from `folder` and puts them in
   // config->parser_module and config->skill_module in place of the real

@@ -17,12 +17,10 @@ std::atomic<guint64> lines{0};
 
 void count() { lines.store(lines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 
-void after_is_valid_log(gpointer, const gchar *, int) { count(); }
 void after_parse_line(gpointer, const gchar *, ParsedEvent *, int) { count(); }
 
 class CountingSubscriber : public ParseSubscriber {
  public:
-  void after_is_valid_log(const gchar *, int) override { count(); }
   void after_parse_line(const gchar *, ParsedEvent *, int) override { count(); }
 };
 
@@ -45,11 +43,17 @@ bool LineCounting::start(Observers *observers, const std::string &folder, HostCo
   }
   GModule *module = open_plugin(folder, "parse_observer", &error);
   if (module == nullptr) return false;
+  // Already standing in for the parser for observers not given here: the
+  // module serves one observer, so attaching would replace theirs (and
+  // forward to itself).
+  if (module == config->parser_module) {
+    close_plugin(module);
+    return false;
+  }
   auto attach = reinterpret_cast<AttachParseObserverFn>(
       plugin_symbol(module, "attach_parse_observer", &error));
   ParseObserver observer{};
   observer.parser = config->parser_module;
-  observer.after_is_valid_log = after_is_valid_log;
   observer.after_parse_line = after_parse_line;
   if (attach == nullptr || attach(&observer) != 1) {
     close_plugin(module);

@@ -14,16 +14,16 @@
 
 namespace brindle {
 
-// The lines counted since the last reset: the first line of each file
-// (is_valid_log) and every other line (parse_line).
+// The lines counted since the last reset: the lines of the files read
+// (each goes through parse_line, the first too after is_valid_log took it).
 guint64 counted_lines();
 void reset_counted_lines();
 
 // Counts while alive, through one of two ways in. A command that watches
 // the run has an Observers set, and the counter joins it (it stays
 // subscribed after, and is not subscribed twice). A run watched by nothing
-// else gets the parse observer module alone with only the two callbacks
-// the count needs, so the engine pays as little as the module allows.
+// else gets the parse observer module alone with only the callback the
+// count needs, so the engine pays as little as the module allows.
 class LineCounting {
  public:
   LineCounting() = default;
@@ -33,7 +33,8 @@ class LineCounting {
 
   // Starts counting the run of *config; `observers` may be null, `folder`
   // holds the observer module. Returns false, counting nothing and leaving
-  // the parser as it was, when the module cannot be loaded or attached.
+  // the parser as it was, when the module cannot be loaded or attached, or
+  // when it already stands in for the parser for observers not given.
   bool start(Observers *observers, const std::string &folder, HostConfig *config);
 
  private:
