@@ -1,36 +1,31 @@
-// line_counter.cc: counting a run's lines through the parse observer.
+// line_counter.cc: counting a run's lines through an observer.
 #include "host/progress/line_counter.h"
 
 #include <algorithm>
-#include <atomic>
 
-#include "host/observe/observer_api.h"
 #include "host/platform/plugin_loader.h"
 
 namespace brindle {
 
 namespace {
 
-// Only the engine's thread writes, so a relaxed load and store is enough,
-// and cheaper than an atomic increment.
-std::atomic<guint64> lines{0};
-
-void count() { lines.store(lines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-
-void after_parse_line(gpointer, const gchar *, ParsedEvent *, int) { count(); }
-
+// One for the process: an Observers set may outlive the run it counted.
+// Only the engine's thread writes (see line_count_module.cc).
 class CountingSubscriber : public ParseSubscriber {
  public:
-  void after_parse_line(const gchar *, ParsedEvent *, int) override { count(); }
+  void after_parse_line(const gchar *, ParsedEvent *, int) override {
+    lines.store(lines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  std::atomic<guint64> lines{0};
 };
 
-// One for the process: an Observers set may outlive the run it counted.
 CountingSubscriber subscriber;
 
-}  // namespace
+AttachLineCountFn attach_of(GModule *module, std::string *error) {
+  return reinterpret_cast<AttachLineCountFn>(plugin_symbol(module, "attach_line_count", error));
+}
 
-guint64 counted_lines() { return lines.load(std::memory_order_relaxed); }
-void reset_counted_lines() { lines.store(0, std::memory_order_relaxed); }
+}  // namespace
 
 bool LineCounting::start(Observers *observers, const std::string &folder, HostConfig *config) {
   std::string error;
@@ -39,40 +34,42 @@ bool LineCounting::start(Observers *observers, const std::string &folder, HostCo
     if (std::find(subscribed.begin(), subscribed.end(), &subscriber) == subscribed.end()) {
       observers->subscribe(&subscriber);
     }
+    subscriber.lines.store(0, std::memory_order_relaxed);
     return observers->install(folder, config, &error);
   }
-  GModule *module = open_plugin(folder, "parse_observer", &error);
+  GModule *module = open_plugin(folder, "line_count", &error);
   if (module == nullptr) return false;
-  // Already standing in for the parser for observers not given here: the
-  // module serves one observer, so attaching would replace theirs (and
-  // forward to itself).
+  // Attached already (the module serves one run): attaching again would
+  // forward to itself.
   if (module == config->parser_module) {
     close_plugin(module);
     return false;
   }
-  auto attach = reinterpret_cast<AttachParseObserverFn>(
-      plugin_symbol(module, "attach_parse_observer", &error));
-  ParseObserver observer{};
-  observer.parser = config->parser_module;
-  observer.after_parse_line = after_parse_line;
-  if (attach == nullptr || attach(&observer) != 1) {
+  AttachLineCountFn attach = attach_of(module, &error);
+  auto count = reinterpret_cast<LineCountFn>(plugin_symbol(module, "line_count", &error));
+  if (attach == nullptr || count == nullptr || attach(config->parser_module) != 1) {
     close_plugin(module);
     return false;
   }
   module_ = module;
   config_ = config;
-  real_parser_ = config->parser_module;
+  parser_ = config->parser_module;
   config->parser_module = module;
+  module_lines_.store(count);
   return true;
+}
+
+guint64 LineCounting::lines() const {
+  LineCountFn count = module_lines_.load();
+  return count != nullptr ? count() : subscriber.lines.load(std::memory_order_relaxed);
 }
 
 LineCounting::~LineCounting() {
   if (module_ == nullptr) return;
-  config_->parser_module = real_parser_;
-  gpointer attach = nullptr;
-  if (g_module_symbol(module_, "attach_parse_observer", &attach) && attach != nullptr) {
-    reinterpret_cast<AttachParseObserverFn>(attach)(nullptr);
-  }
+  module_lines_.store(nullptr);
+  config_->parser_module = parser_;
+  std::string error;
+  if (AttachLineCountFn attach = attach_of(module_, &error)) attach(nullptr);
   close_plugin(module_);
 }
 

@@ -1,5 +1,5 @@
-// line_counter_test.cc: counting a run's lines through the parse observer,
-// alone or with a command's observers, never over another set's module.
+// line_counter_test.cc: counting a run's lines, through libline_count or
+// with a command's observers.
 #include "host/progress/line_counter.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +21,15 @@ std::string small_log(const TempDir &dir) {
   return dir.path;
 }
 
-// Lines counted in one run with the parser config.parser_module holds.
-guint64 lines_of_run(Plugins *plugins, const std::string &dir) {
-  brindle::reset_counted_lines();
+// Lines `counting` counted in one run with the parser config.parser_module
+// holds.
+guint64 lines_of_run(Plugins *plugins, const std::string &dir,
+                     const brindle::LineCounting &counting) {
+  guint64 before = counting.lines();
   GameStats *stats = plugins->generate(dir);
   EXPECT_NE(stats, nullptr);
   plugins->free(stats);
-  return brindle::counted_lines();
+  return counting.lines() - before;
 }
 
 class Watcher : public brindle::ParseSubscriber {
@@ -44,11 +46,27 @@ TEST(LineCounting, CountsAloneOrWithTheCommandsObservers) {
     brindle::LineCounting counting;
     ASSERT_TRUE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
     EXPECT_NE(plugins.config.parser_module, plugins.logscan);
-    EXPECT_EQ(lines_of_run(&plugins, logs), 4u);
+    EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
+    EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
+    // One stand-in at a time: a second would forward to itself.
+    brindle::LineCounting second;
+    EXPECT_FALSE(second.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    EXPECT_EQ(second.lines(), 0u);
   }
-  // The real parser is back, and nothing counts.
+  // The real parser is back.
   EXPECT_EQ(plugins.config.parser_module, plugins.logscan);
-  EXPECT_EQ(lines_of_run(&plugins, logs), 0u);
+
+  // A parser without the exports: nothing stands in for it.
+  GModule *empty =
+      testing_support::open_module(testing_support::plugin_path("brindle_empty_plugin"));
+  plugins.config.parser_module = empty;
+  {
+    brindle::LineCounting counting;
+    EXPECT_FALSE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    EXPECT_EQ(plugins.config.parser_module, empty);
+  }
+  plugins.config.parser_module = plugins.logscan;
+  g_module_close(empty);
 
   // With a command's set, installed before or not, the counter joins it.
   for (bool installed : {true, false}) {
@@ -61,15 +79,16 @@ TEST(LineCounting, CountsAloneOrWithTheCommandsObservers) {
     }
     brindle::LineCounting counting;
     ASSERT_TRUE(counting.start(&observers, BRINDLE_PLUGIN_DIR, &plugins.config));
-    EXPECT_EQ(lines_of_run(&plugins, logs), 4u);
+    EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
     EXPECT_EQ(watcher.lines, 4);
   }
   EXPECT_EQ(plugins.config.parser_module, plugins.logscan);
 }
 
-// Regression: attached again over another set's module, the module
-// forwarded to itself until the stack ran out.
-TEST(LineCounting, StandsBackWhenAnotherSetHoldsTheParseObserver) {
+// Regression: counting over a set of observers that the count was not
+// given (a command's own, installed before), the parse observer module was
+// attached a second time and forwarded to itself until the stack ran out.
+TEST(LineCounting, CountsOverObserversItWasNotGiven) {
   Plugins plugins;
   TempDir dir;
   std::string logs = small_log(dir);
@@ -79,11 +98,13 @@ TEST(LineCounting, StandsBackWhenAnotherSetHoldsTheParseObserver) {
   std::string error;
   ASSERT_TRUE(others.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
   GModule *installed = plugins.config.parser_module;
-  brindle::LineCounting counting;
-  EXPECT_FALSE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+  {
+    brindle::LineCounting counting;
+    ASSERT_TRUE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
+    EXPECT_EQ(watcher.lines, 4);
+  }
   EXPECT_EQ(plugins.config.parser_module, installed);
-  EXPECT_EQ(lines_of_run(&plugins, logs), 0u);
-  EXPECT_EQ(watcher.lines, 4);
 }
 
 }  // namespace

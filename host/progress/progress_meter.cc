@@ -64,7 +64,6 @@ std::chrono::milliseconds progress_delay() {
 
 ProgressMeter::ProgressMeter(ProgressStyle style, std::chrono::milliseconds delay)
     : style_(style), delay_(delay), start_(Clock::now()) {
-  reset_counted_lines();
   if (style_ == ProgressStyle::kNone) return;
   // Called on the engine's thread as it lists the log directory: only the
   // names and sizes are copied here, the paths are resolved by the thread.
@@ -153,7 +152,7 @@ bool ProgressMeter::sample(bool completed, ProgressFigures *figures) {
   f.files_done = std::max(f.files_done, done);
   f.bytes_done = std::max(f.bytes_done, bytes);
   f.lines_known = lines_known_.load();
-  f.lines = counted_lines();
+  f.lines = counting_.lines();
   f.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   last_ = f;
   *figures = f;
