@@ -187,12 +187,13 @@ TEST(ConfigFile, TheDocumentedAndSampleConfigurationsHaveNoUnknownKeys) {
   Settings settings;
   EXPECT_EQ(warnings_of(example, &settings), "") << example;
 
-  std::string error;
-  std::vector<std::string> warnings;
-  ASSERT_TRUE(brindle::load_settings(BRINDLE_SOURCE_DIR "/samples/brindle.ini", &settings, &error,
-                                     &warnings))
-      << error;
-  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  for (const char *path :
+       {BRINDLE_SOURCE_DIR "/samples/brindle.ini", BRINDLE_SOURCE_DIR "/doc/examples/brindle.ini"}) {
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(brindle::load_settings(path, &settings, &error, &warnings)) << path << error;
+    EXPECT_TRUE(warnings.empty()) << path << ": " << warnings[0];
+  }
 }
 
 TEST(ConfigFile, NumbersIgnoreTheUsersLocale) {
