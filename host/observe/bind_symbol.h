@@ -5,6 +5,8 @@
 
 #include <gmodule.h>
 
+#include "plugin_api.h"
+
 namespace brindle {
 
 // Stores the address of `name` in *out as a function pointer of type Fn.
@@ -15,6 +17,25 @@ bool bind_symbol(GModule *module, const char *name, Fn *out) {
   if (!g_module_symbol(module, name, &address) || address == nullptr) return false;
   *out = reinterpret_cast<Fn>(address);
   return true;
+}
+
+// The log parser's five exports, as a module that stands in for it
+// forwards them.
+struct ParserExports {
+  PrintParseEventFn print_parse_event = nullptr;
+  IsValidLogFn is_valid_log = nullptr;
+  ParseTimestampFn parse_timestamp = nullptr;
+  ParseLineFn parse_line = nullptr;
+  ParsePlayerFn parse_player = nullptr;
+};
+
+// Binds all five from `parser`. Returns false when one is missing.
+inline bool bind_parser_exports(GModule *parser, ParserExports *out) {
+  return bind_symbol(parser, "print_parse_event", &out->print_parse_event) &&
+         bind_symbol(parser, "is_valid_log", &out->is_valid_log) &&
+         bind_symbol(parser, "parse_timestamp", &out->parse_timestamp) &&
+         bind_symbol(parser, "parse_line", &out->parse_line) &&
+         bind_symbol(parser, "parse_player", &out->parse_player);
 }
 
 }  // namespace brindle

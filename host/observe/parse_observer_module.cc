@@ -8,13 +8,8 @@
 
 namespace {
 
-struct Bound {
+struct Bound : brindle::ParserExports {
   ParseObserver observer{};
-  PrintParseEventFn print_parse_event = nullptr;
-  IsValidLogFn is_valid_log = nullptr;
-  ParseTimestampFn parse_timestamp = nullptr;
-  ParseLineFn parse_line = nullptr;
-  ParsePlayerFn parse_player = nullptr;
 };
 
 Bound bound;
@@ -26,14 +21,7 @@ BRINDLE_EXPORT int attach_parse_observer(const ParseObserver *observer) {
   if (observer == nullptr || observer->parser == nullptr) return observer == nullptr;
   Bound next;
   next.observer = *observer;
-  GModule *parser = observer->parser;
-  if (!brindle::bind_symbol(parser, "print_parse_event", &next.print_parse_event) ||
-      !brindle::bind_symbol(parser, "is_valid_log", &next.is_valid_log) ||
-      !brindle::bind_symbol(parser, "parse_timestamp", &next.parse_timestamp) ||
-      !brindle::bind_symbol(parser, "parse_line", &next.parse_line) ||
-      !brindle::bind_symbol(parser, "parse_player", &next.parse_player)) {
-    return 0;
-  }
+  if (!brindle::bind_parser_exports(observer->parser, &next)) return 0;
   bound = next;
   return 1;
 }

@@ -5,19 +5,10 @@
 #include "brindle_export.h"
 #include "host/observe/bind_symbol.h"
 #include "host/progress/line_count_api.h"
-#include "plugin_api.h"
 
 namespace {
 
-struct Bound {
-  PrintParseEventFn print_parse_event = nullptr;
-  IsValidLogFn is_valid_log = nullptr;
-  ParseTimestampFn parse_timestamp = nullptr;
-  ParseLineFn parse_line = nullptr;
-  ParsePlayerFn parse_player = nullptr;
-};
-
-Bound bound;
+brindle::ParserExports bound;
 
 // Only the engine's thread writes, so a relaxed load and store is enough
 // (and cheaper than an atomic increment); the progress thread reads.
@@ -26,17 +17,11 @@ std::atomic<guint64> lines{0};
 }  // namespace
 
 BRINDLE_EXPORT int attach_line_count(GModule *parser) {
-  bound = Bound();
+  bound = brindle::ParserExports();
   lines.store(0, std::memory_order_relaxed);
   if (parser == nullptr) return 1;
-  Bound next;
-  if (!brindle::bind_symbol(parser, "print_parse_event", &next.print_parse_event) ||
-      !brindle::bind_symbol(parser, "is_valid_log", &next.is_valid_log) ||
-      !brindle::bind_symbol(parser, "parse_timestamp", &next.parse_timestamp) ||
-      !brindle::bind_symbol(parser, "parse_line", &next.parse_line) ||
-      !brindle::bind_symbol(parser, "parse_player", &next.parse_player)) {
-    return 0;
-  }
+  brindle::ParserExports next;
+  if (!brindle::bind_parser_exports(parser, &next)) return 0;
   bound = next;
   return 1;
 }
