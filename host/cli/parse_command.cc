@@ -1,6 +1,7 @@
 // parse_command.cc: `brindle parse`, how logscan reads log lines.
 #include "host/cli/parse_command.h"
 
+#include "host/check/first_line.h"
 #include "host/cli/commands.h"
 #include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
@@ -123,7 +124,23 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
   }
   out += "  time    " + describe_time(functions_.parse_timestamp, line, config_) + "\n";
   bool opens_log = functions_.is_valid_log(line.c_str(), config_) != 0;
-  out += format("  as a file's first line: %s\n", opens_log ? "accepted" : "rejected");
+  if (opens_log) {
+    out += "  as a file's first line: accepted\n";
+    return out;
+  }
+  // Why, in the words of brindle check; the line's bytes stand for the
+  // file's first bytes.
+  FirstLineParser parser;
+  parser.is_valid_log = functions_.is_valid_log;
+  parser.parse_timestamp = functions_.parse_timestamp;
+  parser.parse_line = functions_.parse_line;
+  FirstLineVerdict verdict = explain_rejected_first_line(
+      parser, line.c_str(), line.substr(0, 512), config_, std::time(nullptr));
+  out += std::string("  as a file's first line: rejected: ") + skip_reason_name(verdict.reason) +
+         ": " + terminal_safe(verdict.detail.data(), verdict.detail.size()) + "\n";
+  if (!verdict.hint.empty()) {
+    out += "    hint: " + terminal_safe(verdict.hint.data(), verdict.hint.size()) + "\n";
+  }
   return out;
 }
 

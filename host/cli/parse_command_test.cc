@@ -46,7 +46,10 @@ TEST_F(ParseCommand, KillLineShowsCodeTokensPlayersAndTime) {
   EXPECT_TRUE(has(d, "  time    2026-06-15 12:00:00 CEST (" + std::to_string(t) +
                          " calendar seconds)\n"))
       << d;
-  EXPECT_TRUE(has(d, "  as a file's first line: rejected\n")) << d;
+  EXPECT_TRUE(has(d, "  as a file's first line: rejected: not-log-start: the first line is not "
+                     "a log's start line")) << d;
+  EXPECT_TRUE(has(d, "\n    hint: the first line is a log line but not a log's start line: " +
+                         testing_support::prefix(t) + "\"Alice<Red>\" killed")) << d;
 }
 
 TEST_F(ParseCommand, RejectedLinesSayWhy) {

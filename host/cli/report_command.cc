@@ -1,6 +1,7 @@
 // report_command.cc: the plain run: the engine over LOG_DIR, then the text
 // or JSON report.
 #include "host/cli/commands.h"
+#include "host/observe/observers.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_json.h"
@@ -9,13 +10,33 @@
 
 namespace brindle {
 
+namespace {
+
+// The files whose first line the run accepted, for the text report's header.
+struct AcceptedFiles : ParseSubscriber {
+  unsigned count = 0;
+  void after_is_valid_log(const gchar *, int result) override { count += result != 0 ? 1 : 0; }
+};
+
+}  // namespace
+
 int run_report_command(Session *session) {
   Engine engine;
   if (!bind_engine(*session, &engine)) return kExitUsage;
+  const Options &options = session->options;
+  AcceptedFiles accepted;
+  Observers observers;
+  if (options.format == ReportFormat::kText) {
+    observers.subscribe(&accepted);
+    std::string error;
+    if (!observers.install(session->plugin_folder, &session->config, &error)) {
+      report_error("cannot load a plug-in: %s", error.c_str());
+      return kExitUsage;
+    }
+  }
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
-  const Options &options = session->options;
   HostConfig *config = &session->config;
   if (options.format == ReportFormat::kSqlite) {
     engine.release(config, stats);
@@ -28,7 +49,10 @@ int run_report_command(Session *session) {
   } else {
     TextReportOptions text;
     text.log_dir = config->log_dir;
-    text.files_read = host_call_counts().listed_files;
+    HostCallCounts counts = host_call_counts();
+    unsigned entries = counts.listed_files + counts.other_entries;
+    text.files_read = accepted.count;
+    text.files_skipped = entries > accepted.count ? entries - accepted.count : 0;
     text.top = options.top;
     report = render_text_report(stats, config, text);
   }
