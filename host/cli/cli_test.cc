@@ -424,4 +424,82 @@ TEST(Cli, ParseShowsPlatformIdsWhenOn) {
       << off.out;
 }
 
+TEST(Cli, CheckOnTheSamplesInBothFormats) {
+  Result r = brindle({"-c", kSamples, "check"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("brindle check: samples/logs\n  files read  6, skipped 0; lines ", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nL1103000.log yes "), std::string::npos) << r.out;
+  r = brindle({"-c", kSamples, "-f", "json", "check", "--strict"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string f;
+  ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+  EXPECT_TRUE(has_line(f, "files [6]")) << f.substr(0, 2000);
+  EXPECT_TRUE(has_line(f, "files[5].file = \"L1108005.log\""));
+  EXPECT_TRUE(has_line(f, "totals.files_skipped = 0"));
+}
+
+// A skipped file: the report's header counts it and points to check, which
+// tells why; --strict turns it into exit status 3.
+TEST(Cli, SkippedFileInTheReportHeaderAndCheckStrict) {
+  TempDir dir;
+  std::time_t t = std::time(nullptr);
+  dir.write("a.log", testing_support::log_start(t));
+  dir.write("b.log", "\xEF\xBB\xBF" + testing_support::log_start(t));
+  Result r = brindle({dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  files read  1          bytes read  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  skipped     1 (brindle check tells why)\n"), std::string::npos)
+      << r.out;
+
+  r = brindle({"check", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  b.log: bad-time: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF)\n"),
+            std::string::npos)
+      << r.out;
+  r = brindle({"check", "--strict", dir.path});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.out.find("b.log"), std::string::npos) << r.out;
+
+  // Without the skipped file the header says so, and --strict is content.
+  g_unlink((dir.path + "/b.log").c_str());
+  r = brindle({dir.path});
+  EXPECT_NE(r.out.find("\n  skipped     0\n"), std::string::npos) << r.out;
+  r = brindle({"--strict", "check", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Cli, CheckExitStatuses) {
+  Result r = brindle({"check", "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("\nbrindle: cannot check: cannot read the log directory "
+                       "\"/nonexistent/logs\""),
+            std::string::npos)
+      << r.err;
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"check", "a", "b"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
+           {"check", "-f", "sqlite"}}) {
+    r = brindle(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_EQ(r.out, "");
+  }
+  TempDir dir;
+  std::string ini = dir.write("bad.ini", "[brindle]\nmax_log_age_months = many\n");
+  r = brindle({"-c", ini, "check"});
+  EXPECT_EQ(r.status, 2) << r.err;
+
+  // The observer module missing from the plug-in folder.
+  for (const char *name : {"logscan", "tallier", "ranker"}) {
+    std::string target = testing_support::plugin_path(name);
+    ASSERT_EQ(symlink(target.c_str(), (dir.path + "/lib" + name + ".so").c_str()), 0);
+  }
+  r = brindle({"-c", kSamples, "--plugin-dir", dir.path, "check"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("brindle: cannot load a plug-in: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("libparse_observer.so"), std::string::npos) << r.err;
+}
+
 }  // namespace
