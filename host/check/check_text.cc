@@ -16,6 +16,23 @@ std::string safe(const std::string &text) { return terminal_safe(text.data(), te
 
 std::string count(guint64 n) { return std::to_string(n); }
 
+std::string times(guint64 n, const char *noun) {
+  return count(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// Every line of `text` moved right by `margin`.
+std::string indented(const std::string &text, const std::string &margin) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    out += margin + text.substr(start, end - start);
+    start = end;
+  }
+  return out;
+}
+
 std::string local_time(gint32 seconds) {
   std::time_t t = seconds;
   struct tm local;
@@ -87,11 +104,11 @@ void unrecognised(std::string *out, const CheckReport &report) {
     any = true;
     *out += "  " + safe(file.name) + ": " + count(file.unrecognised) + " of " + count(file.lines) +
             " lines\n";
-    TextTable table({{"    Count", true, 12}, {"Line", true, 10}, {"Shape", false, 80}});
+    TextTable table({{"Count", true, 12}, {"Line", true, 10}, {"Shape", false, 80}});
     for (const LineShape &shape : file.shapes) {
       table.add_row({count(shape.count), count(shape.example_line), safe(shape.shape)});
     }
-    *out += table.render();
+    *out += indented(table.render(), "    ");
   }
 }
 
@@ -102,7 +119,7 @@ void codes(std::string *out, const CheckReport &report) {
   }
   if (all.empty()) return;
   *out += "\nRecognised lines by event code, all files\n";
-  TextTable table({{"  Code", true, 6}, {"Name", false, 24}, {"Lines", true, 12}});
+  TextTable table({{"Code", true, 6}, {"Name", false, 24}, {"Lines", true, 12}});
   for (const auto &code : all) {
     const char *name = event_code_name(code.first);
     table.add_row({std::to_string(code.first), name != nullptr ? name : "?", count(code.second)});
@@ -120,15 +137,15 @@ void clock(std::string *out, const CheckReport &report) {
     if (file.has_time) {
       *out += " times " + local_time(file.first_time) + " to " + local_time(file.last_time);
     }
+    *out += '\n';
     if (file.clock_backwards != 0) {
-      *out += "; the time went back " + count(file.clock_backwards) + " times, at most " +
-              std::to_string(file.largest_step_back) + " s";
+      *out += "    the time went back " + times(file.clock_backwards, "time") + ", at most " +
+              std::to_string(file.largest_step_back) + " s\n";
     }
     if (file.long_lines != 0) {
-      *out += "; " + count(file.long_lines) +
-              " lines longer than 511 bytes, each read as several lines";
+      *out += "    " + times(file.long_lines, "line") +
+              " longer than 511 bytes, each read as several lines\n";
     }
-    *out += '\n';
   }
 }
 

@@ -1,7 +1,6 @@
 // parse_command.cc: `brindle parse`, how logscan reads log lines.
 #include "host/cli/parse_command.h"
 
-#include "host/check/first_line.h"
 #include "host/cli/commands.h"
 #include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
@@ -57,16 +56,10 @@ std::string describe_time(ParseTimestampFn parse_timestamp, const std::string &l
 }  // namespace
 
 bool bind_parser_functions(GModule *logscan, ParserFunctions *functions, std::string *error) {
-  gpointer parse_line = plugin_symbol(logscan, "parse_line", error);
-  gpointer parse_player = parse_line ? plugin_symbol(logscan, "parse_player", error) : nullptr;
-  gpointer parse_timestamp =
-      parse_player ? plugin_symbol(logscan, "parse_timestamp", error) : nullptr;
-  gpointer is_valid_log = parse_timestamp ? plugin_symbol(logscan, "is_valid_log", error) : nullptr;
-  if (is_valid_log == nullptr) return false;
-  functions->parse_line = reinterpret_cast<ParseLineFn>(parse_line);
+  if (!bind_first_line_parser(logscan, functions, error)) return false;
+  gpointer parse_player = plugin_symbol(logscan, "parse_player", error);
+  if (parse_player == nullptr) return false;
   functions->parse_player = reinterpret_cast<ParsePlayerFn>(parse_player);
-  functions->parse_timestamp = reinterpret_cast<ParseTimestampFn>(parse_timestamp);
-  functions->is_valid_log = reinterpret_cast<IsValidLogFn>(is_valid_log);
   return true;
 }
 
@@ -130,12 +123,8 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
   }
   // Why, in the words of brindle check; the line's bytes stand for the
   // file's first bytes.
-  FirstLineParser parser;
-  parser.is_valid_log = functions_.is_valid_log;
-  parser.parse_timestamp = functions_.parse_timestamp;
-  parser.parse_line = functions_.parse_line;
   FirstLineVerdict verdict = explain_rejected_first_line(
-      parser, line.c_str(), line.substr(0, 512), config_, std::time(nullptr));
+      functions_, line.c_str(), line.substr(0, 512), config_, std::time(nullptr));
   out += std::string("  as a file's first line: rejected: ") + skip_reason_name(verdict.reason) +
          ": " + terminal_safe(verdict.detail.data(), verdict.detail.size()) + "\n";
   if (!verdict.hint.empty()) {
