@@ -191,22 +191,16 @@ CheckStatus run_check(const CheckInputs &inputs, CheckReport *report, std::strin
   report->log_dir = inputs.log_dir;
   ListingRecord record;
   RunRecorder recorder;
+  inputs.observers->subscribe(&recorder);
+  host_record_listing(&record);
   GameStats *stats = nullptr;
   {
-    Observers observers;
-    observers.subscribe(&recorder);
-    if (!observers.install(inputs.plugin_folder, inputs.config, error)) {
-      return CheckStatus::kNoObserver;
-    }
-    host_record_listing(&record);
-    {
-      PrinterrTap tap(&RunRecorder::on_printerr, &recorder);
-      stats = inputs.generate(inputs.config, nullptr, inputs.log_dir.c_str());
-    }
-    host_record_listing(nullptr);
-    if (stats != nullptr) inputs.release(inputs.config, stats);
+    PrinterrTap tap(&RunRecorder::on_printerr, &recorder);
+    stats = inputs.run();
   }
-  if (stats == nullptr) return CheckStatus::kNoDirectory;
+  host_record_listing(nullptr);
+  if (stats == nullptr) return CheckStatus::kNoRun;
+  inputs.release(inputs.config, stats);
 
   passed_over(record, report);
   std::vector<Segment> segments = recorder.take();

@@ -8,34 +8,36 @@
 #ifndef BRINDLE_HOST_CHECK_RUN_H
 #define BRINDLE_HOST_CHECK_RUN_H
 
+#include <functional>
 #include <string>
 
 #include "host/check/check_report.h"
 #include "host/check/first_line.h"
+#include "host/observe/observers.h"
 #include "host_config.h"
 #include "plugin_api.h"
 
 namespace brindle {
 
 struct CheckInputs {
-  GenerateStatsFn generate = nullptr;
+  // run_check subscribes its recorder here; `run` installs them (with what
+  // else the command subscribed) and runs the engine once over log_dir,
+  // returning the tree, or null after saying why there is none.
+  Observers *observers = nullptr;
+  std::function<GameStats *()> run;
   FreeStatsFn release = nullptr;
-  // The run's configuration, the real logscan and ranker in it; the parse
-  // observer stands in for logscan during the run.
-  HostConfig *config = nullptr;
-  std::string plugin_folder;  // where the observer module is
+  HostConfig *config = nullptr;  // the run's; read for the reasons
   std::string log_dir;
   FirstLineParser parser;  // the real logscan's, for the reasons
 };
 
 enum class CheckStatus {
   kDone,
-  kNoDirectory,  // the engine could not open the log directory
-  kNoObserver,   // the parse observer could not be loaded (*error says why)
-  kChanged,      // the files changed while they were checked (*error says how)
+  kNoRun,    // the run gave no tree (the directory cannot be opened ...)
+  kChanged,  // the files changed while they were checked (*error says how)
 };
 
-// Runs the engine once over inputs.log_dir and fills *report. Not
+// Runs the engine once through inputs.run and fills *report. Not
 // re-entrant: it holds the host layer's listing record and the error
 // stream's tap while the engine runs.
 CheckStatus run_check(const CheckInputs &inputs, CheckReport *report, std::string *error);

@@ -27,18 +27,28 @@ using testing_support::TempDir;
 using namespace std::string_literals;
 
 struct Checked {
-  brindle::CheckStatus status = brindle::CheckStatus::kNoDirectory;
+  brindle::CheckStatus status = brindle::CheckStatus::kNoRun;
   CheckReport report;
   std::string error;
 };
 
+// A check as the brindle program makes it: the observers installed just
+// before the run, the real plug-ins back in the configuration after it.
 Checked check(testing_support::Plugins *plugins, const std::string &dir) {
   Checked out;
+  brindle::Observers observers;
   brindle::CheckInputs inputs;
-  inputs.generate = plugins->generate_stats;
+  inputs.observers = &observers;
+  inputs.run = [&]() -> GameStats * {
+    std::string error;
+    if (!observers.install(BRINDLE_PLUGIN_DIR, &plugins->config, &error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    return plugins->generate(dir);
+  };
   inputs.release = plugins->free_stats;
   inputs.config = &plugins->config;
-  inputs.plugin_folder = BRINDLE_PLUGIN_DIR;
   inputs.log_dir = dir;
   EXPECT_TRUE(brindle::bind_first_line_parser(plugins->logscan, &inputs.parser, &out.error));
   out.status = brindle::run_check(inputs, &out.report, &out.error);
@@ -348,7 +358,9 @@ TEST(CheckRun, DirectoryThatCannotBeOpened) {
   testing_support::Plugins plugins;
   testing_support::CaptureGlibOutput capture;
   Checked r = check(&plugins, "/nonexistent/logs");
-  EXPECT_EQ(r.status, brindle::CheckStatus::kNoDirectory);
+  EXPECT_EQ(r.status, brindle::CheckStatus::kNoRun);
+  EXPECT_TRUE(r.report.files.empty() && r.report.passed_over.empty());
+  EXPECT_EQ(capture.err().rfind("Cannot open log directory: /nonexistent/logs", 0), 0u);
   // The run's own plug-in comes back into the configuration.
   EXPECT_EQ(plugins.config.parser_module, plugins.logscan);
 }

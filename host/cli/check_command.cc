@@ -1,6 +1,7 @@
 // check_command.cc: `brindle check`, which files a run reads and why not
-// (host/check/). Exit status 0 when the check ran, 1 when the log directory
-// cannot be opened, 3 with --strict when an entry was not read.
+// (host/check/). Exit status 0 when the check ran, 1 when there was no run
+// (the log directory cannot be opened), 3 with --strict when an entry was
+// not read.
 #include "host/check/check_json.h"
 #include "host/check/check_run.h"
 #include "host/check/check_text.h"
@@ -19,26 +20,18 @@ int run_check_command(Session *session) {
     report_error("the log parser lacks an export: %s", error.c_str());
     return kExitUsage;
   }
-  inputs.generate = engine.generate;
+  inputs.observers = &session->observers;
+  inputs.run = [&] { return run_engine(session, engine); };
   inputs.release = engine.release;
   inputs.config = &session->config;
-  inputs.plugin_folder = session->plugin_folder;
   inputs.log_dir = session->log_dir;
-  session->config.log_dir = session->log_dir.c_str();
 
   CheckReport report;
   switch (run_check(inputs, &report, &error)) {
     case CheckStatus::kDone:
       break;
-    case CheckStatus::kNoDirectory:
-      report_error("cannot check: cannot read the log directory \"%s\"; check that it exists "
-                   "and is readable, or give another one as LOG_DIR or as log_dir in the "
-                   "configuration file",
-                   session->log_dir.c_str());
+    case CheckStatus::kNoRun:  // run_engine said why
       return kExitNoReport;
-    case CheckStatus::kNoObserver:
-      report_error("cannot load a plug-in: %s", error.c_str());
-      return kExitUsage;
     case CheckStatus::kChanged:
       report_error("%s", error.c_str());
       return kExitNoReport;

@@ -475,7 +475,7 @@ TEST(Cli, CheckExitStatuses) {
   Result r = brindle({"check", "/nonexistent/logs"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("\nbrindle: cannot check: cannot read the log directory "
+  EXPECT_NE(r.err.find("\nbrindle: no statistics: cannot read the log directory "
                        "\"/nonexistent/logs\""),
             std::string::npos)
       << r.err;
@@ -497,8 +497,9 @@ TEST(Cli, CheckExitStatuses) {
     ASSERT_EQ(symlink(target.c_str(), (dir.path + "/lib" + name + ".so").c_str()), 0);
   }
   r = brindle({"-c", kSamples, "--plugin-dir", dir.path, "check"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("brindle: cannot load a plug-in: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("brindle: cannot load an observer module: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("libparse_observer.so"), std::string::npos) << r.err;
 }
 

@@ -1,7 +1,6 @@
 // report_command.cc: the plain run: the engine over LOG_DIR, then the text
 // or JSON report.
 #include "host/cli/commands.h"
-#include "host/observe/observers.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_json.h"
@@ -25,15 +24,7 @@ int run_report_command(Session *session) {
   if (!bind_engine(*session, &engine)) return kExitUsage;
   const Options &options = session->options;
   AcceptedFiles accepted;
-  Observers observers;
-  if (options.format == ReportFormat::kText) {
-    observers.subscribe(&accepted);
-    std::string error;
-    if (!observers.install(session->plugin_folder, &session->config, &error)) {
-      report_error("cannot load a plug-in: %s", error.c_str());
-      return kExitUsage;
-    }
-  }
+  if (options.format == ReportFormat::kText) session->observers.subscribe(&accepted);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 

@@ -139,24 +139,26 @@ HostDirEntry *readdir(HostDir *dir) {
     // a directory (pipes, sockets, devices).
     std::string full = dir->path + G_DIR_SEPARATOR_S + name;
     struct stat info;
-    ListedEntry seen{name};
+    ListedKind kind = ListedKind::kFile;
+    int stat_error = 0;
     if (::stat(full.c_str(), &info) != 0) {
-      seen.kind = ListedKind::kUnreachable;
-      seen.stat_error = errno;
+      kind = ListedKind::kUnreachable;
+      stat_error = errno;
     } else if (S_ISDIR(info.st_mode)) {
-      seen.kind = ListedKind::kDirectory;
+      kind = ListedKind::kDirectory;
     } else if (!S_ISREG(info.st_mode)) {
-      seen.kind = ListedKind::kOther;
-      seen.mode = static_cast<unsigned>(info.st_mode);
+      kind = ListedKind::kOther;
     }
     if (name[0] != '.') {
-      (seen.kind == ListedKind::kFile ? state().counts.listed_files
-                                      : state().counts.other_entries)++;
+      (kind == ListedKind::kFile ? state().counts.listed_files : state().counts.other_entries)++;
     }
-    bool offered = seen.kind == ListedKind::kFile || seen.kind == ListedKind::kDirectory;
-    bool is_dir = seen.kind == ListedKind::kDirectory;
-    if (state().listing != nullptr) state().listing->entries.push_back(std::move(seen));
-    if (!offered) continue;
+    if (ListingRecord *record = state().listing) {
+      record->entries.push_back(
+          {name, kind, kind == ListedKind::kOther ? static_cast<unsigned>(info.st_mode) : 0u,
+           stat_error});
+    }
+    bool is_dir = kind == ListedKind::kDirectory;
+    if (kind != ListedKind::kFile && !is_dir) continue;
     dir->current = name;
     dir->entry = HostDirEntry{is_dir ? 1u : 0u, 0, dir->current.c_str()};
     return &dir->entry;
