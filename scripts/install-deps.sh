@@ -7,6 +7,8 @@ packages=(build-essential cmake pkg-config libglib2.0-dev googletest libgtest-de
           libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata
           dpkg-dev file man-db bash-completion)
 
+# brindle --format sqlite links SQLite; its tests read the file with python3.
+packages+=(libsqlite3-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

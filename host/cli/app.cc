@@ -33,8 +33,9 @@ void apply_settings(const Settings &settings, HostConfig *config) {
   config->weapon_awards = new_weapon_awards(settings.award_weapons);
 }
 
-// Which plug-ins a command loads: parse needs the parser alone.
+// Which plug-ins a command loads: parse needs the parser alone, listen none.
 bool load_plugins(Session *session) {
+  if (session->options.command == Command::kListen) return true;
   std::string error;
   Modules &modules = session->modules;
   session->plugin_folder = plugin_folder(session->options.plugin_dir);
@@ -57,6 +58,8 @@ int run_command(Session *session) {
       return run_report_command(session);
     case Command::kCheck:
       return run_check_command(session);
+    case Command::kListen:
+      return run_listen_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

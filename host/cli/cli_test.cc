@@ -6,49 +6,17 @@
 #include <sstream>
 #include <vector>
 
+#include "host/cli/cli_run.h"
 #include "host/report/json_check.h"
 #include "host/report/terminal_text.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using cli_run::brindle;
+using cli_run::Result;
 using json_check::has_line;
 using testing_support::TempDir;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built program in the source folder, so the sample paths resolve;
-// `input` becomes its standard input.
-Result brindle(const std::vector<std::string> &args, const std::string &input = "") {
-  TempDir dir;
-  std::string stdin_path = dir.write("stdin", input);
-  std::string command = "exec \"$0\" \"$@\" < '" + stdin_path + "'";
-  std::vector<const char *> argv = {"/bin/sh", "-c", command.c_str(),
-                                    BRINDLE_PLUGIN_DIR "/brindle"};
-  for (const auto &arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  Result result;
-  gchar *out = nullptr;
-  gchar *err = nullptr;
-  gint wait_status = 0;
-  GError *error = nullptr;
-  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                    G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait_status, &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
-    return result;
-  }
-  result.out = out;
-  result.err = err;
-  g_free(out);
-  g_free(err);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return result;
-}
 
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
