@@ -2,6 +2,7 @@
 // or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
 #include "host/cli/sqlite_report_command.h"
+#include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_json.h"
@@ -9,16 +10,6 @@
 #include "host/report/report_text.h"
 
 namespace brindle {
-
-namespace {
-
-// The files whose first line the run accepted, for the text report's header.
-struct AcceptedFiles : ParseSubscriber {
-  unsigned count = 0;
-  void after_is_valid_log(const gchar *, int result) override { count += result != 0 ? 1 : 0; }
-};
-
-}  // namespace
 
 int run_report_command(Session *session) {
   Engine engine;
@@ -37,10 +28,8 @@ int run_report_command(Session *session) {
   } else {
     TextReportOptions text;
     text.log_dir = config->log_dir;
-    HostCallCounts counts = host_call_counts();
-    unsigned entries = counts.listed_files + counts.other_entries;
-    text.files_read = accepted.count;
-    text.files_skipped = entries > accepted.count ? entries - accepted.count : 0;
+    text.files_read = accepted.read();
+    text.files_skipped = accepted.skipped(host_call_counts());
     text.top = options.top;
     report = render_text_report(stats, config, text);
   }
