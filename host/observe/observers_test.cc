@@ -194,4 +194,58 @@ TEST(RatingLedger, ReportsRolesOthersTimeAndWeapon) {
   plugins.free(stats);
 }
 
+// Each record a call names but leaves as it was is reported once, with the
+// rule's reason; "key role code reason" per report, in mode 0 then mode 1.
+TEST(RatingLedger, ReportsWhyANamedRecordStayedTheSame) {
+  std::time_t t = testing_support::base_time();
+  auto l = [&](int s, const char *body) { return testing_support::line(t + s, body); };
+  std::string log = testing_support::log_start(t) +
+                    l(1, "\"Ann<Red>\" connected, address \"10.0.0.2:27005\"") +
+                    l(2, "\"Ann<Red>\" killed \"Cheater<Blue>\" with \"rocket\"") +
+                    l(3, "\"Ann<Red>\" hurt \"Bob<Blue>\" for 30.0") +
+                    l(4, "\"Ann<Red>\" hurt \"Ann<Blue>\" for 30.0") +
+                    l(5, "\"Ann<Red>\" killed \"Cid<Red>\" with \"knife\"") +
+                    l(6, "\"Ann<Red>\" hurt \"Bob<Blue>\" for 0") +
+                    l(7, "\"Ann<Red>\" killed \"Bot<NOTEAMBOT>\" with \"rocket\"") +
+                    l(8, "\"Ann<Red>\" assisted \"Bob<Red>\" killing \"Cid<Blue>\"");
+  struct Row {
+    gint32 mode;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {0,
+       {"Ann actor 12 no_rule", "Ann actor 19 banned", "Cheater second 19 banned",
+        "Bob second 36 not_moved", "Ann actor 36 same_player", "Cid second 19 not_moved",
+        "Ann actor 36 nothing_moved", "Bob second 36 not_moved",
+        "Bob second 34 not_moved", "Cid third 34 not_moved"}},
+      // One record for all: it takes the name of the line's player, a kill
+      // moves value from it to itself, and the third player has no key.
+      {1,
+       {"40417 actor 12 no_rule", "40417 actor 19 banned", "40417 actor 36 same_player",
+        "40417 actor 36 same_player", "40417 actor 36 same_player", "40417 actor 19 nothing_moved",
+        "40417 actor 34 player_missing"}},
+  };
+  for (const Row &row : rows) {
+    TempDir dir;
+    dir.write("a.log", log);
+    Plugins plugins;
+    sample_settings(&plugins);
+    plugins.config.identity_mode = row.mode;
+    std::vector<std::string> seen;
+    brindle::RatingLedger ledger([](const brindle::RatingChange &) {});
+    ledger.on_unchanged([&](const brindle::RatingUnchanged &u) {
+      seen.push_back(std::string(u.key) + " " + brindle::rating_role_name(u.role) + " " +
+                     std::to_string(u.code) + " " + brindle::unchanged_reason_name(u.reason));
+    });
+    brindle::Observers observers;
+    ledger.subscribe_to(&observers);
+    std::string error;
+    ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+    GameStats *stats = plugins.generate(dir.path);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(seen, row.expected) << "identity_mode " << row.mode;
+    plugins.free(stats);
+  }
+}
+
 }  // namespace
