@@ -392,4 +392,145 @@ TEST(Cli, ParseShowsPlatformIdsWhenOn) {
       << off.out;
 }
 
+// --- brindle explain ---
+
+// The value of the flattened line `path = VALUE`, or "" when absent.
+std::string flat_value(const std::string &flat, const std::string &path) {
+  std::string head = path + " = ";
+  for (const std::string &line : lines_of(flat)) {
+    if (line.rfind(head, 0) == 0) return line.substr(head.size());
+  }
+  return "";
+}
+
+// A JSON string literal as flatten prints it, back to its bytes (the
+// sample names need no more than \uXXXX of the first plane).
+std::string unquote(const std::string &literal) {
+  std::string out;
+  for (size_t i = 1; i + 1 < literal.size(); i++) {
+    if (literal[i] != '\\') {
+      out += literal[i];
+    } else if (literal[++i] == 'u') {
+      char utf8[8];
+      gunichar c = static_cast<gunichar>(std::stoul(literal.substr(i + 1, 4), nullptr, 16));
+      out.append(utf8, static_cast<size_t>(g_unichar_to_utf8(c, utf8)));
+      i += 4;
+    } else {
+      out += literal[i];
+    }
+  }
+  return out;
+}
+
+// For every player of the samples: the start, each change's values and the
+// next one's, and the final values chain bit for bit (flatten prints each
+// double in its shortest round-trip form), ending at the report's values.
+TEST(Cli, ExplainChainsEveryPlayerToTheReportsValues) {
+  std::string report;
+  Result r = brindle({"-c", kSamples, "-f", "json"});
+  ASSERT_TRUE(json_check::flatten(r.out, &report)) << r.err << report;
+  std::vector<std::string> names = player_values(report, "name");
+  std::vector<std::string> skills = player_values(report, "skill");
+  std::vector<std::string> weighted = player_values(report, "weighted_skill");
+  ASSERT_GE(names.size(), 16u);
+  ASSERT_EQ(skills.size(), names.size());
+  size_t total_changes = 0;
+  for (size_t p = 0; p < names.size(); p++) {
+    std::string key = unquote(names[p]);
+    r = brindle({"-c", kSamples, "-f", "json", "explain", key});
+    ASSERT_EQ(r.status, 0) << key << r.err;
+    std::string f;
+    ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+    EXPECT_EQ(flat_value(f, "player"), names[p]);
+    std::string count = f.substr(f.find("\nchanges [") + 10);
+    size_t n = std::stoul(count);
+    total_changes += n;
+    std::string skill = flat_value(f, "start.skill");
+    std::string wskill = flat_value(f, "start.weighted_skill");
+    EXPECT_EQ(skill, "1000.0") << key;
+    for (size_t i = 0; i < n; i++) {
+      std::string at = "changes[" + std::to_string(i) + "].";
+      EXPECT_EQ(flat_value(f, at + "skill[0]"), skill) << key << " " << i;
+      EXPECT_EQ(flat_value(f, at + "weighted_skill[0]"), wskill) << key << " " << i;
+      skill = flat_value(f, at + "skill[1]");
+      wskill = flat_value(f, at + "weighted_skill[1]");
+    }
+    EXPECT_EQ(flat_value(f, "final.skill"), skill) << key;
+    EXPECT_EQ(flat_value(f, "final.weighted_skill"), wskill) << key;
+    EXPECT_EQ(skill, skills[p]) << key;
+    EXPECT_EQ(wskill, weighted[p]) << key;
+  }
+  EXPECT_GT(total_changes, 500u);
+}
+
+TEST(Cli, ExplainTextShowsTheLastChangesAndASummary) {
+  Result r = brindle({"-c", kSamples, "--top", "3", "explain", "Alice"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("brindle explain: Alice\n  display name  Alice\n"
+                        "  start         skill 1000.00  weighted skill 1000.00\n  final  ",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find(" (the last 3 below)\n\nChanges, oldest first\nTime "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nTotal change by event\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nEVENT_KILL      killer "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nEvents that named the player and changed nothing: "),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\n  banned "), std::string::npos) << r.out;
+  size_t rows = 0;
+  for (const std::string &line : lines_of(r.out)) rows += line.rfind("2025-11-", 0) == 0;
+  EXPECT_EQ(rows, 3u);
+}
+
+TEST(Cli, ExplainUnknownPlayerIsExitOneWithSuggestions) {
+  const struct {
+    std::string player;
+    std::string err;
+  } cases[] = {
+      {"alice", "brindle: no player \"alice\" in samples/logs; did you mean \"Alice\"?\n"},
+      {"Chiar", "brindle: no player \"Chiar\" in samples/logs; did you mean \"Chiara\" or "
+                "\"Chiara_\"?\n"},
+      // Keys that hold it, ignoring case; five at most.
+      {"a", "brindle: no player \"a\" in samples/logs; did you mean \"Alice\", "
+            "\"Bot_Alpha\", \"Bot_Bravo\", \"Cheater\" or \"Chiara\"?\n"},
+      {"\x1b]0;Z\x07", "brindle: no player \"\\x1b]0;Z\\x07\" in samples/logs\n"},
+  };
+  for (const auto &c : cases) {
+    Result r = brindle({"-c", kSamples, "explain", c.player});
+    EXPECT_EQ(r.status, 1) << c.player;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  Result r = brindle({"-c", kSamples, "explain", "Alice", "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("brindle: no statistics: "), std::string::npos) << r.err;
+}
+
+// A player whose name holds a control byte and a byte that is no UTF-8.
+TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
+  TempDir dir;
+  std::time_t t = testing_support::base_time();
+  const std::string name = "Ann\x01\xff";
+  dir.write("L0615000.log",
+            testing_support::log_start(t) +
+                testing_support::line(t + 1, "\"" + name + "<Red>\" killed \"Bob<Blue>\" with \"knife\""));
+  Result r = brindle({"explain", name, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("brindle explain: Ann\\x01\\xff\n  display name  Ann\\x01\\xff\n", 0), 0u)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x01'), std::string::npos);
+  EXPECT_EQ(r.out.find('\xff'), std::string::npos);
+  r = brindle({"-f", "json", "explain", name, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"player\":\"Ann\\u0001\\u00ff\",\"display_name\":\"Ann\\u0001\\u00ff\"", 0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
+                       "\"skill\":[1000.0,1010.0],\"weighted_skill\":[1000.0,1010.0]}"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
