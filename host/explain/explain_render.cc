@@ -81,6 +81,14 @@ const char *reason_words(int reason) {
   return "";
 }
 
+// A blank line, the title, then the table or "(none)".
+void section(std::string *out, const char *title, const TextTable &table) {
+  *out += '\n';
+  *out += title;
+  *out += '\n';
+  *out += table.row_count() == 0 ? std::string("  (none)\n") : table.render();
+}
+
 void value_pair(JsonWriter *json, const char *name, double skill, double weighted_skill) {
   json->key(name);
   json->begin_object();
@@ -136,43 +144,33 @@ std::string render_explain_text(const Explanation &e) {
   if (e.changes.size() < e.change_count) out += format(" (the last %zu below)", e.changes.size());
   out += '\n';
 
-  out += "\nChanges, oldest first\n";
-  if (e.changes.empty()) {
-    out += "  (none)\n";
-  } else {
-    TextTable table({{"Time", false, 19},
-                     {"File:line", false, 40},
-                     {"Event", false, 16},
-                     {"Role", false, 8},
-                     {"Others", false, 40},
-                     {"Weapon", false, 24},
-                     {"Skill", false, 40},
-                     {"Weighted skill", false, 40}});
-    for (const ExplainChange &c : e.changes) {
-      table.add_row({local_time_seconds(c.has_time, c.time), safe(c.file) + format(":%u", c.line),
-                     event_name(c.code), explain_role_word(c.code, c.role), others_cell(c.others),
-                     weapon_cell(c), movement(c.skill_before, c.skill_after),
-                     movement(c.weighted_skill_before, c.weighted_skill_after)});
-    }
-    out += table.render();
+  TextTable table({{"Time", false, 19},
+                   {"File:line", false, 40},
+                   {"Event", false, 16},
+                   {"Role", false, 8},
+                   {"Others", false, 40},
+                   {"Weapon", false, 24},
+                   {"Skill", false, 40},
+                   {"Weighted skill", false, 40}});
+  for (const ExplainChange &c : e.changes) {
+    table.add_row({local_time_seconds(c.has_time, c.time), safe(c.file) + format(":%u", c.line),
+                   event_name(c.code), explain_role_word(c.code, c.role), others_cell(c.others),
+                   weapon_cell(c), movement(c.skill_before, c.skill_after),
+                   movement(c.weighted_skill_before, c.weighted_skill_after)});
   }
+  section(&out, "Changes, oldest first", table);
 
-  out += "\nTotal change by event\n";
-  if (e.totals_by_role.empty()) {
-    out += "  (none)\n";
-  } else {
-    TextTable totals({{"Event", false, 16},
-                      {"Role", false, 8},
-                      {"Changes", true, 10},
-                      {"Skill", true, 14},
-                      {"Weighted skill", true, 14}});
-    for (const ExplainTotal &t : e.totals_by_role) {
-      totals.add_row({event_name(t.code), explain_role_word(t.code, t.role),
-                      format("%" G_GUINT64_FORMAT, t.changes), signed_amount(t.skill),
-                      signed_amount(t.weighted_skill)});
-    }
-    out += totals.render();
+  TextTable totals({{"Event", false, 16},
+                    {"Role", false, 8},
+                    {"Changes", true, 10},
+                    {"Skill", true, 14},
+                    {"Weighted skill", true, 14}});
+  for (const ExplainTotal &t : e.totals_by_role) {
+    totals.add_row({event_name(t.code), explain_role_word(t.code, t.role),
+                    format("%" G_GUINT64_FORMAT, t.changes), signed_amount(t.skill),
+                    signed_amount(t.weighted_skill)});
   }
+  section(&out, "Total change by event", totals);
 
   out += format("\nEvents that named the player and changed nothing: %" G_GUINT64_FORMAT "\n",
                 e.unchanged_count);

@@ -98,6 +98,21 @@ TEST(Observers, ModuleWithoutItsRealPluginFails) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A run over `dir` with `ledger` watching through `observers`; null (after
+// a failure) when the observers cannot be installed or the run fails.
+GameStats *watched_run(Plugins *plugins, brindle::RatingLedger *ledger,
+                       brindle::Observers *observers, const std::string &dir) {
+  ledger->subscribe_to(observers);
+  std::string error;
+  if (!observers->install(BRINDLE_PLUGIN_DIR, &plugins->config, &error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  GameStats *stats = plugins->generate(dir);
+  EXPECT_NE(stats, nullptr);
+  return stats;
+}
+
 struct Chain {
   bool started = false;
   double skill = 0.0, weighted = 0.0;  // the last value seen
@@ -180,10 +195,7 @@ TEST(RatingLedger, ReportsRolesOthersTimeAndWeapon) {
     seen.push_back(row);
   });
   brindle::Observers observers;
-  ledger.subscribe_to(&observers);
-  std::string error;
-  ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
-  GameStats *stats = plugins.generate(dir.path);
+  GameStats *stats = watched_run(&plugins, &ledger, &observers, dir.path);
   ASSERT_NE(stats, nullptr);
   const std::vector<std::string> expected = {
       "Ann actor code 19 line 2 others Bob t+1 rocket w1.500000 1000.000000->1010.000000",
@@ -238,10 +250,7 @@ TEST(RatingLedger, ReportsWhyANamedRecordStayedTheSame) {
                      std::to_string(u.code) + " " + brindle::unchanged_reason_name(u.reason));
     });
     brindle::Observers observers;
-    ledger.subscribe_to(&observers);
-    std::string error;
-    ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
-    GameStats *stats = plugins.generate(dir.path);
+    GameStats *stats = watched_run(&plugins, &ledger, &observers, dir.path);
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(seen, row.expected) << "identity_mode " << row.mode;
     plugins.free(stats);
