@@ -132,7 +132,7 @@ const char *explain_role_word(gint32 code, RatingRole role) {
 
 std::string render_explain_text(const Explanation &e) {
   std::string out = "brindle explain: " + safe(e.key) + '\n';
-  out += "  display name  " + (e.display_name ? terminal_safe(e.display_name) : "-") + '\n';
+  out += "  display name  " + (e.has_display_name ? safe(e.display_name) : "-") + '\n';
   out += "  start         " +
          (e.has_start ? format("skill %.2f  weighted skill %.2f", e.start_skill,
                                e.start_weighted_skill)
@@ -187,7 +187,11 @@ std::string render_explain_json(const Explanation &e) {
   json.key("player");
   json_string(&json, e.key);
   json.key("display_name");
-  json.string_value(e.display_name);
+  if (e.has_display_name) {
+    json_string(&json, e.display_name);
+  } else {
+    json.null_value();
+  }
   if (e.has_start) {
     value_pair(&json, "start", e.start_skill, e.start_weighted_skill);
   } else {

@@ -119,7 +119,9 @@ bool ExplainCollector::finish(const GameStats *stats, Explanation *out) {
   };
   std::sort(result.totals_by_code.begin(), result.totals_by_code.end(), by_code_and_role);
   std::sort(result.totals_by_role.begin(), result.totals_by_role.end(), by_code_and_role);
-  result.display_name = player->display_name != nullptr ? player->display_name : player->name;
+  const gchar *display_name = player->display_name != nullptr ? player->display_name : player->name;
+  result.has_display_name = display_name != nullptr;
+  if (display_name != nullptr) result.display_name = display_name;
   result.final_skill = player->skill;
   result.final_weighted_skill = player->weighted_skill;
   *out = std::move(result);

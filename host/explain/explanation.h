@@ -42,7 +42,8 @@ struct ExplainTotal {
 
 struct Explanation {
   std::string key;
-  const gchar *display_name = nullptr;  // points into the tree; may be null
+  bool has_display_name = false;
+  std::string display_name;
   bool has_start = false;               // false: skill_plugin_init never found the player
   double start_skill = 0.0, start_weighted_skill = 0.0;
   double final_skill = 0.0, final_weighted_skill = 0.0;
@@ -67,8 +68,7 @@ class ExplainCollector {
 
   // After the run, with its tree (not yet released): fills *out with what
   // was collected and the player's final values and display name. Returns
-  // false, leaving *out alone, when no player is filed under the key. The
-  // display name in *out lives as long as the tree.
+  // false, leaving *out alone, when no player is filed under the key.
   bool finish(const GameStats *stats, Explanation *out);
 
  private:
