@@ -503,7 +503,17 @@ TEST(Cli, ExplainUnknownPlayerIsExitOneWithSuggestions) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
-  Result r = brindle({"-c", kSamples, "explain", "Alice", "/nonexistent/logs"});
+  // Keyed by account id, a player is offered for its name.
+  Result r = brindle({"-c", "samples/real.ini", "explain", "kenji"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "brindle: no player \"kenji\" in samples/real-logs; did you mean "
+                   "\"STEAM_0:1:4935743\" (Kenji)?\n");
+  r = brindle({"-c", "samples/real.ini", "--top", "1", "explain", "STEAM_0:1:4935743"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("brindle explain: STEAM_0:1:4935743\n  display name  Kenji\n", 0), 0u)
+      << r.out;
+
+  r = brindle({"-c", kSamples, "explain", "Alice", "/nonexistent/logs"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("brindle: no statistics: "), std::string::npos) << r.err;
 }

@@ -12,15 +12,18 @@ namespace brindle {
 
 namespace {
 
-// `brindle: no player "X" in LOG_DIR; did you mean "A", "B" or "C"?`
-void report_unknown_player(const Session &session, const std::vector<std::string> &keys) {
+// `brindle: no player "X" in LOG_DIR; did you mean "A", "B" or "C"?`, a
+// key that is an id followed by the player's name: `"ID" (NAME)`.
+void report_unknown_player(const Session &session, const std::vector<KeyCandidate> &keys) {
   std::string message = "no player \"" +
                         terminal_safe(session.options.player.data(), session.options.player.size()) +
                         "\" in " + terminal_safe(session.log_dir.data(), session.log_dir.size());
-  std::vector<std::string> near = suggest_keys(keys, session.options.player);
+  std::vector<KeyCandidate> near = suggest_keys(keys, session.options.player);
   for (size_t i = 0; i < near.size(); i++) {
+    const KeyCandidate &c = near[i];
     message += i == 0 ? "; did you mean " : i + 1 == near.size() ? " or " : ", ";
-    message += "\"" + terminal_safe(near[i].data(), near[i].size()) + "\"";
+    message += "\"" + terminal_safe(c.key.data(), c.key.size()) + "\"";
+    if (!c.name.empty()) message += " (" + terminal_safe(c.name.data(), c.name.size()) + ")";
   }
   if (!near.empty()) message += "?";
   report_error("%s", message.c_str());
@@ -39,7 +42,7 @@ int run_explain_command(Session *session) {
   if (stats == nullptr) return kExitNoReport;
   Explanation explanation;
   bool found = collector.finish(stats, &explanation);
-  if (!found) report_unknown_player(*session, player_keys(stats, &session->config));
+  if (!found) report_unknown_player(*session, key_candidates(stats, &session->config));
   engine.release(&session->config, stats);
   if (!found) return kExitNoReport;
   std::string text = options.format == ReportFormat::kJson ? render_explain_json(explanation)

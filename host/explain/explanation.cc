@@ -128,13 +128,17 @@ bool ExplainCollector::finish(const GameStats *stats, Explanation *out) {
   return true;
 }
 
-std::vector<std::string> player_keys(const GameStats *stats, const HostConfig *config) {
-  std::vector<std::string> keys;
+std::vector<KeyCandidate> key_candidates(const GameStats *stats, const HostConfig *config) {
+  std::vector<KeyCandidate> candidates;
   for (GSList *it = stats->players.list; it != nullptr; it = it->next) {
-    const gchar *key = RatingLedger::key_of(config, static_cast<const PlayerStats *>(it->data));
-    if (key != nullptr) keys.emplace_back(key);
+    const auto *player = static_cast<const PlayerStats *>(it->data);
+    const gchar *key = RatingLedger::key_of(config, player);
+    if (key == nullptr) continue;
+    KeyCandidate candidate{key, ""};
+    if (player->name != nullptr && std::strcmp(key, player->name) != 0) candidate.name = player->name;
+    candidates.push_back(std::move(candidate));
   }
-  return keys;
+  return candidates;
 }
 
 }  // namespace brindle

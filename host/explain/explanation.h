@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/explain/suggestions.h"
 #include "host/observe/rating_ledger.h"
 
 namespace brindle {
@@ -85,9 +86,9 @@ class ExplainCollector {
   std::string last_path_, last_base_;
 };
 
-// The keys of every player of `stats` (name, or id when identity_mode is 1),
-// in the order of the players list.
-std::vector<std::string> player_keys(const GameStats *stats, const HostConfig *config);
+// Every player of `stats` as its key (name, or id when identity_mode is 1)
+// and, when that is the id, its name; in the order of the players list.
+std::vector<KeyCandidate> key_candidates(const GameStats *stats, const HostConfig *config);
 
 }  // namespace brindle
 

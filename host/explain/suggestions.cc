@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace brindle {
@@ -41,39 +42,59 @@ size_t edit_distance(const std::string &a, const std::string &b) {
   return previous[m];
 }
 
-}  // namespace
+enum Group { kSameCase, kContaining, kNear, kNone };
 
-std::vector<std::string> suggest_keys(const std::vector<std::string> &keys,
-                                      const std::string &wanted, size_t most) {
-  const std::string want = folded(wanted);
-  const size_t limit = std::max<size_t>(1, (want.size() + 2) / 3);
-  std::vector<std::string> same_case, containing;
-  std::vector<std::pair<size_t, std::string>> near;
-  for (const std::string &key : keys) {
-    if (key == wanted) continue;
-    std::string fold = folded(key);
-    if (fold == want) {
-      same_case.push_back(key);
-    } else if (!want.empty() && fold.find(want) != std::string::npos) {
-      containing.push_back(key);
-    } else {
-      size_t gap = fold.size() > want.size() ? fold.size() - want.size() : want.size() - fold.size();
-      if (gap > limit) continue;  // at least `gap` edits apart
-      size_t distance = edit_distance(fold, want);
-      if (distance <= limit) near.emplace_back(distance, key);
+struct Match {
+  Group group = kNone;
+  size_t distance = 0;
+  bool operator<(const Match &o) const {
+    return std::tie(group, distance) < std::tie(o.group, o.distance);
+  }
+};
+
+// How well one text matches the folded `want`.
+Match match(const std::string &text, const std::string &want, size_t limit) {
+  Match m;
+  if (text.empty()) return m;
+  std::string fold = folded(text);
+  if (fold == want) {
+    m.group = kSameCase;
+  } else if (!want.empty() && fold.find(want) != std::string::npos) {
+    m.group = kContaining;
+  } else {
+    size_t gap = fold.size() > want.size() ? fold.size() - want.size() : want.size() - fold.size();
+    if (gap > limit) return m;  // at least `gap` edits apart
+    size_t distance = edit_distance(fold, want);
+    if (distance <= limit) {
+      m.group = kNear;
+      m.distance = distance;
     }
   }
-  std::sort(same_case.begin(), same_case.end());
-  std::sort(containing.begin(), containing.end());
-  std::sort(near.begin(), near.end());
-  std::vector<std::string> out;
+  return m;
+}
+
+}  // namespace
+
+std::vector<KeyCandidate> suggest_keys(const std::vector<KeyCandidate> &candidates,
+                                       const std::string &wanted, size_t most) {
+  const std::string want = folded(wanted);
+  const size_t limit = std::max<size_t>(1, (want.size() + 2) / 3);
+  std::vector<std::pair<Match, const KeyCandidate *>> found;
+  for (const KeyCandidate &candidate : candidates) {
+    if (candidate.key == wanted) continue;
+    Match best = std::min(match(candidate.key, want, limit), match(candidate.name, want, limit));
+    if (best.group != kNone) found.emplace_back(best, &candidate);
+  }
+  std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+    if (a.first < b.first || b.first < a.first) return a.first < b.first;
+    return a.second->key < b.second->key;
+  });
+  std::vector<KeyCandidate> out;
   std::set<std::string> taken;
-  auto offer = [&](const std::string &key) {
-    if (out.size() < most && taken.insert(key).second) out.push_back(key);
-  };
-  for (const std::string &key : same_case) offer(key);
-  for (const std::string &key : containing) offer(key);
-  for (const auto &entry : near) offer(entry.second);
+  for (const auto &entry : found) {
+    if (out.size() == most) break;
+    if (taken.insert(entry.second->key).second) out.push_back(*entry.second);
+  }
   return out;
 }
 

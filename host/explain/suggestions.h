@@ -8,13 +8,21 @@
 
 namespace brindle {
 
-// Up to `most` of `keys` for a `wanted` key that is not among them: first
-// those equal to it ignoring case, then those containing it ignoring case,
-// then the nearest by edit distance (an adjacent swap counts as one edit)
-// within a third of wanted's length (at least one); each group by key bytes, the last by
-// distance first. Case is folded for valid UTF-8, else for ASCII letters.
-std::vector<std::string> suggest_keys(const std::vector<std::string> &keys,
-                                      const std::string &wanted, size_t most = 5);
+// A player as it may be looked for: its key, and its name when the key is
+// something else (the id, in identity mode 1), else empty.
+struct KeyCandidate {
+  std::string key;
+  std::string name;
+};
+
+// Up to `most` candidates for a `wanted` key that is none of theirs: first
+// those whose key or name equals it ignoring case, then those whose key or
+// name contains it ignoring case, then the nearest by edit distance (an
+// adjacent swap counts as one edit) within a third of wanted's length (at
+// least one); each group by key bytes, the last by distance first. Case is
+// folded for valid UTF-8, else for ASCII letters.
+std::vector<KeyCandidate> suggest_keys(const std::vector<KeyCandidate> &candidates,
+                                       const std::string &wanted, size_t most = 5);
 
 }  // namespace brindle
 
