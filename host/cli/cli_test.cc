@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -394,13 +395,14 @@ TEST(Cli, ParseShowsPlatformIdsWhenOn) {
 
 // --- brindle explain ---
 
-// The value of the flattened line `path = VALUE`, or "" when absent.
-std::string flat_value(const std::string &flat, const std::string &path) {
-  std::string head = path + " = ";
+// The scalars of a flattened document: path -> VALUE of each `path = VALUE`.
+std::map<std::string, std::string> flat_values(const std::string &flat) {
+  std::map<std::string, std::string> values;
   for (const std::string &line : lines_of(flat)) {
-    if (line.rfind(head, 0) == 0) return line.substr(head.size());
+    size_t at = line.find(" = ");
+    if (at != std::string::npos) values.emplace(line.substr(0, at), line.substr(at + 3));
   }
-  return "";
+  return values;
 }
 
 // A JSON string literal as flatten prints it, back to its bytes (the
@@ -422,45 +424,58 @@ std::string unquote(const std::string &literal) {
   return out;
 }
 
-// For every player of the samples: the start, each change's values and the
-// next one's, and the final values chain bit for bit (flatten prints each
-// double in its shortest round-trip form), ending at the report's values.
+// For every player of the samples, by name and (with platform ids) by
+// account id: the start, each change's values and the next one's, and the
+// final values chain bit for bit (flatten prints each double in its
+// shortest round-trip form), ending at the report's values.
 TEST(Cli, ExplainChainsEveryPlayerToTheReportsValues) {
-  std::string report;
-  Result r = brindle({"-c", kSamples, "-f", "json"});
-  ASSERT_TRUE(json_check::flatten(r.out, &report)) << r.err << report;
-  std::vector<std::string> names = player_values(report, "name");
-  std::vector<std::string> skills = player_values(report, "skill");
-  std::vector<std::string> weighted = player_values(report, "weighted_skill");
-  ASSERT_GE(names.size(), 16u);
-  ASSERT_EQ(skills.size(), names.size());
-  size_t total_changes = 0;
-  for (size_t p = 0; p < names.size(); p++) {
-    std::string key = unquote(names[p]);
-    r = brindle({"-c", kSamples, "-f", "json", "explain", key});
-    ASSERT_EQ(r.status, 0) << key << r.err;
-    std::string f;
-    ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
-    EXPECT_EQ(flat_value(f, "player"), names[p]);
-    std::string count = f.substr(f.find("\nchanges [") + 10);
-    size_t n = std::stoul(count);
-    total_changes += n;
-    std::string skill = flat_value(f, "start.skill");
-    std::string wskill = flat_value(f, "start.weighted_skill");
-    EXPECT_EQ(skill, "1000.0") << key;
-    for (size_t i = 0; i < n; i++) {
-      std::string at = "changes[" + std::to_string(i) + "].";
-      EXPECT_EQ(flat_value(f, at + "skill[0]"), skill) << key << " " << i;
-      EXPECT_EQ(flat_value(f, at + "weighted_skill[0]"), wskill) << key << " " << i;
-      skill = flat_value(f, at + "skill[1]");
-      wskill = flat_value(f, at + "weighted_skill[1]");
+  const struct {
+    const char *ini;
+    const char *key;
+  } runs[] = {{kSamples, "name"}, {"samples/real.ini", "id"}};
+  for (const auto &run : runs) {
+    std::string report;
+    Result r = brindle({"-c", run.ini, "-f", "json"});
+    ASSERT_TRUE(json_check::flatten(r.out, &report)) << r.err << report;
+    std::vector<std::string> keys = player_values(report, run.key);
+    std::vector<std::string> skills = player_values(report, "skill");
+    std::vector<std::string> weighted = player_values(report, "weighted_skill");
+    ASSERT_GE(keys.size(), 16u) << run.ini;
+    ASSERT_EQ(skills.size(), keys.size());
+    // One document of every player's explanation, read in one go.
+    std::string all = "[";
+    for (size_t p = 0; p < keys.size(); p++) {
+      r = brindle({"-c", run.ini, "-f", "json", "explain", unquote(keys[p])});
+      ASSERT_EQ(r.status, 0) << keys[p] << r.err;
+      all += (p ? "," : "") + r.out;
     }
-    EXPECT_EQ(flat_value(f, "final.skill"), skill) << key;
-    EXPECT_EQ(flat_value(f, "final.weighted_skill"), wskill) << key;
-    EXPECT_EQ(skill, skills[p]) << key;
-    EXPECT_EQ(wskill, weighted[p]) << key;
+    std::string f;
+    ASSERT_TRUE(json_check::flatten(all + "]", &f)) << f;
+    std::map<std::string, std::string> v = flat_values(f);
+    size_t total_changes = 0;
+    for (size_t p = 0; p < keys.size(); p++) {
+      const std::string &key = keys[p];
+      std::string doc = "[" + std::to_string(p) + "].";
+      EXPECT_EQ(v[doc + "player"], key);
+      size_t n = std::stoul(f.substr(f.find("\n" + doc + "changes [") + doc.size() + 10));
+      total_changes += n;
+      std::string skill = v[doc + "start.skill"];
+      std::string wskill = v[doc + "start.weighted_skill"];
+      EXPECT_EQ(skill, "1000.0") << key;
+      for (size_t i = 0; i < n; i++) {
+        std::string at = doc + "changes[" + std::to_string(i) + "].";
+        EXPECT_EQ(v[at + "skill[0]"], skill) << key << " " << i;
+        EXPECT_EQ(v[at + "weighted_skill[0]"], wskill) << key << " " << i;
+        skill = v[at + "skill[1]"];
+        wskill = v[at + "weighted_skill[1]"];
+      }
+      EXPECT_EQ(v[doc + "final.skill"], skill) << key;
+      EXPECT_EQ(v[doc + "final.weighted_skill"], wskill) << key;
+      EXPECT_EQ(skill, skills[p]) << key;
+      EXPECT_EQ(wskill, weighted[p]) << key;
+    }
+    EXPECT_GT(total_changes, 500u) << run.ini;
   }
-  EXPECT_GT(total_changes, 500u);
 }
 
 TEST(Cli, ExplainTextShowsTheLastChangesAndASummary) {
