@@ -2,7 +2,6 @@
 #include "host/explain/explain_render.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -16,13 +15,16 @@ namespace brindle {
 namespace {
 
 std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
+// printf into a string of any length: a hostile damage amount can make a
+// value hundreds of digits long.
 std::string format(const char *pattern, ...) {
-  char buffer[128];
   va_list args;
   va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  gchar *text = g_strdup_vprintf(pattern, args);
   va_end(args);
-  return buffer;
+  std::string out = text;
+  g_free(text);
+  return out;
 }
 
 std::string safe(const std::string &text) { return terminal_safe(text.data(), text.size()); }

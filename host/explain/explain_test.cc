@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,28 @@ TEST(Explain, NoStartAndNoTimeAreNull) {
   std::string text = brindle::render_explain_text(e);
   EXPECT_NE(text.find("\n  start         - "), std::string::npos) << text;
   EXPECT_NE(text.find("\n-    a.log:0 "), std::string::npos) << text;
+}
+
+// A damage amount from a hostile log can make a value of 300 digits; the
+// header shows it whole.
+TEST(Explain, HugeValuesAreWrittenWhole) {
+  brindle::Explanation e;
+  e.key = "Ann";
+  brindle::ExplainChange change;
+  change.code = EVENT_DAMAGE;
+  change.skill_before = 1000.0;
+  change.skill_after = 1e300;
+  e.changes.push_back(change);
+  e.final_skill = 1e300;
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.2f", 1e300);
+  ASSERT_GT(std::strlen(digits), 300u);
+  std::string text = brindle::render_explain_text(e);
+  EXPECT_NE(text.find(std::string("  final         skill ") + digits + "  "), std::string::npos)
+      << text;
+  // In the table the cell is cut to its column, marked by a '~'.
+  EXPECT_NE(text.find("1000.00 \u2192 1000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("~"), std::string::npos) << text;
 }
 
 }  // namespace
