@@ -86,7 +86,7 @@ Explained explain(const std::vector<std::string> &bodies, const std::string &pla
   return run;
 }
 
-const char kAnnBob[] = "\"Ann<Red>\" entered the game";
+const char kAnnEnters[] = "\"Ann<Red>\" entered the game";
 
 struct RuleRow {
   const char *rule;
@@ -230,7 +230,7 @@ TEST(Explain, ValueBelowTheFloorIsReset) {
 // --top N keeps the last N, oldest first; counts and totals take them all.
 TEST(Explain, TopKeepsTheLastChangesInOrder) {
   std::vector<std::string> bodies(7, "\"Ann<Red>\" committed suicide with \"world\"");
-  bodies[0] = kAnnBob;
+  bodies[0] = kAnnEnters;
   for (unsigned top : {0u, 1u, 2u, 6u, 9u}) {
     Explained run = explain(bodies, "Ann", 0, top);
     ASSERT_TRUE(run.found);
