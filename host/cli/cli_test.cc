@@ -538,9 +538,8 @@ TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
   TempDir dir;
   std::time_t t = testing_support::base_time();
   const std::string name = "Ann\x01\xff";
-  dir.write("L0615000.log",
-            testing_support::log_start(t) +
-                testing_support::line(t + 1, "\"" + name + "<Red>\" killed \"Bob<Blue>\" with \"knife\""));
+  std::string kill = "\"" + name + "<Red>\" killed \"Bob<Blue>\" with \"knife\"";
+  dir.write("L0615000.log", testing_support::log_start(t) + testing_support::line(t + 1, kill));
   Result r = brindle({"explain", name, dir.path});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("brindle explain: Ann\\x01\\xff\n  display name  Ann\\x01\\xff\n", 0), 0u)
@@ -549,7 +548,9 @@ TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
   EXPECT_EQ(r.out.find('\xff'), std::string::npos);
   r = brindle({"-f", "json", "explain", name, dir.path});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("{\"player\":\"Ann\\u0001\\u00ff\",\"display_name\":\"Ann\\u0001\\u00ff\"", 0),
+  EXPECT_EQ(r.out.rfind("{\"player\":\"Ann\\u0001\\u00ff\","
+                        "\"display_name\":\"Ann\\u0001\\u00ff\"",
+                        0),
             0u)
       << r.out;
   EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"

@@ -15,9 +15,9 @@ namespace {
 // `brindle: no player "X" in LOG_DIR; did you mean "A", "B" or "C"?`, a
 // key that is an id followed by the player's name: `"ID" (NAME)`.
 void report_unknown_player(const Session &session, const std::vector<KeyCandidate> &keys) {
-  std::string message = "no player \"" +
-                        terminal_safe(session.options.player.data(), session.options.player.size()) +
-                        "\" in " + terminal_safe(session.log_dir.data(), session.log_dir.size());
+  std::string message =
+      "no player \"" + terminal_safe(session.options.player.data(), session.options.player.size()) +
+      "\" in " + terminal_safe(session.log_dir.data(), session.log_dir.size());
   std::vector<KeyCandidate> near = suggest_keys(keys, session.options.player);
   for (size_t i = 0; i < near.size(); i++) {
     const KeyCandidate &c = near[i];

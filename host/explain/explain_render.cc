@@ -1,37 +1,24 @@
 // explain_render.cc: the text and JSON forms of `brindle explain`.
 #include "host/explain/explain_render.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 
 #include "host/report/event_names.h"
 #include "host/report/json_writer.h"
 #include "host/report/terminal_text.h"
+#include "host/report/text_format.h"
 #include "host/report/text_table.h"
 
 namespace brindle {
 
 namespace {
 
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
-// printf into a string of any length: a hostile damage amount can make a
-// value hundreds of digits long.
-std::string format(const char *pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  gchar *text = g_strdup_vprintf(pattern, args);
-  va_end(args);
-  std::string out = text;
-  g_free(text);
-  return out;
-}
-
 std::string safe(const std::string &text) { return terminal_safe(text.data(), text.size()); }
 
 std::string event_name(gint32 code) {
   const char *name = event_code_name(code);
-  return name != nullptr ? name : format("code %d", code);
+  return name != nullptr ? name : format_text("code %d", code);
 }
 
 std::string local_time_seconds(bool has_time, gint32 calendar_time) {
@@ -46,11 +33,11 @@ std::string local_time_seconds(bool has_time, gint32 calendar_time) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string signed_amount(double delta) { return format("%+.2f", delta); }
+std::string signed_amount(double delta) { return format_text("%+.2f", delta); }
 
 // "1000.00 → 1010.00 (+10.00)"; a value left as it was reads "(±0)".
 std::string movement(double before, double after) {
-  std::string out = format("%.2f \u2192 %.2f", before, after);
+  std::string out = format_text("%.2f \u2192 %.2f", before, after);
   out += same_bits(before, after) ? " (\u00b10)" : " (" + signed_amount(after - before) + ")";
   return out;
 }
@@ -67,7 +54,7 @@ std::string others_cell(const std::vector<std::string> &others) {
 std::string weapon_cell(const ExplainChange &change) {
   if (!change.has_weapon) return "-";
   std::string out = safe(change.weapon);
-  if (change.has_weight) out += format(" \u00d7%g", change.weight);
+  if (change.has_weight) out += format_text(" \u00d7%g", change.weight);
   return out;
 }
 
@@ -117,18 +104,17 @@ void json_string(JsonWriter *json, const std::string &text) {
 
 const char *explain_role_word(gint32 code, RatingRole role) {
   switch (code) {
-    case EVENT_KILL: case EVENT_TEAMKILL:
-      return role == RatingRole::kActor ? "killer" : "victim";
-    case EVENT_DAMAGE:
-      return role == RatingRole::kActor ? "attacker" : "target";
-    case EVENT_PAIR:
-      return role == RatingRole::kActor ? "reviver" : "revived";
-    case EVENT_SCORE_B:
-      return "scorer";
-    case EVENT_TRIO_A: case EVENT_TRIO_C:
-      return role == RatingRole::kActor ? "first" : role == RatingRole::kSecond ? "second" : "third";
-    default:
-      return "player";
+    case EVENT_KILL:
+    case EVENT_TEAMKILL: return role == RatingRole::kActor ? "killer" : "victim";
+    case EVENT_DAMAGE: return role == RatingRole::kActor ? "attacker" : "target";
+    case EVENT_PAIR: return role == RatingRole::kActor ? "reviver" : "revived";
+    case EVENT_SCORE_B: return "scorer";
+    case EVENT_TRIO_A:
+    case EVENT_TRIO_C:
+      return role == RatingRole::kActor    ? "first"
+             : role == RatingRole::kSecond ? "second"
+                                           : "third";
+    default: return "player";
   }
 }
 
@@ -136,14 +122,15 @@ std::string render_explain_text(const Explanation &e) {
   std::string out = "brindle explain: " + safe(e.key) + '\n';
   out += "  display name  " + (e.has_display_name ? safe(e.display_name) : "-") + '\n';
   out += "  start         " +
-         (e.has_start ? format("skill %.2f  weighted skill %.2f", e.start_skill,
-                               e.start_weighted_skill)
+         (e.has_start ? format_text("skill %.2f  weighted skill %.2f", e.start_skill,
+                                    e.start_weighted_skill)
                       : std::string("- (no starting values recorded)")) +
          '\n';
-  out += format("  final         skill %.2f  weighted skill %.2f\n", e.final_skill,
-                e.final_weighted_skill);
-  out += format("  changes       %" G_GUINT64_FORMAT, e.change_count);
-  if (e.changes.size() < e.change_count) out += format(" (the last %zu below)", e.changes.size());
+  out += format_text("  final         skill %.2f  weighted skill %.2f\n", e.final_skill,
+                     e.final_weighted_skill);
+  out += format_text("  changes       %" G_GUINT64_FORMAT, e.change_count);
+  if (e.changes.size() < e.change_count)
+    out += format_text(" (the last %zu below)", e.changes.size());
   out += '\n';
 
   TextTable table({{"Time", false, 19},
@@ -155,9 +142,10 @@ std::string render_explain_text(const Explanation &e) {
                    {"Skill", false, 40},
                    {"Weighted skill", false, 40}});
   for (const ExplainChange &c : e.changes) {
-    table.add_row({local_time_seconds(c.has_time, c.time), safe(c.file) + format(":%u", c.line),
-                   event_name(c.code), explain_role_word(c.code, c.role), others_cell(c.others),
-                   weapon_cell(c), movement(c.skill_before, c.skill_after),
+    table.add_row({local_time_seconds(c.has_time, c.time),
+                   safe(c.file) + format_text(":%u", c.line), event_name(c.code),
+                   explain_role_word(c.code, c.role), others_cell(c.others), weapon_cell(c),
+                   movement(c.skill_before, c.skill_after),
                    movement(c.weighted_skill_before, c.weighted_skill_after)});
   }
   section(&out, "Changes, oldest first", table);
@@ -169,16 +157,17 @@ std::string render_explain_text(const Explanation &e) {
                     {"Weighted skill", true, 14}});
   for (const ExplainTotal &t : e.totals_by_role) {
     totals.add_row({event_name(t.code), explain_role_word(t.code, t.role),
-                    format("%" G_GUINT64_FORMAT, t.changes), signed_amount(t.skill),
+                    format_text("%" G_GUINT64_FORMAT, t.changes), signed_amount(t.skill),
                     signed_amount(t.weighted_skill)});
   }
   section(&out, "Total change by event", totals);
 
-  out += format("\nEvents that named the player and changed nothing: %" G_GUINT64_FORMAT "\n",
-                e.unchanged_count);
+  out += format_text("\nEvents that named the player and changed nothing: %" G_GUINT64_FORMAT "\n",
+                     e.unchanged_count);
   for (int reason = 0; reason < kUnchangedReasons; reason++) {
     if (e.unchanged[reason] == 0) continue;
-    out += format("  %-32s %" G_GUINT64_FORMAT "\n", reason_words(reason), e.unchanged[reason]);
+    out +=
+        format_text("  %-32s %" G_GUINT64_FORMAT "\n", reason_words(reason), e.unchanged[reason]);
   }
   return out;
 }

@@ -59,8 +59,8 @@ struct Explained {
 
 // Runs the engine over one log of `bodies` (a line a second from the base
 // time) with the samples' rocket weight and ban, watching `player`.
-Explained explain(const std::vector<std::string> &bodies, const std::string &player, gint32 mode = 0,
-            unsigned top = 0) {
+Explained explain(const std::vector<std::string> &bodies, const std::string &player,
+                  gint32 mode = 0, unsigned top = 0) {
   std::time_t t = testing_support::base_time();
   std::string log = testing_support::log_start(t);
   for (size_t i = 0; i < bodies.size(); i++) {
@@ -260,16 +260,17 @@ TEST(Explain, UnknownKeyIsNotFound) {
 // UTF-8: terminal-safe in the text, its exact bytes in the JSON.
 TEST(Explain, HostileNamesAreSafeInTextAndExactInJson) {
   const std::string hostile = "A\x01n\x1b[2Jn\xff";
-  Explained run = explain({"\"" + hostile + "<Red>\" killed \"Bob<Blue>\" with \"rocket\""}, hostile);
+  Explained run =
+      explain({"\"" + hostile + "<Red>\" killed \"Bob<Blue>\" with \"rocket\""}, hostile);
   ASSERT_TRUE(run.found);
   std::string text = brindle::render_explain_text(run.explanation);
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x01'), std::string::npos);
   EXPECT_EQ(text.find('\xff'), std::string::npos);
   EXPECT_NE(text.find("brindle explain: A\\x01n\\x1b[2Jn\\xff\n"), std::string::npos) << text;
-  for (const char *part : {"2026-06-15 12:00:01 L0615000.log:2", "EVENT_KILL", "killer", "Bob",
-                           "rocket \u00d71.5", "1000.00 \u2192 1010.00 (+10.00)",
-                           "1000.00 \u2192 1015.00 (+15.00)"}) {
+  for (const char *part :
+       {"2026-06-15 12:00:01 L0615000.log:2", "EVENT_KILL", "killer", "Bob", "rocket \u00d71.5",
+        "1000.00 \u2192 1010.00 (+10.00)", "1000.00 \u2192 1015.00 (+15.00)"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
 
@@ -280,13 +281,12 @@ TEST(Explain, HostileNamesAreSafeInTextAndExactInJson) {
   for (const char *line :
        {" {player,display_name,start,changes,totals,final,unchanged}", "changes [1]",
         "changes[0] {file,line,time,code,event,role,others,weapon,weight,skill,weighted_skill}",
-        "changes[0].file = \"L0615000.log\"", "changes[0].line = 2",
-        "changes[0].code = 19", "changes[0].event = \"EVENT_KILL\"",
-        "changes[0].role = \"actor\"", "changes[0].others[0] = \"Bob\"",
-        "changes[0].weapon = \"rocket\"", "changes[0].weight = 1.5",
-        "changes[0].skill[1] = 1010.0", "changes[0].weighted_skill[1] = 1015.0",
-        "totals.EVENT_KILL.skill = 10.0", "final.weighted_skill = 1015.0",
-        "start.skill = 1000.0", "unchanged.events = 0"}) {
+        "changes[0].file = \"L0615000.log\"", "changes[0].line = 2", "changes[0].code = 19",
+        "changes[0].event = \"EVENT_KILL\"", "changes[0].role = \"actor\"",
+        "changes[0].others[0] = \"Bob\"", "changes[0].weapon = \"rocket\"",
+        "changes[0].weight = 1.5", "changes[0].skill[1] = 1010.0",
+        "changes[0].weighted_skill[1] = 1015.0", "totals.EVENT_KILL.skill = 10.0",
+        "final.weighted_skill = 1015.0", "start.skill = 1000.0", "unchanged.events = 0"}) {
     EXPECT_TRUE(json_check::has_line(flat, line)) << line << "\n" << flat;
   }
   EXPECT_TRUE(json_check::has_line(

@@ -111,8 +111,8 @@ bool ExplainCollector::finish(const GameStats *stats, Explanation *out) {
   result_ = Explanation();
   result_.key = result.key;
   // The ring's oldest entry is the one the next change would replace.
-  std::rotate(result.changes.begin(),
-              result.changes.begin() + static_cast<std::ptrdiff_t>(next_), result.changes.end());
+  std::rotate(result.changes.begin(), result.changes.begin() + static_cast<std::ptrdiff_t>(next_),
+              result.changes.end());
   next_ = 0;
   auto by_code_and_role = [](const ExplainTotal &a, const ExplainTotal &b) {
     return a.code != b.code ? a.code < b.code : a.role < b.role;
@@ -135,7 +135,8 @@ std::vector<KeyCandidate> key_candidates(const GameStats *stats, const HostConfi
     const gchar *key = RatingLedger::key_of(config, player);
     if (key == nullptr) continue;
     KeyCandidate candidate{key, ""};
-    if (player->name != nullptr && std::strcmp(key, player->name) != 0) candidate.name = player->name;
+    if (player->name != nullptr && std::strcmp(key, player->name) != 0)
+      candidate.name = player->name;
     candidates.push_back(std::move(candidate));
   }
   return candidates;

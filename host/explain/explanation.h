@@ -45,14 +45,14 @@ struct Explanation {
   std::string key;
   bool has_display_name = false;
   std::string display_name;
-  bool has_start = false;               // false: skill_plugin_init never found the player
+  bool has_start = false;  // false: skill_plugin_init never found the player
   double start_skill = 0.0, start_weighted_skill = 0.0;
   double final_skill = 0.0, final_weighted_skill = 0.0;
-  guint64 change_count = 0;            // every change, also those not kept
-  std::vector<ExplainChange> changes;  // oldest first: all, or the last `top`
-  std::vector<ExplainTotal> totals_by_code;  // by code, ascending
-  std::vector<ExplainTotal> totals_by_role;  // by code, then role
-  guint64 unchanged_count = 0;  // events that named the player and changed nothing
+  guint64 change_count = 0;                   // every change, also those not kept
+  std::vector<ExplainChange> changes;         // oldest first: all, or the last `top`
+  std::vector<ExplainTotal> totals_by_code;   // by code, ascending
+  std::vector<ExplainTotal> totals_by_role;   // by code, then role
+  guint64 unchanged_count = 0;                // events that named the player and changed nothing
   guint64 unchanged[kUnchangedReasons] = {};  // the same by reason
 };
 
