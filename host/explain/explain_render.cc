@@ -129,8 +129,9 @@ std::string render_explain_text(const Explanation &e) {
   out += format_text("  final         skill %.2f  weighted skill %.2f\n", e.final_skill,
                      e.final_weighted_skill);
   out += format_text("  changes       %" G_GUINT64_FORMAT, e.change_count);
-  if (e.changes.size() < e.change_count)
+  if (e.changes.size() < e.change_count) {
     out += format_text(" (the last %zu below)", e.changes.size());
+  }
   out += '\n';
 
   TextTable table({{"Time", false, 19},

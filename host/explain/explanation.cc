@@ -135,8 +135,9 @@ std::vector<KeyCandidate> key_candidates(const GameStats *stats, const HostConfi
     const gchar *key = RatingLedger::key_of(config, player);
     if (key == nullptr) continue;
     KeyCandidate candidate{key, ""};
-    if (player->name != nullptr && std::strcmp(key, player->name) != 0)
+    if (player->name != nullptr && std::strcmp(key, player->name) != 0) {
       candidate.name = player->name;
+    }
     candidates.push_back(std::move(candidate));
   }
   return candidates;
