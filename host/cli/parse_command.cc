@@ -6,27 +6,16 @@
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
 
-#include <cstdarg>
 #include <ctime>
 
 #include "host/report/event_names.h"
 #include "host/platform/plugin_loader.h"
 #include "host/report/terminal_text.h"
+#include "host/report/text_format.h"
 
 namespace brindle {
 
 namespace {
-
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
-std::string format(const char *pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  gchar *text = g_strdup_vprintf(pattern, args);
-  va_end(args);
-  std::string result = text;
-  g_free(text);
-  return result;
-}
 
 std::string quoted(const char *text, size_t length) {
   return "\"" + terminal_safe(text, length) + "\"";
@@ -47,10 +36,10 @@ std::string describe_time(ParseTimestampFn parse_timestamp, const std::string &l
     if (localtime_r(&t, &local) != nullptr) {
       std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local);
     }
-    return format("%s (%d calendar seconds)", text, calendar);
+    return format_text("%s (%d calendar seconds)", text, calendar);
   }
   if (calendar == untouched) return "none: the line does not begin with \"L \"";
-  return format("rejected: the prefix gives no time from 1970 to 2038 (%d)", calendar);
+  return format_text("rejected: the prefix gives no time from 1970 to 2038 (%d)", calendar);
 }
 
 }  // namespace
@@ -92,18 +81,21 @@ std::string LineInspector::players_of(guint32 index) {
 std::string LineInspector::describe(const std::string &line, unsigned number) {
   std::string shown = line;
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-  std::string out = format("line %u: ", number) + terminal_safe(shown.data(), shown.size()) + "\n";
+  std::string out =
+      format_text("line %u: ", number) + terminal_safe(shown.data(), shown.size()) + "\n";
 
   event_.token_count = 0;
   int result = functions_.parse_line(line.c_str(), &event_, config_);
   const char *name = event_code_name(event_.code);
-  out += format("  result  %d (%s)\n", result, result != 0 ? "cut and classified" : "rejected");
-  out += format("  code    %d %s\n", event_.code, name != nullptr ? name : "(no such event code)");
+  out += format_text("  result  %d (%s)\n", result,
+                     result != 0 ? "cut and classified" : "rejected");
+  out += format_text("  code    %d %s\n", event_.code,
+                     name != nullptr ? name : "(no such event code)");
   // A rejected line leaves token_count unset; the tokens it did read are
   // still shown, since they tell where the reading stopped.
   guint32 shown_tokens = PARSED_EVENT_TOKENS;
   if (result != 0) {
-    out += format("  tokens  %u\n", event_.token_count);
+    out += format_text("  tokens  %u\n", event_.token_count);
     shown_tokens = event_.token_count < PARSED_EVENT_TOKENS ? event_.token_count
                                                             : PARSED_EVENT_TOKENS;
   } else {
@@ -112,8 +104,8 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
   for (guint32 i = 0; i < shown_tokens; i++) {
     const GString *token = event_.tokens[i];
     if (result == 0 && token->len == 0) continue;
-    out += format("  [%u] ", i) + quoted(token->str, token->len) +
-           format(" (%zu bytes)", static_cast<size_t>(token->len)) + players_of(i) + "\n";
+    out += format_text("  [%u] ", i) + quoted(token->str, token->len) +
+           format_text(" (%zu bytes)", static_cast<size_t>(token->len)) + players_of(i) + "\n";
   }
   out += "  time    " + describe_time(functions_.parse_timestamp, line, config_) + "\n";
   bool opens_log = functions_.is_valid_log(line.c_str(), config_) != 0;
