@@ -88,6 +88,14 @@ case $step in
     # The observer modules that stand in for a plug-in come from there too.
     printf '[brindle]\nplatform_ids = true\n' >"$work/observed.ini"
     check_installed_run "$PREFIX" "$work/observed.ini"
+    # explain's skill observer comes from there too.
+    folder=$(cd "$PREFIX/$LIBDIR/brindle" && pwd -P)
+    (cd "$work" && env -u LD_LIBRARY_PATH LD_DEBUG=files "$PREFIX/bin/brindle" \
+       --config "$SOURCE_DIR/samples/brindle.ini" explain Alice "$SOURCE_DIR/samples/logs" \
+       >"$work/out" 2>"$work/loader") || fail "explain exited $?"
+    grep -q "file=$folder/libskill_observer.so " "$work/loader" ||
+      fail "explain did not load libskill_observer.so from $folder"
+    grep -q '^brindle explain: Alice$' "$work/out" || fail "explain printed no explanation"
     # The same report as the build's brindle, from the same plug-ins.
     diff <(cd "$work" && report "$PREFIX/bin/brindle") <(report "$BUILD_DIR/bin/brindle") ||
       fail "the installed brindle's report differs from the build's"

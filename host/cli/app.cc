@@ -79,8 +79,12 @@ int run_command(Session *session) {
       return run_parse_command(session);
     case Command::kReport:
       return run_report_command(session);
+    case Command::kCheck:
+      return run_check_command(session);
     case Command::kListen:
       return run_listen_command(session);
+    case Command::kExplain:
+      return run_explain_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

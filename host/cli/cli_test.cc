@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -440,6 +441,251 @@ TEST(Cli, ParseShowsPlatformIdsWhenOn) {
   Result off = brindle({"parse", line});
   EXPECT_NE(off.out.find("player: name \"Bob<12><[U:1:5]>\", team \"Blue\"\n"), std::string::npos)
       << off.out;
+}
+
+TEST(Cli, CheckOnTheSamplesInBothFormats) {
+  Result r = brindle({"-c", kSamples, "check"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("brindle check: samples/logs\n  files read  6, skipped 0; lines ", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nL1103000.log yes "), std::string::npos) << r.out;
+  r = brindle({"-c", kSamples, "-f", "json", "check", "--strict"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string f;
+  ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+  EXPECT_TRUE(has_line(f, "files [6]")) << f.substr(0, 2000);
+  EXPECT_TRUE(has_line(f, "files[5].file = \"L1108005.log\""));
+  EXPECT_TRUE(has_line(f, "totals.files_skipped = 0"));
+}
+
+// A skipped file: the report's header counts it and points to check, which
+// tells why; --strict turns it into exit status 3.
+TEST(Cli, SkippedFileInTheReportHeaderAndCheckStrict) {
+  TempDir dir;
+  std::time_t t = std::time(nullptr);
+  dir.write("a.log", testing_support::log_start(t));
+  dir.write("b.log", "\xEF\xBB\xBF" + testing_support::log_start(t));
+  Result r = brindle({dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  files read  1          bytes read  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  skipped     1 (brindle check tells why)\n"), std::string::npos)
+      << r.out;
+
+  r = brindle({"check", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  b.log: bad-time: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF)\n"),
+            std::string::npos)
+      << r.out;
+  r = brindle({"check", "--strict", dir.path});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.out.find("b.log"), std::string::npos) << r.out;
+
+  // Without the skipped file the header says so, and --strict is content.
+  g_unlink((dir.path + "/b.log").c_str());
+  r = brindle({dir.path});
+  EXPECT_NE(r.out.find("\n  skipped     0\n"), std::string::npos) << r.out;
+  r = brindle({"--strict", "check", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Cli, CheckExitStatuses) {
+  Result r = brindle({"check", "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("\nbrindle: no statistics: cannot read the log directory "
+                       "\"/nonexistent/logs\""),
+            std::string::npos)
+      << r.err;
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"check", "a", "b"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
+           {"check", "-f", "sqlite"}}) {
+    r = brindle(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_EQ(r.out, "");
+  }
+  TempDir dir;
+  std::string ini = dir.write("bad.ini", "[brindle]\nmax_log_age_months = many\n");
+  r = brindle({"-c", ini, "check"});
+  EXPECT_EQ(r.status, 2) << r.err;
+
+  // The observer module missing from the plug-in folder.
+  for (const char *name : {"logscan", "tallier", "ranker"}) {
+    std::string target = testing_support::plugin_path(name);
+    ASSERT_EQ(symlink(target.c_str(), (dir.path + "/lib" + name + ".so").c_str()), 0);
+  }
+  r = brindle({"-c", kSamples, "--plugin-dir", dir.path, "check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("brindle: cannot load an observer module: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("libparse_observer.so"), std::string::npos) << r.err;
+}
+
+// --- brindle explain ---
+
+// The scalars of a flattened document: path -> VALUE of each `path = VALUE`.
+std::map<std::string, std::string> flat_values(const std::string &flat) {
+  std::map<std::string, std::string> values;
+  for (const std::string &line : lines_of(flat)) {
+    size_t at = line.find(" = ");
+    if (at != std::string::npos) values.emplace(line.substr(0, at), line.substr(at + 3));
+  }
+  return values;
+}
+
+// A JSON string literal as flatten prints it, back to its bytes (the
+// sample names need no more than \uXXXX of the first plane).
+std::string unquote(const std::string &literal) {
+  std::string out;
+  for (size_t i = 1; i + 1 < literal.size(); i++) {
+    if (literal[i] != '\\') {
+      out += literal[i];
+    } else if (literal[++i] == 'u') {
+      char utf8[8];
+      gunichar c = static_cast<gunichar>(std::stoul(literal.substr(i + 1, 4), nullptr, 16));
+      out.append(utf8, static_cast<size_t>(g_unichar_to_utf8(c, utf8)));
+      i += 4;
+    } else {
+      out += literal[i];
+    }
+  }
+  return out;
+}
+
+// For every player of the samples, by name and (with platform ids) by
+// account id: the start, each change's values and the next one's, and the
+// final values chain bit for bit (flatten prints each double in its
+// shortest round-trip form), ending at the report's values.
+TEST(Cli, ExplainChainsEveryPlayerToTheReportsValues) {
+  const struct {
+    const char *ini;
+    const char *key;
+  } runs[] = {{kSamples, "name"}, {"samples/real.ini", "id"}};
+  for (const auto &run : runs) {
+    std::string report;
+    Result r = brindle({"-c", run.ini, "-f", "json"});
+    ASSERT_TRUE(json_check::flatten(r.out, &report)) << r.err << report;
+    std::vector<std::string> keys = player_values(report, run.key);
+    std::vector<std::string> skills = player_values(report, "skill");
+    std::vector<std::string> weighted = player_values(report, "weighted_skill");
+    ASSERT_GE(keys.size(), 16u) << run.ini;
+    ASSERT_EQ(skills.size(), keys.size());
+    // One document of every player's explanation, read in one go.
+    std::string all = "[";
+    for (size_t p = 0; p < keys.size(); p++) {
+      r = brindle({"-c", run.ini, "-f", "json", "explain", unquote(keys[p])});
+      ASSERT_EQ(r.status, 0) << keys[p] << r.err;
+      all += (p ? "," : "") + r.out;
+    }
+    std::string f;
+    ASSERT_TRUE(json_check::flatten(all + "]", &f)) << f;
+    std::map<std::string, std::string> v = flat_values(f);
+    size_t total_changes = 0;
+    for (size_t p = 0; p < keys.size(); p++) {
+      const std::string &key = keys[p];
+      std::string doc = "[" + std::to_string(p) + "].";
+      EXPECT_EQ(v[doc + "player"], key);
+      size_t n = std::stoul(f.substr(f.find("\n" + doc + "changes [") + doc.size() + 10));
+      total_changes += n;
+      std::string skill = v[doc + "start.skill"];
+      std::string wskill = v[doc + "start.weighted_skill"];
+      EXPECT_EQ(skill, "1000.0") << key;
+      for (size_t i = 0; i < n; i++) {
+        std::string at = doc + "changes[" + std::to_string(i) + "].";
+        EXPECT_EQ(v[at + "skill[0]"], skill) << key << " " << i;
+        EXPECT_EQ(v[at + "weighted_skill[0]"], wskill) << key << " " << i;
+        skill = v[at + "skill[1]"];
+        wskill = v[at + "weighted_skill[1]"];
+      }
+      EXPECT_EQ(v[doc + "final.skill"], skill) << key;
+      EXPECT_EQ(v[doc + "final.weighted_skill"], wskill) << key;
+      EXPECT_EQ(skill, skills[p]) << key;
+      EXPECT_EQ(wskill, weighted[p]) << key;
+    }
+    EXPECT_GT(total_changes, 500u) << run.ini;
+  }
+}
+
+TEST(Cli, ExplainTextShowsTheLastChangesAndASummary) {
+  Result r = brindle({"-c", kSamples, "--top", "3", "explain", "Alice"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("brindle explain: Alice\n  display name  Alice\n"
+                        "  start         skill 1000.00  weighted skill 1000.00\n  final  ",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find(" (the last 3 below)\n\nChanges, oldest first\nTime "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nTotal change by event\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nEVENT_KILL      killer "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nEvents that named the player and changed nothing: "),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\n  banned "), std::string::npos) << r.out;
+  size_t rows = 0;
+  for (const std::string &line : lines_of(r.out)) rows += line.rfind("2025-11-", 0) == 0;
+  EXPECT_EQ(rows, 3u);
+}
+
+TEST(Cli, ExplainUnknownPlayerIsExitOneWithSuggestions) {
+  const struct {
+    std::string player;
+    std::string err;
+  } cases[] = {
+      {"alice", "brindle: no player \"alice\" in samples/logs; did you mean \"Alice\"?\n"},
+      {"Chiar", "brindle: no player \"Chiar\" in samples/logs; did you mean \"Chiara\" or "
+                "\"Chiara_\"?\n"},
+      // Keys that hold it, ignoring case; five at most.
+      {"a", "brindle: no player \"a\" in samples/logs; did you mean \"Alice\", "
+            "\"Bot_Alpha\", \"Bot_Bravo\", \"Cheater\" or \"Chiara\"?\n"},
+      {"\x1b]0;Z\x07", "brindle: no player \"\\x1b]0;Z\\x07\" in samples/logs\n"},
+  };
+  for (const auto &c : cases) {
+    Result r = brindle({"-c", kSamples, "explain", c.player});
+    EXPECT_EQ(r.status, 1) << c.player;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  // Keyed by account id, a player is offered for its name.
+  Result r = brindle({"-c", "samples/real.ini", "explain", "kenji"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "brindle: no player \"kenji\" in samples/real-logs; did you mean "
+                   "\"STEAM_0:1:4935743\" (Kenji)?\n");
+  r = brindle({"-c", "samples/real.ini", "--top", "1", "explain", "STEAM_0:1:4935743"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("brindle explain: STEAM_0:1:4935743\n  display name  Kenji\n", 0), 0u)
+      << r.out;
+
+  r = brindle({"-c", kSamples, "explain", "Alice", "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("brindle: no statistics: "), std::string::npos) << r.err;
+}
+
+// A player whose name holds a control byte and a byte that is no UTF-8.
+TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
+  TempDir dir;
+  std::time_t t = testing_support::base_time();
+  const std::string name = "Ann\x01\xff";
+  std::string kill = "\"" + name + "<Red>\" killed \"Bob<Blue>\" with \"knife\"";
+  dir.write("L0615000.log", testing_support::log_start(t) + testing_support::line(t + 1, kill));
+  Result r = brindle({"explain", name, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("brindle explain: Ann\\x01\\xff\n  display name  Ann\\x01\\xff\n", 0), 0u)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x01'), std::string::npos);
+  EXPECT_EQ(r.out.find('\xff'), std::string::npos);
+  r = brindle({"-f", "json", "explain", name, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"player\":\"Ann\\u0001\\u00ff\","
+                        "\"display_name\":\"Ann\\u0001\\u00ff\"",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
+                       "\"skill\":[1000.0,1010.0],\"weighted_skill\":[1000.0,1010.0]}"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

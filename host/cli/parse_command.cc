@@ -4,7 +4,6 @@
 #include "host/cli/commands.h"
 #include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
-#include "host/platform/format_text.h"
 #include "host/report/report_output.h"
 
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "host/report/event_names.h"
 #include "host/platform/plugin_loader.h"
 #include "host/report/terminal_text.h"
+#include "host/report/text_format.h"
 
 namespace brindle {
 
@@ -45,16 +45,10 @@ std::string describe_time(ParseTimestampFn parse_timestamp, const std::string &l
 }  // namespace
 
 bool bind_parser_functions(GModule *logscan, ParserFunctions *functions, std::string *error) {
-  gpointer parse_line = plugin_symbol(logscan, "parse_line", error);
-  gpointer parse_player = parse_line ? plugin_symbol(logscan, "parse_player", error) : nullptr;
-  gpointer parse_timestamp =
-      parse_player ? plugin_symbol(logscan, "parse_timestamp", error) : nullptr;
-  gpointer is_valid_log = parse_timestamp ? plugin_symbol(logscan, "is_valid_log", error) : nullptr;
-  if (is_valid_log == nullptr) return false;
-  functions->parse_line = reinterpret_cast<ParseLineFn>(parse_line);
+  if (!bind_first_line_parser(logscan, functions, error)) return false;
+  gpointer parse_player = plugin_symbol(logscan, "parse_player", error);
+  if (parse_player == nullptr) return false;
   functions->parse_player = reinterpret_cast<ParsePlayerFn>(parse_player);
-  functions->parse_timestamp = reinterpret_cast<ParseTimestampFn>(parse_timestamp);
-  functions->is_valid_log = reinterpret_cast<IsValidLogFn>(is_valid_log);
   return true;
 }
 
@@ -115,7 +109,19 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
   }
   out += "  time    " + describe_time(functions_.parse_timestamp, line, config_) + "\n";
   bool opens_log = functions_.is_valid_log(line.c_str(), config_) != 0;
-  out += format_text("  as a file's first line: %s\n", opens_log ? "accepted" : "rejected");
+  if (opens_log) {
+    out += "  as a file's first line: accepted\n";
+    return out;
+  }
+  // Why, in the words of brindle check; the line's bytes stand for the
+  // file's first bytes.
+  FirstLineVerdict verdict = explain_rejected_first_line(
+      functions_, line.c_str(), line.substr(0, 512), config_, std::time(nullptr));
+  out += std::string("  as a file's first line: rejected: ") + skip_reason_name(verdict.reason) +
+         ": " + terminal_safe(verdict.detail.data(), verdict.detail.size()) + "\n";
+  if (!verdict.hint.empty()) {
+    out += "    hint: " + terminal_safe(verdict.hint.data(), verdict.hint.size()) + "\n";
+  }
   return out;
 }
 

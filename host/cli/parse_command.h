@@ -10,15 +10,14 @@
 #include <cstdio>
 #include <string>
 
+#include "host/check/first_line.h"
 #include "plugin_api.h"
 
 namespace brindle {
 
-struct ParserFunctions {
-  ParseLineFn parse_line = nullptr;
+// The first-line tests' exports (host/check/first_line.h) and parse_player.
+struct ParserFunctions : FirstLineParser {
   ParsePlayerFn parse_player = nullptr;
-  ParseTimestampFn parse_timestamp = nullptr;
-  IsValidLogFn is_valid_log = nullptr;
 };
 
 // Binds the logscan exports that `brindle parse` calls. Returns true; false

@@ -2,6 +2,7 @@
 // or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
 #include "host/cli/sqlite_report_command.h"
+#include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_json.h"
@@ -14,10 +15,12 @@ int run_report_command(Session *session) {
   Engine engine;
   if (!bind_engine(*session, &engine)) return kExitUsage;
   if (session->options.format == ReportFormat::kSqlite) return run_sqlite_report(session, engine);
+  const Options &options = session->options;
+  AcceptedFiles accepted;
+  if (options.format == ReportFormat::kText) session->observers.subscribe(&accepted);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
-  const Options &options = session->options;
   HostConfig *config = &session->config;
   std::string report;
   if (options.format == ReportFormat::kJson) {
@@ -25,7 +28,8 @@ int run_report_command(Session *session) {
   } else {
     TextReportOptions text;
     text.log_dir = config->log_dir;
-    text.files_read = host_call_counts().listed_files;
+    text.files_read = accepted.read();
+    text.files_skipped = accepted.skipped(host_call_counts());
     text.top = options.top;
     report = render_text_report(stats, config, text);
   }

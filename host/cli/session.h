@@ -21,6 +21,7 @@ enum ExitStatus {
   kExitReport = 0,     // the command did its work (a report was written)
   kExitNoReport = 1,   // no statistics, or the output could not be written
   kExitUsage = 2,      // usage, configuration or plug-in error
+  kExitSkipped = 3,    // check --strict: a file was not read
 };
 
 // The loaded plug-ins; closes whatever was opened.

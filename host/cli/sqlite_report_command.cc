@@ -4,26 +4,13 @@
 #include <ctime>
 #include <memory>
 
-#include "host/observe/observers.h"
+#include "host/observe/accepted_files.h"
 #include "host/observe/rating_ledger.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/sqlite/sqlite_report.h"
 
 namespace brindle {
-
-namespace {
-
-// Counts the files whose first line the parser accepted as a log start.
-class AcceptedFiles : public ParseSubscriber {
- public:
-  void after_is_valid_log(const gchar * /*line*/, int result) override {
-    if (result != 0) count++;
-  }
-  unsigned count = 0;
-};
-
-}  // namespace
 
 int run_sqlite_report(Session *session, const Engine &engine) {
   const Options &options = session->options;
@@ -36,12 +23,8 @@ int run_sqlite_report(Session *session, const Engine &engine) {
     report_error("%s", error.c_str());
     return kExitNoReport;
   }
-  // The session's, so the run's other watchers (progress) join them; they
-  // stay in place until the session ends, after the tree went back to the
-  // engine.
-  Observers &observers = session->observers;
   AcceptedFiles accepted;
-  observers.subscribe(&accepted);
+  session->observers.subscribe(&accepted);
   std::unique_ptr<RatingLedger> ledger;
   if (options.ledger) {
     ledger.reset(new RatingLedger([&report](const RatingChange &change) {
@@ -60,19 +43,15 @@ int run_sqlite_report(Session *session, const Engine &engine) {
       row.weighted_skill_after = change.weighted_skill_after;
       report.add_skill_change(row);
     }));
-    ledger->subscribe_to(&observers);
-  }
-  if (!observers.install(session->plugin_folder, config, &error)) {
-    report_error("cannot load an observer module: %s", error.c_str());
-    return kExitUsage;
+    ledger->subscribe_to(&session->observers);
   }
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
   SqliteRunInfo run;
   run.log_dir = session->log_dir;
-  run.files_read = host_call_counts().listed_files;
-  run.files_skipped = run.files_read > accepted.count ? run.files_read - accepted.count : 0;
+  run.files_read = accepted.read();
+  run.files_skipped = accepted.skipped(host_call_counts());
   run.generated_at = static_cast<gint64>(std::time(nullptr));
   bool written = report.finish(stats, config, run, &error);
   engine.release(config, stats);

@@ -1,9 +1,9 @@
 // observers.h: watching a run through the observer modules. A command
-// subscribes what it needs to an Observers set and installs it into the
-// session before the engine runs: the parse observer then stands in for
+// subscribes what it needs to the session's Observers set, which is
+// installed before the engine runs: the parse observer then stands in for
 // logscan and the skill observer for ranker, each forwarding to the real
-// plug-in and calling every subscriber in the order subscribed. A plain
-// run installs nothing and loads neither module.
+// plug-in and calling every subscriber in the order subscribed. A module
+// nobody subscribed to is not loaded: the JSON report loads neither.
 #ifndef BRINDLE_HOST_OBSERVERS_H
 #define BRINDLE_HOST_OBSERVERS_H
 

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string>
 
-#include "host/platform/format_text.h"
 #include "host/report/terminal_text.h"
 
 namespace brindle {
@@ -79,6 +78,13 @@ void write_message(const std::string &message) {
   write_locked(s, line);
 }
 
+std::string format_message(const char *format, va_list args) {
+  gchar *message = g_strdup_vprintf(format, args);
+  std::string text = message;
+  g_free(message);
+  return text;
+}
+
 }  // namespace
 
 void install_error_stream() { g_set_printerr_handler(forward_printerr); }
@@ -86,7 +92,7 @@ void install_error_stream() { g_set_printerr_handler(forward_printerr); }
 void report_error(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = format_text_v(format, args);
+  std::string message = format_message(format, args);
   va_end(args);
   write_message(message);
 }
@@ -101,7 +107,7 @@ void report_warning(const char *format, ...) {
   }
   va_list args;
   va_start(args, format);
-  std::string message = format_text_v(format, args);
+  std::string message = format_message(format, args);
   va_end(args);
   write_message(terminal_safe(message.c_str(), message.size()));
 }
@@ -133,6 +139,37 @@ void finish_error_stream() {
   Stream &s = stream();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.at_line_start) write_locked(s, "\n");
+}
+
+namespace {
+
+struct Tap {
+  PrinterrTap::Fn fn = nullptr;
+  gpointer context = nullptr;
+  GPrintFunc previous = nullptr;
+} tap;
+
+void tapped_printerr(const gchar *text) {
+  if (tap.fn != nullptr) tap.fn(tap.context, text);
+  if (tap.previous != nullptr) {
+    tap.previous(text);
+  } else {
+    std::fputs(text, stderr);
+  }
+}
+
+}  // namespace
+
+PrinterrTap::PrinterrTap(Fn fn, gpointer context) {
+  g_assert(tap.fn == nullptr);
+  tap.fn = fn;
+  tap.context = context;
+  tap.previous = g_set_printerr_handler(tapped_printerr);
+}
+
+PrinterrTap::~PrinterrTap() {
+  g_set_printerr_handler(tap.previous);
+  tap = Tap();
 }
 
 }  // namespace brindle

@@ -101,18 +101,20 @@ class Progress(unittest.TestCase):
         self.assertGreater(int(last.group(3)), 0, err)
         self.assertEqual(without_elapsed(out), without_elapsed(self.plain[1]))
 
-    def test_the_sqlite_export_with_its_ledger_shows_progress_too(self):
-        # Its own observers stand in for the parser; the count joins them.
+    def test_every_command_that_runs_the_engine_shows_progress(self):
+        # The export and explain watch the run through observers of their
+        # own; the count joins them.
         with tempfile.TemporaryDirectory() as folder:
             database = os.path.join(folder, "stats.db")
-            status, out, err = run(["--progress", "-f", "sqlite", "--ledger", "-o", database],
-                                   terminal=False)
-            self.assertEqual(status, 0, err)
+            for options in [["-f", "sqlite", "--ledger", "-o", database], ["-f", "text"],
+                            ["check"], ["explain", "Isis8"]]:
+                status, out, err = run(["--progress"] + options, terminal=False)
+                self.assertEqual(status, 0, (options, err))
+                last = LINE.fullmatch(err.split(b"\n")[-2])
+                self.assertIsNotNone(last, (options, err))
+                self.assertEqual((last.group(1), last.group(2)), (b"4", b"100"), err)
+                self.assertGreater(int(last.group(3)), 0, err)
             self.assertTrue(os.path.getsize(database) > 0)
-        last = LINE.fullmatch(err.split(b"\n")[-2])
-        self.assertIsNotNone(last, err)
-        self.assertEqual((last.group(1), last.group(2)), (b"4", b"100"), err)
-        self.assertGreater(int(last.group(3)), 0, err)
 
     def test_no_progress_without_a_terminal_or_when_turned_off(self):
         for options, terminal in [([], False), (["--no-progress"], True), (["--quiet"], True),

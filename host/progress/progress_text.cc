@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "host/platform/format_text.h"
+#include "host/report/text_format.h"
 
 namespace brindle {
 

@@ -83,6 +83,8 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
 void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
   *out += "brindle report: " + safe(options.log_dir) + '\n';
   *out += format("  files read  %-10u bytes read  %u\n", options.files_read, stats->total_bytes);
+  *out += format("  skipped     %u%s\n", options.files_skipped,
+                 options.files_skipped > 0 ? " (brindle check tells why)" : "");
   *out += format("  players     %-10u elapsed     %.3f s\n", g_slist_length(stats->players.list),
                  stats->elapsed_seconds);
   if (stats->file_path != nullptr) {

@@ -22,8 +22,8 @@ constexpr int kSqliteSchemaVersion = 1;
 // What the run knew beyond the tree: the `run` table's own columns.
 struct SqliteRunInfo {
   std::string log_dir;          // as given, exact bytes
-  unsigned files_read = 0;      // files the listing offered
-  unsigned files_skipped = 0;   // of those, files not read as logs
+  unsigned files_read = 0;      // files whose first line the run accepted
+  unsigned files_skipped = 0;   // other entries of the listing, not read
   gint64 generated_at = 0;      // calendar seconds when the run ended
 };
 
