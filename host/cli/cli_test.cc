@@ -169,7 +169,8 @@ TEST(Cli, LogFileGivenAsLogDirectoryAsksForItsFolder) {
   std::string log =
       dir.write("L\x1b.log", testing_support::log_start(testing_support::base_time()));
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-           {log}, {"-f", "json", log}, {"-c", kSamples, log}}) {
+           {log}, {"-f", "json", log}, {"-c", kSamples, log}, {"check", log},
+           {"explain", "Alice", log}}) {
     Result r = brindle(args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.out, "");
