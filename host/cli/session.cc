@@ -16,6 +16,24 @@ Modules::~Modules() {
   close_plugin(logscan);
 }
 
+namespace {
+
+// --progress draws on a terminal and writes lines elsewhere; without it
+// progress is drawn only on a terminal; --no-progress and --quiet draw none.
+ProgressStyle progress_style(ProgressMode mode, bool error_is_terminal) {
+  switch (mode) {
+    case ProgressMode::kOff:
+      return ProgressStyle::kNone;
+    case ProgressMode::kOn:
+      return error_is_terminal ? ProgressStyle::kRedrawn : ProgressStyle::kLines;
+    case ProgressMode::kAuto:
+      break;
+  }
+  return error_is_terminal ? ProgressStyle::kRedrawn : ProgressStyle::kNone;
+}
+
+}  // namespace
+
 bool bind_engine(const Session &session, Engine *engine) {
   std::string error;
   engine->generate = reinterpret_cast<GenerateStatsFn>(
@@ -43,20 +61,17 @@ GameStats *run_engine(Session *session, const Engine &engine) {
     return nullptr;
   }
   if (session->settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
-  // The progress line's counter joins the command's observers, or
-  // watches alone.
-  ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
-  ProgressMeter progress(style, progress_delay());
-  if (style != ProgressStyle::kNone) {
-    progress.count_lines(session->observers.wanted() ? &session->observers : nullptr,
-                         session->plugin_folder, &session->config);
-  }
   std::string error;
   if (session->observers.wanted() &&
       !session->observers.install(session->plugin_folder, &session->config, &error)) {
     report_error("cannot load an observer module: %s", error.c_str());
     return nullptr;
   }
+  // The line counter stands in for whatever the parser module is now, the
+  // observers' too, and puts it back when the run is over.
+  ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
+  ProgressMeter progress(style, progress_delay());
+  if (style != ProgressStyle::kNone) progress.count_lines(session->plugin_folder, &session->config);
   session->config.log_dir = log_dir.c_str();
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);
   // The progress line goes before anything else is printed.

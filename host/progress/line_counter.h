@@ -1,5 +1,6 @@
 // line_counter.h: the lines a run hands the parser, counted for the
-// progress thread. The engine's thread counts; any thread reads.
+// progress thread by libline_count (line_count_api.h), which stands in for
+// the parser. The engine's thread counts; any thread reads.
 #ifndef BRINDLE_HOST_LINE_COUNTER_H
 #define BRINDLE_HOST_LINE_COUNTER_H
 
@@ -9,37 +10,33 @@
 #include <atomic>
 #include <string>
 
-#include "host/observe/observers.h"
 #include "host/progress/line_count_api.h"
 #include "host_config.h"
 
 namespace brindle {
 
-// Counts the lines of one run (each line of a file goes through parse_line,
-// the first too after is_valid_log took it), one of two ways. A command
-// that watches the run has an Observers set, and a counter joins it (it
-// stays subscribed after, and is not subscribed twice). Otherwise
-// libline_count stands in for the parser (line_count_api.h), so the engine
-// pays as little as a stand-in allows.
+// Counts the lines of one run: each line of a file goes through parse_line,
+// the first too after is_valid_log took it. The module forwards to whatever
+// config->parser_module held, the parser or a module that observes it, so
+// it is put in place last, after any observers, and taken out first.
 class LineCounting {
  public:
   LineCounting() = default;
-  ~LineCounting();  // puts the parser back into the config
+  ~LineCounting();  // puts back what config->parser_module held
   LineCounting(const LineCounting &) = delete;
   LineCounting &operator=(const LineCounting &) = delete;
 
-  // Starts counting the run of *config; `observers` may be null, `folder`
-  // holds the modules. Returns false, counting nothing and leaving the
-  // parser as it was, when a module cannot be loaded or attached, or when
-  // libline_count already stands in for it.
-  bool start(Observers *observers, const std::string &folder, HostConfig *config);
+  // Starts counting the run of *config with the module in `folder`.
+  // Returns false, counting nothing and leaving the config as it was, when
+  // the module cannot be loaded or attached, or stands in already.
+  bool start(const std::string &folder, HostConfig *config);
 
   // The lines counted since start; 0 before. Any thread.
   guint64 lines() const;
 
  private:
-  GModule *module_ = nullptr;  // libline_count, when it stands in
-  std::atomic<LineCountFn> module_lines_{nullptr};
+  GModule *module_ = nullptr;
+  std::atomic<LineCountFn> count_{nullptr};
   HostConfig *config_ = nullptr;
   GModule *parser_ = nullptr;  // what the module forwards to
 };

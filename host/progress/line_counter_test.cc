@@ -1,9 +1,10 @@
-// line_counter_test.cc: counting a run's lines, through libline_count or
-// with a command's observers.
+// line_counter_test.cc: counting a run's lines through libline_count, in
+// place of the parser or of the observers that stand in for it.
 #include "host/progress/line_counter.h"
 
 #include <gtest/gtest.h>
 
+#include "host/observe/observers.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -38,22 +39,21 @@ class Watcher : public brindle::ParseSubscriber {
   int lines = 0;
 };
 
-TEST(LineCounting, CountsAloneOrWithTheCommandsObservers) {
+TEST(LineCounting, CountsEveryLineAndPutsTheParserBack) {
   Plugins plugins;
   TempDir dir;
   std::string logs = small_log(dir);
   {
     brindle::LineCounting counting;
-    ASSERT_TRUE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    ASSERT_TRUE(counting.start(BRINDLE_PLUGIN_DIR, &plugins.config));
     EXPECT_NE(plugins.config.parser_module, plugins.logscan);
     EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
     EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
     // One stand-in at a time: a second would forward to itself.
     brindle::LineCounting second;
-    EXPECT_FALSE(second.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    EXPECT_FALSE(second.start(BRINDLE_PLUGIN_DIR, &plugins.config));
     EXPECT_EQ(second.lines(), 0u);
   }
-  // The real parser is back.
   EXPECT_EQ(plugins.config.parser_module, plugins.logscan);
 
   // A parser without the exports: nothing stands in for it.
@@ -62,33 +62,18 @@ TEST(LineCounting, CountsAloneOrWithTheCommandsObservers) {
   plugins.config.parser_module = empty;
   {
     brindle::LineCounting counting;
-    EXPECT_FALSE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    EXPECT_FALSE(counting.start(BRINDLE_PLUGIN_DIR, &plugins.config));
     EXPECT_EQ(plugins.config.parser_module, empty);
   }
   plugins.config.parser_module = plugins.logscan;
   g_module_close(empty);
-
-  // With a command's set, installed before or not, the counter joins it.
-  for (bool installed : {true, false}) {
-    brindle::Observers observers;
-    Watcher watcher;
-    observers.subscribe(&watcher);
-    std::string error;
-    if (installed) {
-      ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
-    }
-    brindle::LineCounting counting;
-    ASSERT_TRUE(counting.start(&observers, BRINDLE_PLUGIN_DIR, &plugins.config));
-    EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
-    EXPECT_EQ(watcher.lines, 4);
-  }
-  EXPECT_EQ(plugins.config.parser_module, plugins.logscan);
 }
 
-// Regression: counting over a set of observers that the count was not
-// given (a command's own, installed before), the parse observer module was
-// attached a second time and forwarded to itself until the stack ran out.
-TEST(LineCounting, CountsOverObserversItWasNotGiven) {
+// Regression: the counter subscribed to the parse observer's set, or
+// attached that module a second time over a command's own set, which then
+// forwarded to itself until the stack ran out. Stacked over the observers,
+// both count.
+TEST(LineCounting, CountsOverObserversThatStandInForTheParser) {
   Plugins plugins;
   TempDir dir;
   std::string logs = small_log(dir);
@@ -100,7 +85,7 @@ TEST(LineCounting, CountsOverObserversItWasNotGiven) {
   GModule *installed = plugins.config.parser_module;
   {
     brindle::LineCounting counting;
-    ASSERT_TRUE(counting.start(nullptr, BRINDLE_PLUGIN_DIR, &plugins.config));
+    ASSERT_TRUE(counting.start(BRINDLE_PLUGIN_DIR, &plugins.config));
     EXPECT_EQ(lines_of_run(&plugins, logs, counting), 4u);
     EXPECT_EQ(watcher.lines, 4);
   }

@@ -41,18 +41,6 @@ struct ProgressMeter::Listing {
   std::vector<std::string> paths;  // as listed: LOG_DIR and the name
 };
 
-ProgressStyle progress_style(ProgressMode mode, bool error_is_terminal) {
-  switch (mode) {
-    case ProgressMode::kOff:
-      return ProgressStyle::kNone;
-    case ProgressMode::kOn:
-      return error_is_terminal ? ProgressStyle::kRedrawn : ProgressStyle::kLines;
-    case ProgressMode::kAuto:
-      break;
-  }
-  return error_is_terminal ? ProgressStyle::kRedrawn : ProgressStyle::kNone;
-}
-
 std::chrono::milliseconds progress_delay() {
   const char *text = std::getenv("BRINDLE_PROGRESS_AFTER_MS");
   if (text != nullptr && g_ascii_isdigit(text[0])) {
@@ -92,9 +80,8 @@ ProgressMeter::ProgressMeter(ProgressStyle style, std::chrono::milliseconds dela
 
 ProgressMeter::~ProgressMeter() { finish(false); }
 
-bool ProgressMeter::count_lines(Observers *observers, const std::string &folder,
-                                HostConfig *config) {
-  bool counting = counting_.start(observers, folder, config);
+bool ProgressMeter::count_lines(const std::string &folder, HostConfig *config) {
+  bool counting = counting_.start(folder, config);
   lines_known_.store(counting);
   return counting;
 }

@@ -7,8 +7,8 @@
 // It reads no state of the plug-ins: the files and their sizes come from
 // the host's listing of the log directory (host_watch_listings), how far
 // the run has come from the offset of the log file it has open (the
-// descriptor table, open_files.h), and the line count from the parse
-// observer (line_counter.h).
+// descriptor table, open_files.h), and the line count from a module that
+// stands in for the parser and only counts (line_counter.h).
 #ifndef BRINDLE_HOST_PROGRESS_METER_H
 #define BRINDLE_HOST_PROGRESS_METER_H
 
@@ -21,8 +21,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "host/cli/options.h"
-#include "host/observe/observers.h"
 #include "host/progress/line_counter.h"
 #include "host/progress/progress_text.h"
 
@@ -30,10 +28,6 @@ namespace brindle {
 
 enum class ProgressStyle { kNone, kRedrawn, kLines };
 
-// --progress draws on a terminal and writes lines elsewhere; without it
-// (kAuto) progress is drawn only on a terminal; --no-progress and --quiet
-// draw none.
-ProgressStyle progress_style(ProgressMode mode, bool error_is_terminal);
 
 // How long a run goes on before progress shows: half a second, or the
 // milliseconds in the environment variable BRINDLE_PROGRESS_AFTER_MS (for
@@ -50,10 +44,11 @@ class ProgressMeter {
   ProgressMeter(const ProgressMeter &) = delete;
   ProgressMeter &operator=(const ProgressMeter &) = delete;
 
-  // Counts the run's lines (line_counter.h) for the lines per second.
-  // When that fails the run goes on and progress shows no lines per
-  // second. Returns false then.
-  bool count_lines(Observers *observers, const std::string &folder, HostConfig *config);
+  // Counts the run's lines (line_counter.h) for the lines per second; call
+  // it after any observers were installed into *config. When that fails
+  // the run goes on and progress shows no lines per second. Returns false
+  // then.
+  bool count_lines(const std::string &folder, HostConfig *config);
 
   // After the run: `completed` when the engine read the whole listing.
   // Stops the thread; once progress was due, shows the last figures (as
