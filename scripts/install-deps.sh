@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libglib2.0-dev googletest libgtest-dev
-          libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata)
+          libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata
+          libmstch-dev chromium chromium-driver python3-selenium)
 
 missing=()
 for package in "${packages[@]}"; do

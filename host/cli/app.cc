@@ -55,6 +55,8 @@ int run_command(Session *session) {
       return run_parse_command(session);
     case Command::kReport:
       return run_report_command(session);
+    case Command::kSite:
+      return run_site_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

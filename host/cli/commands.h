@@ -9,6 +9,7 @@ namespace brindle {
 
 int run_report_command(Session *session);  // report_command.cc
 int run_parse_command(Session *session);   // parse_command.cc
+int run_site_command(Session *session);    // site_command.cc
 
 }  // namespace brindle
 

@@ -31,4 +31,24 @@ size_t utf8_sequence_length(const unsigned char *text, size_t left, gunichar *co
   return length;
 }
 
+std::string to_valid_utf8(const char *text, size_t length) {
+  std::string out;
+  if (text == nullptr) return out;
+  out.reserve(length);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  size_t i = 0;
+  while (i < length) {
+    gunichar code_point;
+    size_t n = utf8_sequence_length(bytes + i, length - i, &code_point);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      i++;
+    } else {
+      out.append(text + i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 }  // namespace brindle

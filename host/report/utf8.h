@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <cstddef>
+#include <string>
 
 namespace brindle {
 
@@ -15,6 +16,10 @@ namespace brindle {
 // the bytes there do not start one (a stray continuation byte, a truncated
 // sequence, an overlong form, a surrogate or a value above U+10FFFF).
 size_t utf8_sequence_length(const unsigned char *text, size_t left, gunichar *code_point);
+
+// `length` bytes of `text` as valid UTF-8: well-formed sequences are kept
+// and every other byte becomes U+FFFD on its own. Null text gives "".
+std::string to_valid_utf8(const char *text, size_t length);
 
 }  // namespace brindle
 

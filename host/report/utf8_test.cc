@@ -47,4 +47,28 @@ TEST(Utf8SequenceLength, NeverReadsPastTheGivenLength) {
   EXPECT_EQ(brindle::utf8_sequence_length(bytes, 0, &code_point), 0u);
 }
 
+TEST(ToValidUtf8, KeepsSequencesAndReplacesEachStrayByte) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const std::string replacement = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"J\xC3\xBCrgen", "J\xC3\xBCrgen"},
+      {"a\xFF" "b", "a" + replacement + "b"},
+      {"\xC3", replacement},                            // truncated at the end
+      {"\xE2\x82" "x", replacement + replacement + "x"},  // each byte on its own
+      {"\xED\xA0\x80", replacement + replacement + replacement},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},  // NUL is valid UTF-8
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(brindle::to_valid_utf8(c.bytes.data(), c.bytes.size()), c.expected)
+        << testing::PrintToString(c.bytes);
+  }
+  EXPECT_EQ(brindle::to_valid_utf8(nullptr, 4), "");
+  // Only `length` bytes are read: the cut sequence is not completed.
+  EXPECT_EQ(brindle::to_valid_utf8("\xE2\x82\xAC", 2), replacement + replacement);
+}
+
 }  // namespace
