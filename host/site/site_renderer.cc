@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -85,12 +86,16 @@ class SiteRenderer {
                const SkillHistory &history, const SiteFiles &files, const SiteSink &sink)
       : stats_(stats), config_(config), run_(run), history_(history), files_(files),
         sink_(sink) {
+    // Every .mustache file but the pages is a partial. mstch parses every
+    // partial it is given on each page, so the pages stay out.
+    const std::set<std::string> pages = {"index", "player", "weapons", "maps"};
     for (const auto &file : files.all()) {
       const std::string &name = file.first;
       const std::string suffix = ".mustache";
       if (name.size() > suffix.size() &&
           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        partials_[name.substr(0, name.size() - suffix.size())] = file.second;
+        std::string stem = name.substr(0, name.size() - suffix.size());
+        if (pages.count(stem) == 0) partials_[stem] = file.second;
       }
     }
     partials_["table_js"] = files.get("table.js");

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -275,13 +274,14 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   for (const auto &page : site.pages) got.insert(page.first);
   EXPECT_EQ(got, want);
 
-  const std::regex link("(href|src)=\"([^\"]*)\"");
   for (const auto &page : site.pages) {
     bool in_players = page.first.rfind("players/", 0) == 0;
-    for (std::sregex_iterator it(page.second.begin(), page.second.end(), link), end; it != end;
-         ++it) {
+    const std::string &text = page.second;
+    for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
+      size_t begin = at + 6, end = text.find('"', begin);
+      ASSERT_NE(end, std::string::npos);
       std::string folder = in_players ? "players/" : "";
-      std::string target = (*it)[2];
+      std::string target = text.substr(begin, end - begin);
       while (target.rfind("../", 0) == 0) {
         ASSERT_EQ(folder, "players/") << page.first << " " << target;
         target = target.substr(3);

@@ -4,22 +4,24 @@
 #ifndef BRINDLE_HOST_SITE_SITE_WATCH_H
 #define BRINDLE_HOST_SITE_SITE_WATCH_H
 
-#include "host/observe/observers.h"
 #include "host/observe/rating_ledger.h"
 #include "host/site/skill_history.h"
 
 namespace brindle {
 
-class SiteWatch : public ParseSubscriber {
+// A rating ledger that also counts: one subscriber to each observer, so a
+// watched line costs no dispatch beyond the ledger's own.
+class SiteWatch : public RatingLedger {
  public:
   // Rating changes go into `history`, which must outlive the run.
   explicit SiteWatch(SkillHistory *history);
 
-  // Subscribes the watch and its ledger; call before Observers::install.
-  void subscribe_to(Observers *observers);
-
   void after_is_valid_log(const gchar *line, int result) override;
   void after_parse_timestamp(const gchar *line, const gint32 *out_time, int result) override;
+  void before_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
+                    PlayerRef *second) override;
+  void after_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
+                   PlayerRef *second) override;
 
   unsigned files_accepted() const { return accepted_; }
   bool has_span() const { return has_span_; }
@@ -30,12 +32,12 @@ class SiteWatch : public ParseSubscriber {
   void on_change(const RatingChange &change);
 
   SkillHistory *history_;
-  RatingLedger ledger_;
   unsigned accepted_ = 0;
   bool has_span_ = false;
   gint32 first_ = 0, last_ = 0;
   bool has_latest_ = false;
   gint32 latest_ = 0;  // the time of the last line that had one
+  bool watching_ = false;  // the current event may move a rating
 };
 
 }  // namespace brindle

@@ -9,7 +9,6 @@
 #include <glib.h>
 
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 namespace brindle {
@@ -24,16 +23,19 @@ class SkillHistory {
  public:
   explicit SkillHistory(size_t capacity = 500);
 
-  // Notes the values of the player numbered `sequence` at `time`, in the
-  // order the changes happened.
+  // Notes the values of the player numbered `sequence` (from 0 up, as the
+  // engine numbers players; a negative one is ignored) at `time`, in the
+  // order the changes happened. `start` is noted first when the player has
+  // no point yet: the values before the first change.
   void add(gint32 sequence, const ChartPoint &point);
+  void add(gint32 sequence, const ChartPoint &start, const ChartPoint &point);
 
   // The kept points of `sequence` in order, ending with the latest values;
   // empty when none was noted.
   std::vector<ChartPoint> points(gint32 sequence) const;
 
   // Whether any point of `sequence` was noted.
-  bool has(gint32 sequence) const { return tracks_.count(sequence) != 0; }
+  bool has(gint32 sequence) const;
 
  private:
   struct Track {
@@ -42,8 +44,13 @@ class SkillHistory {
     guint64 seen = 0;    // changes noted so far
     guint64 stride = 1;  // every stride-th change is kept
   };
+  void note(Track *track, const ChartPoint &point);
+  const Track *find(gint32 sequence) const;
+
   size_t capacity_;
-  std::unordered_map<gint32, Track> tracks_;
+  // By sequence: the engine numbers its players densely, and a change is
+  // noted for every rating change of a run, so no hashing here.
+  std::vector<Track> tracks_;
 };
 
 }  // namespace brindle

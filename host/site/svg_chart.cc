@@ -42,6 +42,23 @@ double nice_step(double span, int parts) {
   return step * power;
 }
 
+// `value` with one decimal, as "%.1f" writes a coordinate inside the chart;
+// without printf, since a chart has up to a thousand of them per line.
+void append_coordinate(std::string *out, double value) {
+  if (!(value > -1e6 && value < 1e6)) {  // not finite, or far outside
+    *out += format("%.1f", value);
+    return;
+  }
+  long tenths = std::lround(value * 10);
+  if (tenths < 0) {
+    *out += '-';
+    tenths = -tenths;
+  }
+  *out += std::to_string(tenths / 10);
+  *out += '.';
+  *out += static_cast<char>('0' + tenths % 10);
+}
+
 constexpr double kWidth = 640, kHeight = 260;
 constexpr double kLeft = 56, kRight = 16, kTop = 28, kBottom = 48;
 
@@ -112,7 +129,10 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
     svg += format("<polyline class=\"%s\" points=\"", classes[which]);
     for (const ChartPoint &p : points) {
       double v = which == 0 ? p.weighted_skill : p.skill;
-      svg += format("%.1f,%.1f ", x_of(p.time), y_of(v));
+      append_coordinate(&svg, x_of(p.time));
+      svg += ',';
+      append_coordinate(&svg, y_of(v));
+      svg += ' ';
     }
     svg += "\"/>";
   }
