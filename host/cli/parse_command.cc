@@ -11,21 +11,11 @@
 #include "host/report/event_names.h"
 #include "host/platform/plugin_loader.h"
 #include "host/report/terminal_text.h"
+#include "host/report/tree_text.h"
 
 namespace brindle {
 
 namespace {
-
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
-std::string format(const char *pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  gchar *text = g_strdup_vprintf(pattern, args);
-  va_end(args);
-  std::string result = text;
-  g_free(text);
-  return result;
-}
 
 std::string quoted(const char *text, size_t length) {
   return "\"" + terminal_safe(text, length) + "\"";

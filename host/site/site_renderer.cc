@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -18,6 +16,7 @@
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
 #include "host/report/report_text.h"
+#include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
 #include "host/site/svg_chart.h"
@@ -34,19 +33,9 @@ constexpr size_t kTopRows = 10;        // weapons and maps on the index
 constexpr size_t kRecentTeamkills = 20;
 constexpr size_t kChartBars = 30;
 
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
-std::string format(const char *pattern, ...) {
-  char buffer[128];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  return buffer;
-}
-
-// Shown with `digits` decimals; "–" when not a number.
+// Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {
-  if (!std::isfinite(value)) return "\xE2\x80\x93";
+  if (!std::isfinite(value)) return "-";
   return format("%.*f", digits, value);
 }
 
@@ -55,25 +44,6 @@ std::string shown_double(double value, int digits) {
 std::string exact_double(double value) {
   if (!std::isfinite(value)) return "";
   return format("%.17g", value);
-}
-
-std::string local_time(gint32 calendar_time) {
-  if (calendar_time <= 0) return "\xE2\x80\x93";
-  std::time_t t = calendar_time;
-  struct tm local;
-  if (localtime_r(&t, &local) == nullptr) return "\xE2\x80\x93";
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
-  return buffer;
-}
-
-template <typename Record>
-std::vector<const Record *> records(const IndexedList &collection) {
-  std::vector<const Record *> out;
-  for (GSList *it = collection.list; it != nullptr; it = it->next) {
-    out.push_back(static_cast<const Record *>(it->data));
-  }
-  return out;
 }
 
 const char *raw_name(const PlayerStats *player) {
@@ -173,7 +143,7 @@ class SiteRenderer {
         {"teamkills", std::to_string(p->teamkills)},
         {"teamkilled", std::to_string(p->teamkilled)},
         {"suicides", std::to_string(p->suicides)},
-        {"score", d != nullptr ? std::to_string(d->score) : std::string("\xE2\x80\x93")},
+        {"score", d != nullptr ? std::to_string(d->score) : std::string("-")},
         {"score_value", d != nullptr ? std::to_string(d->score) : std::string()},
         {"time_played", format_duration(p->time_played)},
         {"time_played_value", std::to_string(p->time_played)},
@@ -294,8 +264,8 @@ class SiteRenderer {
           {"files_skipped", std::to_string(run_.files_skipped)},
           {"bytes", std::to_string(stats_->total_bytes)},
           {"player_count", std::to_string(player_count_)},
-          {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("\xE2\x80\x93")},
-          {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("\xE2\x80\x93")},
+          {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
+          {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
           {"paged", page_count > 1},
           {"page", std::to_string(number)},
           {"page_count", std::to_string(page_count)},

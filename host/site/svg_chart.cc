@@ -3,25 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <ctime>
 
+#include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 
 namespace brindle {
 
 namespace {
-
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
-std::string format(const char *pattern, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  return buffer;
-}
 
 std::string local_date(double seconds, bool with_time) {
   std::time_t t = static_cast<std::time_t>(seconds);
