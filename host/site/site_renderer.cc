@@ -366,7 +366,7 @@ class SiteRenderer {
     mstch::map context = page(shown.name, "../");
     context["player"] = numbers;
 
-    std::string chart = skill_chart_svg(history_.points(p->sequence));
+    std::string chart = skill_chart_svg(chart_points(history_, p));
     context["has_chart"] = !chart.empty();
     context["chart"] = chart;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/observe/observers.h"
+#include "host/observe/rating_ledger.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/weapon_awards.h"
 #include "host/site/html_text.h"
@@ -224,7 +225,7 @@ TEST(SiteFiles, ThemeReplacesFilesOfTheSameNameOnly) {
 
 // A watched run over the samples, rendered into memory.
 struct SampleSite {
-  explicit SampleSite(size_t per_page = 1000) {
+  explicit SampleSite(size_t per_page = 1000, size_t capacity = 500) : history(capacity) {
     brindle::host_ban_name("Cheater");
     plugins.config.min_rate_seconds = 60;
     plugins.config.weapon_awards_enabled = 1;
@@ -267,7 +268,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
     auto *player = static_cast<const PlayerStats *>(it->data);
     want.insert("players/" + std::to_string(player->sequence) + ".html");
     // The chart ends at the rating's final values, bit for bit.
-    std::vector<brindle::ChartPoint> points = site.history.points(player->sequence);
+    std::vector<brindle::ChartPoint> points = brindle::chart_points(site.history, player);
     if (!points.empty()) {
       EXPECT_EQ(std::memcmp(&points.back().skill, &player->skill, sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&points.back().weighted_skill, &player->weighted_skill,
@@ -296,6 +297,50 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   }
   // A player with rating changes has a chart.
   EXPECT_NE(site.pages["players/1.html"].find("<polyline"), std::string::npos);
+}
+
+// With room for a few points only, the watch shows the ledger a fraction
+// of the events; every point kept is still a value the rating really had.
+TEST(RenderSite, ThinnedChartsHoldOnlyRealRatingValues) {
+  std::map<gint32, std::set<std::pair<double, double>>> had;
+  {
+    Plugins plugins;
+    brindle::host_ban_name("Cheater");
+    plugins.config.min_rate_seconds = 60;
+    brindle::RatingLedger ledger([&had](const brindle::RatingChange &change) {
+      auto &values = had[change.player->sequence];
+      values.insert({change.skill_before, change.weighted_skill_before});
+      values.insert({change.skill_after, change.weighted_skill_after});
+    });
+    brindle::Observers observers;
+    ledger.subscribe_to(&observers);
+    std::string error;
+    ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+    GameStats *stats = plugins.generate(BRINDLE_SOURCE_DIR "/samples/logs");
+    ASSERT_NE(stats, nullptr);
+    plugins.free(stats);
+  }
+  SampleSite site(1000, 8);
+  ASSERT_TRUE(site.ok);
+  size_t thinned = 0;
+  for (GSList *it = site.stats->players.list; it != nullptr; it = it->next) {
+    auto *player = static_cast<const PlayerStats *>(it->data);
+    std::vector<brindle::ChartPoint> points = site.history.points(player->sequence);
+    if (had[player->sequence].size() > 20) {
+      EXPECT_GE(points.size(), 4u) << player->name;
+      thinned++;
+    }
+    EXPECT_LE(points.size(), 9u) << player->name;
+    for (const brindle::ChartPoint &point : points) {
+      EXPECT_EQ(had[player->sequence].count({point.skill, point.weighted_skill}), 1u)
+          << player->name << " " << point.skill;
+    }
+    std::vector<brindle::ChartPoint> chart = brindle::chart_points(site.history, player);
+    if (!chart.empty()) {
+      EXPECT_EQ(std::memcmp(&chart.back().skill, &player->skill, sizeof(double)), 0);
+    }
+  }
+  EXPECT_GT(thinned, 10u);
 }
 
 TEST(RenderSite, LongLeaderboardsSplitIntoLinkedPagesWithTheBannedLast) {

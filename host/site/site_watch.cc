@@ -22,11 +22,38 @@ bool moves_rating(gint32 code) {
   }
 }
 
+// The other players the rule of a rating code reads, beside the actor.
+bool names_second(gint32 code) {
+  switch (code) {
+    case EVENT_KILL: case EVENT_TEAMKILL: case EVENT_TRIO_A: case EVENT_DAMAGE:
+    case EVENT_TRIO_C: case EVENT_PAIR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool names_third(gint32 code) { return code == EVENT_TRIO_A || code == EVENT_TRIO_C; }
+
+constexpr size_t kSlots = 1 << 13;
+
+// FNV-1a: cheap, and good enough to spread player keys over the slots.
+size_t slot_hash(const gchar *key) {
+  guint32 hash = 2166136261u;
+  for (const auto *c = reinterpret_cast<const unsigned char *>(key); *c != 0; c++) {
+    hash = (hash ^ *c) * 16777619u;
+  }
+  return hash & (kSlots - 1);
+}
+
 }  // namespace
 
 SiteWatch::SiteWatch(SkillHistory *history)
     : RatingLedger([this](const RatingChange &change) { on_change(change); }),
-      history_(history) {}
+      history_(history),
+      slots_(kSlots) {}
+
+SiteWatch::Slot &SiteWatch::slot_of(const gchar *key) { return slots_[slot_hash(key)]; }
 
 void SiteWatch::after_is_valid_log(const gchar *, int result) {
   if (result != 0) accepted_++;
@@ -45,7 +72,21 @@ void SiteWatch::after_parse_timestamp(const gchar *line, const gint32 *out_time,
 
 void SiteWatch::before_event(HostConfig *config, GameStats *stats, ParsedEvent *event,
                              PlayerRef *actor, PlayerRef *second) {
-  watching_ = moves_rating(event->code);
+  gint32 code = event->code;
+  watching_ = false;
+  if (!moves_rating(code)) return;
+  // Only the slots that this code resolves: another slot may hold a player
+  // of an earlier line, whose text is gone.
+  const gchar *keys[3] = {nullptr, nullptr, nullptr};
+  bool by_id = config->identity_mode == 1;
+  if (actor != nullptr) keys[0] = by_id ? actor->id : actor->name;
+  if (names_second(code) && second != nullptr) keys[1] = by_id ? second->id : second->name;
+  if (names_third(code) && !by_id && event->token_count > 4) keys[2] = event->tokens[4]->str;
+  for (const gchar *key : keys) {
+    if (key == nullptr) continue;
+    Slot &slot = slot_of(key);
+    if ((slot.named++ & (slot.stride - 1)) == 0) watching_ = true;
+  }
   if (watching_) RatingLedger::before_event(config, stats, event, actor, second);
 }
 
@@ -59,9 +100,10 @@ void SiteWatch::on_change(const RatingChange &change) {
   // An event without a time of its own happened at the last time read.
   if (!change.has_time && !has_latest_) return;
   gint32 time = change.has_time ? change.time : latest_;
-  history_->add(change.player->sequence,
-                {time, change.skill_before, change.weighted_skill_before},
-                {time, change.skill_after, change.weighted_skill_after});
+  Slot &slot = slot_of(change.key);
+  slot.stride = history_->add_numbered(change.player->sequence, slot.named - 1,
+                                       {time, change.skill_before, change.weighted_skill_before},
+                                       {time, change.skill_after, change.weighted_skill_after});
 }
 
 }  // namespace brindle

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "stats.h"
+
 namespace brindle {
 
 struct ChartPoint {
@@ -30,8 +32,14 @@ class SkillHistory {
   void add(gint32 sequence, const ChartPoint &point);
   void add(gint32 sequence, const ChartPoint &start, const ChartPoint &point);
 
-  // The kept points of `sequence` in order, ending with the latest values;
-  // empty when none was noted.
+  // The same for a change whose number `index` the caller counts (from 0,
+  // rising; numbers may be skipped). Returns the player's stride after it:
+  // a caller that only offers the multiples of it loses no kept point.
+  guint64 add_numbered(gint32 sequence, guint64 index, const ChartPoint &start,
+                       const ChartPoint &point);
+
+  // The kept points of `sequence` in order, ending with the latest values
+  // noted; empty when none was noted.
   std::vector<ChartPoint> points(gint32 sequence) const;
 
   // Whether any point of `sequence` was noted.
@@ -41,10 +49,13 @@ class SkillHistory {
   struct Track {
     std::vector<ChartPoint> kept;  // changes 0, stride, 2 * stride, ...
     ChartPoint last{};
-    guint64 seen = 0;    // changes noted so far
-    guint64 stride = 1;  // every stride-th change is kept
+    bool noted = false;      // any change noted
+    bool last_kept = false;  // `last` is kept.back()
+    guint64 next = 0;        // the number of the next change, for add()
+    guint64 stride = 1;      // every stride-th change is kept; a power of two
   };
-  void note(Track *track, const ChartPoint &point);
+  Track *track_of(gint32 sequence);
+  void note(Track *track, guint64 index, const ChartPoint &point);
   const Track *find(gint32 sequence) const;
 
   size_t capacity_;
@@ -52,6 +63,11 @@ class SkillHistory {
   // noted for every rating change of a run, so no hashing here.
   std::vector<Track> tracks_;
 };
+
+// The chart of `player`: the kept points, ending at the player's final
+// values. A watch that offers only some changes may not have noted the
+// last; then the final values stand at the player's last activity.
+std::vector<ChartPoint> chart_points(const SkillHistory &history, const PlayerStats *player);
 
 }  // namespace brindle
 
