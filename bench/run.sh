@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh: the benchmark. Builds brindle and the floor (Release), generates the
 # log directories when missing, then measures on the same files, runs
-# interleaved: brindle --format json, the fgets floor and the awk kill tally;
+# interleaved: brindle --format json, brindle check --format json, the fgets
+# floor and the awk kill tally;
 # the parser's share (parse_run: the same reading, every line through
 # parse_line and parse_timestamp, nothing counted); and brindle again over a
 # tenth of the lines with the same 64 players, for the growth of the peak
@@ -38,7 +39,7 @@ awk_version=$("$awk_bin" -W version 2>/dev/null | head -n 1 || true)
 
 echo "== build ($build, Release)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCH=ON > /dev/null
-cmake --build "$build" -j2 --target brindle floor parse_run > /dev/null
+cmake --build "$build" -j2 --target brindle parse_observer floor parse_run > /dev/null
 brindle="$build/bin/brindle"
 floor="$build/bin/floor"
 parse_run="$build/bin/parse_run"
@@ -60,6 +61,7 @@ info() { awk -v key="$2" '$1 == key { print $2 }' "$1/.make_logs"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 report="$work/report.json"
+checked="$work/check.json"
 
 # One timed run: appends "wall user sys peak_kib" to $work/NAME. The wall
 # time is taken around /usr/bin/time in microseconds (its own %e has only
@@ -84,6 +86,9 @@ lines=$(cat "$work/lines")
 "$awk_bin" -f "$here/kills.awk" "$big"/* | "$awk_bin" -F '\t' '{ n += $2 } END { print n + 0 }' > "$work/awk_kills"
 "$brindle" --format json -o "$report" "$big"
 brindle_kills=$(python3 -c 'import json,sys; print(sum(p["kills"] for p in json.load(open(sys.argv[1]))["players"]))' "$report")
+"$brindle" check --format json -o "$checked" "$big"
+check_lines=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["totals"]["lines"])' "$checked")
+[ "$check_lines" = "$lines" ] || { echo "run.sh: check counted $check_lines lines, the floor $lines" >&2; exit 1; }
 echo "kills generated $(awk '$1 == "code" && $2 == 19 { print $3 }' "$big/.make_logs"), awk tally $(cat "$work/awk_kills"), brindle $brindle_kills"
 
 echo "== $runs runs each, interleaved (warm page cache)"
@@ -91,6 +96,7 @@ for i in $(seq "$runs"); do
   timed floor "$floor" "$big"
   timed awk "$awk_bin" -f "$here/kills.awk" "$big"/*
   timed brindle "$brindle" --format json -o "$report" "$big"
+  timed check "$brindle" check --format json -o "$checked" "$big"
   timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
   timed site "$brindle" site "$work/site-out" "$big"
@@ -110,6 +116,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v fw="$(median floor 1)" -v fc="$(median floor 5)" -v fm="$(median floor 4)" \
     -v aw="$(median awk 1)" -v ac="$(median awk 5)" -v am="$(median awk 4)" \
     -v bw="$(median brindle 1)" -v bc="$(median brindle 5)" -v bm="$(median brindle 4)" \
+    -v cw="$(median check 1)" -v cc="$(median check 5)" -v cm="$(median check 4)" \
     -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
     -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" \
     -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" '
@@ -120,6 +127,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "awk: %s\n\n", awkv
     printf "%-22s %9s %9s %11s %10s %12s\n", "", "wall s", "cpu s", "peak KiB", "MiB/s", "lines/s"
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle --format json", bw, bc, bm, mib / bw, lines / bw
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle check", cw, cc, cm, mib / cw, lines / cw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "fgets floor", fw, fc, fm, mib / fw, lines / fw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
@@ -129,6 +137,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "brindle / floor (wall): %6.2f   target <= 3     %s\n", bw / fw, verdict(bw <= 3 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 0.5   %s\n", bw / aw, verdict(bw <= 0.5 * aw)
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
+    printf "check / brindle (wall): %6.2f   target <= 1.5   %s\n", cw / bw, verdict(cw <= 1.5 * bw)
     printf "parse only / floor (wall): %6.2f\n", pw / fw
     printf "site / plain run (wall): %6.2f   target <= 1.3   %s\n", ww / bw, verdict(ww <= 1.3 * bw)
   }'

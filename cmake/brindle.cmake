@@ -1,11 +1,18 @@
 # Helpers shared by every folder of the build.
 
-# brindle_plugin(NAME SOURCES...): a GModule plug-in. Built with hidden
-# visibility so that only the symbols marked BRINDLE_EXPORT leave it; the
-# host functions it calls stay undefined and are resolved from the program
-# that loads it.
+# brindle_plugin(NAME [TEST_ONLY] SOURCES...): a GModule plug-in. Built with
+# hidden visibility so that only the symbols marked BRINDLE_EXPORT leave it;
+# the host functions it calls stay undefined and are resolved from the
+# program that loads it. Installed into the plug-in folder, and listed in
+# the global property BRINDLE_INSTALLED_PLUGINS for the tests of the
+# installation, unless TEST_ONLY.
 function(brindle_plugin name)
-  add_library(${name} SHARED ${ARGN})
+  cmake_parse_arguments(P "TEST_ONLY" "" "" ${ARGN})
+  add_library(${name} SHARED ${P_UNPARSED_ARGUMENTS})
+  if(NOT P_TEST_ONLY)
+    install(TARGETS ${name} LIBRARY DESTINATION ${BRINDLE_INSTALL_PLUGINDIR})
+    set_property(GLOBAL APPEND PROPERTY BRINDLE_INSTALLED_PLUGINS ${name})
+  endif()
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden

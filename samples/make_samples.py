@@ -3,13 +3,22 @@
 # of a team-based game server (two teams, about sixteen players, several
 # maps). Deterministic: the same seed gives the same bytes. Run it from
 # anywhere; it writes beside itself:  python3 samples/make_samples.py
+#
+# With --real it writes samples/real-logs/ instead: the same games with
+# player tokens as real servers write them, NAME<uid><ID><TEAM>, where the
+# user number changes at every connect and the account id stays with the
+# player through renames; bots carry the id BOT and one guest plays from a
+# LAN (STEAM_ID_LAN). samples/real.ini reads them with platform_ids.
 import os
 import random
+import sys
 from datetime import datetime, timedelta
 
 SEED = 20251104
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "logs")
+REAL = "--real" in sys.argv[1:]
+OUT = os.path.join(HERE, "real-logs" if REAL else "logs")
+LAN_GUEST = "Guest"  # plays from a LAN in the real form
 
 RED = ["Alice", "Bruno", "Chiara", "Dmitri", "\u00c9lodie", "Farah", "Gus", "Hana"]
 BLUE = ["Ivo", "J\u00fcrgen", "Kenji", "Lena", "Mateo", "Nadia", "Oskar", "Priya"]
@@ -78,15 +87,37 @@ class Log:
         self.add('"%s<%s>" %s' % (name, team, rest))
 
 
+def account_of(who):
+    """The platform account id of a player in the real form."""
+    if who == LAN_GUEST:
+        return "STEAM_ID_LAN"
+    if who in BOTS:
+        return "BOT"
+    number = sum(ord(c) for c in who) * 7919 % 90000000 + 1000000
+    return "STEAM_0:%d:%d" % (len(who) % 2, number)
+
+
 class Match:
+    next_uid = 1  # user numbers count up across the files of a server
+
     def __init__(self, log):
         self.log = log
         self.team = {}
         self.names = {}   # base name -> name in use
+        self.uids = {}    # base name -> user number of the connection
         self.online = set()
 
+    def real_name(self, who, name):
+        if who not in self.uids:
+            self.uids[who] = Match.next_uid
+            Match.next_uid += 1
+        return "%s<%d><%s>" % (name, self.uids[who], account_of(who))
+
     def tok(self, who):
-        return self.names.get(who, who), self.team[who]
+        name = self.names.get(who, who)
+        if REAL:
+            name = self.real_name(who, name)
+        return name, self.team[who]
 
     def p(self, who, rest):
         name, team = self.tok(who)
@@ -99,6 +130,7 @@ class Match:
     def connect(self, who, team):
         self.team[who] = team
         self.online.add(who)
+        self.uids.pop(who, None)  # a new connection, a new user number
         address = "10.0.%d.%d:27005" % (random.randint(0, 9), random.randint(2, 250))
         self.p(who, CONNECT + '"%s"' % address)
         self.log.tick(1, 4)
@@ -112,11 +144,11 @@ class Match:
 
 
 def enemies_of(match, who):
-    return [o for o in match.online if match.team[o] != match.team[who]]
+    return [o for o in sorted(match.online) if match.team[o] != match.team[who]]
 
 
 def mates_of(match, who):
-    return [o for o in match.online if o != who and match.team[o] == match.team[who]]
+    return [o for o in sorted(match.online) if o != who and match.team[o] == match.team[who]]
 
 
 def play_round(match, number):
@@ -172,6 +204,8 @@ def play_round(match, number):
             match.p(who, SAY + '"%s"' % random.choice(CHAT))
         elif foes:
             bot = random.choice(BOTS)
+            if REAL:
+                bot = match.real_name(bot, bot)
             match.p(who, KILL + '"%s<NOTEAMBOT>"' % bot + ' with "%s"' % random.choice(WEAPONS))
     log.tick(2, 6)
     winner, loser = random.choice([("Red", "Blue"), ("Blue", "Red")])
@@ -197,6 +231,8 @@ def write_file(index, start, map_names):
     match = Match(log)
     renamed = False
     roster = [(p, "Red") for p in RED] + [(p, "Blue") for p in BLUE]
+    if REAL:
+        roster.append((LAN_GUEST, "Red"))
     random.shuffle(roster)
     for map_name in map_names:
         log.tick(5, 20)
@@ -220,7 +256,8 @@ def write_file(index, start, map_names):
                 who = random.choice(sorted(match.online - {BANNED}))
                 base = match.names.get(who, who)
                 new = base + "_" if not base.endswith("_") else base.rstrip("_")
-                match.p(who, NAME_CHANGE + '"%s<%s>"' % (new, match.team[who]))
+                new_token = match.real_name(who, new) if REAL else new
+                match.p(who, NAME_CHANGE + '"%s<%s>"' % (new_token, match.team[who]))
                 match.names[who] = new
         log.add('Rcon: "rcon 1234 "changelevel"" from "10.0.0.1:27015"')
     for who in sorted(match.online):

@@ -5,8 +5,14 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libglib2.0-dev googletest libgtest-dev
           libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata
-          libmstch-dev chromium chromium-driver python3-selenium)
+          dpkg-dev file man-db bash-completion)
 
+# brindle site renders mustache templates (libmstch); its browser test drives
+# Chromium through WebDriver from Debian's Python.
+packages+=(libmstch-dev chromium chromium-driver python3-selenium)
+
+# brindle --format sqlite links SQLite; its tests read the file with python3.
+packages+=(libsqlite3-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

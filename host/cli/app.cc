@@ -33,8 +33,9 @@ void apply_settings(const Settings &settings, HostConfig *config) {
   config->weapon_awards = new_weapon_awards(settings.award_weapons);
 }
 
-// Which plug-ins a command loads: parse needs the parser alone.
+// Which plug-ins a command loads: parse needs the parser alone, listen none.
 bool load_plugins(Session *session) {
+  if (session->options.command == Command::kListen) return true;
   std::string error;
   Modules &modules = session->modules;
   session->plugin_folder = plugin_folder(session->options.plugin_dir);
@@ -55,6 +56,12 @@ int run_command(Session *session) {
       return run_parse_command(session);
     case Command::kReport:
       return run_report_command(session);
+    case Command::kCheck:
+      return run_check_command(session);
+    case Command::kListen:
+      return run_listen_command(session);
+    case Command::kExplain:
+      return run_explain_command(session);
     case Command::kSite:
       return run_site_command(session);
     default:

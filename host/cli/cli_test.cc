@@ -3,52 +3,21 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
+#include "host/cli/cli_run.h"
 #include "host/report/json_check.h"
 #include "host/report/terminal_text.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using cli_run::brindle;
+using cli_run::Result;
 using json_check::has_line;
 using testing_support::TempDir;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built program in the source folder, so the sample paths resolve;
-// `input` becomes its standard input.
-Result brindle(const std::vector<std::string> &args, const std::string &input = "") {
-  TempDir dir;
-  std::string stdin_path = dir.write("stdin", input);
-  std::string command = "exec \"$0\" \"$@\" < '" + stdin_path + "'";
-  std::vector<const char *> argv = {"/bin/sh", "-c", command.c_str(),
-                                    BRINDLE_PLUGIN_DIR "/brindle"};
-  for (const auto &arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  Result result;
-  gchar *out = nullptr;
-  gchar *err = nullptr;
-  gint wait_status = 0;
-  GError *error = nullptr;
-  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                    G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait_status, &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
-    return result;
-  }
-  result.out = out;
-  result.err = err;
-  g_free(out);
-  g_free(err);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  return result;
-}
 
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
@@ -317,6 +286,356 @@ TEST(Cli, ParseReadsArgumentsOrStandardInput) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("line 1: " + kill + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  code    4 EVENT_LOG_START\n"), std::string::npos) << r.out;
+}
+
+// The value of `field` of the player whose `key_field` is `key_value`, from
+// the flattened JSON report; empty when there is no such player.
+std::string player_field(const std::string &flat, const std::string &key_field,
+                         const std::string &key_value, const std::string &field) {
+  for (const std::string &line : lines_of(flat)) {
+    std::string suffix = "]." + key_field + " = " + key_value;
+    if (line.rfind("players[", 0) != 0 || line.size() < suffix.size() ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    std::string prefix = line.substr(0, line.size() - suffix.size() + 2) + field + " = ";
+    for (const std::string &other : lines_of(flat)) {
+      if (other.rfind(prefix, 0) == 0) return other.substr(prefix.size());
+    }
+  }
+  return "";
+}
+
+TEST(Cli, PlatformIdsFoldReconnectsAndRenamesIntoOnePlayer) {
+  TempDir dir;
+  ASSERT_EQ(g_mkdir((dir.path + "/logs").c_str(), 0700), 0);
+  std::time_t t = testing_support::base_time();
+  auto at = [&](int s, const std::string &body) { return testing_support::line(t + s, body); };
+  const std::string ann3 = "\"Ann<3><STEAM_0:1:1><Red>\"", ann7 = "\"Ann<7><STEAM_0:1:1><Red>\"";
+  const std::string anna = "\"Anna<7><STEAM_0:1:1><Red>\"", bob = "\"Bob<4><STEAM_0:0:2><Blue>\"";
+  const std::string bot = "\"Bot<9><BOT><Blue>\"";
+  dir.write("logs/a.log",
+            testing_support::log_start(t) + at(1, ann3 + " connected, address \"1.2.3.4:5\"") +
+                at(2, bob + " connected, address \"1.2.3.5:5\"") +
+                at(3, ann3 + " killed " + bob + " with \"rocket\"") + at(4, ann3 + " disconnected") +
+                at(5, ann7 + " connected, address \"1.2.3.4:6\"") +
+                at(6, ann7 + " changed name to " + anna) +
+                at(7, anna + " killed " + bob + " with \"rocket\"") +
+                at(8, bob + " assisted " + anna + " killing " + bot) +
+                at(9, bot + " killed " + anna + " with \"knife\""));
+  std::string logs = dir.path + "/logs";
+  struct Mode {
+    const char *settings;
+    size_t players;
+    const char *key_field, *ann_key, *ann_kills, *bob_skill;
+  };
+  // By hand: Bob loses 10 then 9 to the two kills; the assist gains him the
+  // whole part of 5 x 1000/981 = 5 where the third player has a key
+  // (identity mode 0), and nothing where it has none (mode 1).
+  const Mode modes[] = {
+      {"[brindle]\nplatform_ids = true\n", 4, "name", "\"Ann\"", "1", "986.0"},
+      {"[brindle]\nplatform_ids = true\nidentity_mode = 1\n", 3, "id", "\"STEAM_0:1:1\"", "2",
+       "981.0"},
+  };
+  for (const Mode &mode : modes) {
+    std::string config = dir.write("brindle.ini", mode.settings);
+    Result r = brindle({"-c", config, "-f", "json", logs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string flat;
+    ASSERT_TRUE(json_check::flatten(r.out, &flat)) << flat;
+    EXPECT_TRUE(has_line(flat, "players [" + std::to_string(mode.players) + "]")) << flat;
+    EXPECT_EQ(player_field(flat, mode.key_field, mode.ann_key, "kills"), mode.ann_kills) << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bob\"", "deaths"), "2") << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bob\"", "skill"), mode.bob_skill) << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bob\"", "detail.trio_a_count"), "1") << flat;
+    EXPECT_EQ(player_field(flat, "name", "\"Bot\"", "id"), "\"Bot\"") << flat;
+  }
+  // In mode 1 the account keeps one record, shown by the name used most.
+  std::string config = dir.write("brindle.ini", modes[1].settings);
+  Result text = brindle({"-c", config, logs});
+  EXPECT_NE(text.out.find("\nAnn "), std::string::npos) << text.out;
+  // Without the setting the user numbers split the player.
+  Result plain = brindle({"-f", "json", logs});
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(plain.out, &flat)) << flat;
+  EXPECT_TRUE(has_line(flat, "players [5]")) << flat;
+  EXPECT_EQ(player_field(flat, "name", "\"Ann<3><STEAM_0:1:1>\"", "kills"), "1") << flat;
+}
+
+TEST(Cli, RealFormSamplesGiveOnePlayerPerAccount) {
+  // samples/real-logs: 17 accounts, a LAN guest known by two names and two
+  // bots, each known by its name.
+  Result r = brindle({"-c", "samples/real.ini", "-f", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(r.out, &flat)) << flat;
+  EXPECT_TRUE(has_line(flat, "players [21]"));
+  EXPECT_EQ(player_field(flat, "name", "\"Guest_\"", "id"), "\"Guest_\"");
+  EXPECT_EQ(player_field(flat, "name", "\"Bot_Alpha\"", "id"), "\"Bot_Alpha\"");
+}
+
+TEST(Cli, ParseShowsPlatformIdsWhenOn) {
+  TempDir dir;
+  std::string config = dir.write("brindle.ini", "[brindle]\nplatform_ids = true\n");
+  const std::string line =
+      "L 11/03/2025 - 19:47:55: \"Gu<es>t<9><STEAM_ID_LAN><Red>\" killed \"Bob<12><[U:1:5]><Blue>\" with \"x\"";
+  Result r = brindle({"-c", config, "parse", line});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("player: name \"Gu<es>t\", team \"Red\", user \"9\", id \"Gu<es>t\" (no "
+                       "account: known by name)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("player: name \"Bob\", team \"Blue\", user \"12\", id \"[U:1:5]\"\n"),
+            std::string::npos)
+      << r.out;
+  Result off = brindle({"parse", line});
+  EXPECT_NE(off.out.find("player: name \"Bob<12><[U:1:5]>\", team \"Blue\"\n"), std::string::npos)
+      << off.out;
+}
+
+TEST(Cli, CheckOnTheSamplesInBothFormats) {
+  Result r = brindle({"-c", kSamples, "check"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("brindle check: samples/logs\n  files read  6, skipped 0; lines ", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nL1103000.log yes "), std::string::npos) << r.out;
+  r = brindle({"-c", kSamples, "-f", "json", "check", "--strict"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string f;
+  ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+  EXPECT_TRUE(has_line(f, "files [6]")) << f.substr(0, 2000);
+  EXPECT_TRUE(has_line(f, "files[5].file = \"L1108005.log\""));
+  EXPECT_TRUE(has_line(f, "totals.files_skipped = 0"));
+}
+
+// A skipped file: the report's header counts it and points to check, which
+// tells why; --strict turns it into exit status 3.
+TEST(Cli, SkippedFileInTheReportHeaderAndCheckStrict) {
+  TempDir dir;
+  std::time_t t = std::time(nullptr);
+  dir.write("a.log", testing_support::log_start(t));
+  dir.write("b.log", "\xEF\xBB\xBF" + testing_support::log_start(t));
+  Result r = brindle({dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  files read  1          bytes read  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  skipped     1 (brindle check tells why)\n"), std::string::npos)
+      << r.out;
+
+  r = brindle({"check", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  b.log: bad-time: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF)\n"),
+            std::string::npos)
+      << r.out;
+  r = brindle({"check", "--strict", dir.path});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.out.find("b.log"), std::string::npos) << r.out;
+
+  // Without the skipped file the header says so, and --strict is content.
+  g_unlink((dir.path + "/b.log").c_str());
+  r = brindle({dir.path});
+  EXPECT_NE(r.out.find("\n  skipped     0\n"), std::string::npos) << r.out;
+  r = brindle({"--strict", "check", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Cli, CheckExitStatuses) {
+  Result r = brindle({"check", "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("\nbrindle: no statistics: cannot read the log directory "
+                       "\"/nonexistent/logs\""),
+            std::string::npos)
+      << r.err;
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"check", "a", "b"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
+           {"check", "-f", "sqlite"}}) {
+    r = brindle(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_EQ(r.out, "");
+  }
+  TempDir dir;
+  std::string ini = dir.write("bad.ini", "[brindle]\nmax_log_age_months = many\n");
+  r = brindle({"-c", ini, "check"});
+  EXPECT_EQ(r.status, 2) << r.err;
+
+  // The observer module missing from the plug-in folder.
+  for (const char *name : {"logscan", "tallier", "ranker"}) {
+    std::string target = testing_support::plugin_path(name);
+    ASSERT_EQ(symlink(target.c_str(), (dir.path + "/lib" + name + ".so").c_str()), 0);
+  }
+  r = brindle({"-c", kSamples, "--plugin-dir", dir.path, "check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("brindle: cannot load an observer module: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("libparse_observer.so"), std::string::npos) << r.err;
+}
+
+// --- brindle explain ---
+
+// The scalars of a flattened document: path -> VALUE of each `path = VALUE`.
+std::map<std::string, std::string> flat_values(const std::string &flat) {
+  std::map<std::string, std::string> values;
+  for (const std::string &line : lines_of(flat)) {
+    size_t at = line.find(" = ");
+    if (at != std::string::npos) values.emplace(line.substr(0, at), line.substr(at + 3));
+  }
+  return values;
+}
+
+// A JSON string literal as flatten prints it, back to its bytes (the
+// sample names need no more than \uXXXX of the first plane).
+std::string unquote(const std::string &literal) {
+  std::string out;
+  for (size_t i = 1; i + 1 < literal.size(); i++) {
+    if (literal[i] != '\\') {
+      out += literal[i];
+    } else if (literal[++i] == 'u') {
+      char utf8[8];
+      gunichar c = static_cast<gunichar>(std::stoul(literal.substr(i + 1, 4), nullptr, 16));
+      out.append(utf8, static_cast<size_t>(g_unichar_to_utf8(c, utf8)));
+      i += 4;
+    } else {
+      out += literal[i];
+    }
+  }
+  return out;
+}
+
+// For every player of the samples, by name and (with platform ids) by
+// account id: the start, each change's values and the next one's, and the
+// final values chain bit for bit (flatten prints each double in its
+// shortest round-trip form), ending at the report's values.
+TEST(Cli, ExplainChainsEveryPlayerToTheReportsValues) {
+  const struct {
+    const char *ini;
+    const char *key;
+  } runs[] = {{kSamples, "name"}, {"samples/real.ini", "id"}};
+  for (const auto &run : runs) {
+    std::string report;
+    Result r = brindle({"-c", run.ini, "-f", "json"});
+    ASSERT_TRUE(json_check::flatten(r.out, &report)) << r.err << report;
+    std::vector<std::string> keys = player_values(report, run.key);
+    std::vector<std::string> skills = player_values(report, "skill");
+    std::vector<std::string> weighted = player_values(report, "weighted_skill");
+    ASSERT_GE(keys.size(), 16u) << run.ini;
+    ASSERT_EQ(skills.size(), keys.size());
+    // One document of every player's explanation, read in one go.
+    std::string all = "[";
+    for (size_t p = 0; p < keys.size(); p++) {
+      r = brindle({"-c", run.ini, "-f", "json", "explain", unquote(keys[p])});
+      ASSERT_EQ(r.status, 0) << keys[p] << r.err;
+      all += (p ? "," : "") + r.out;
+    }
+    std::string f;
+    ASSERT_TRUE(json_check::flatten(all + "]", &f)) << f;
+    std::map<std::string, std::string> v = flat_values(f);
+    size_t total_changes = 0;
+    for (size_t p = 0; p < keys.size(); p++) {
+      const std::string &key = keys[p];
+      std::string doc = "[" + std::to_string(p) + "].";
+      EXPECT_EQ(v[doc + "player"], key);
+      size_t n = std::stoul(f.substr(f.find("\n" + doc + "changes [") + doc.size() + 10));
+      total_changes += n;
+      std::string skill = v[doc + "start.skill"];
+      std::string wskill = v[doc + "start.weighted_skill"];
+      EXPECT_EQ(skill, "1000.0") << key;
+      for (size_t i = 0; i < n; i++) {
+        std::string at = doc + "changes[" + std::to_string(i) + "].";
+        EXPECT_EQ(v[at + "skill[0]"], skill) << key << " " << i;
+        EXPECT_EQ(v[at + "weighted_skill[0]"], wskill) << key << " " << i;
+        skill = v[at + "skill[1]"];
+        wskill = v[at + "weighted_skill[1]"];
+      }
+      EXPECT_EQ(v[doc + "final.skill"], skill) << key;
+      EXPECT_EQ(v[doc + "final.weighted_skill"], wskill) << key;
+      EXPECT_EQ(skill, skills[p]) << key;
+      EXPECT_EQ(wskill, weighted[p]) << key;
+    }
+    EXPECT_GT(total_changes, 500u) << run.ini;
+  }
+}
+
+TEST(Cli, ExplainTextShowsTheLastChangesAndASummary) {
+  Result r = brindle({"-c", kSamples, "--top", "3", "explain", "Alice"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("brindle explain: Alice\n  display name  Alice\n"
+                        "  start         skill 1000.00  weighted skill 1000.00\n  final  ",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find(" (the last 3 below)\n\nChanges, oldest first\nTime "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nTotal change by event\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nEVENT_KILL      killer "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nEvents that named the player and changed nothing: "),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\n  banned "), std::string::npos) << r.out;
+  size_t rows = 0;
+  for (const std::string &line : lines_of(r.out)) rows += line.rfind("2025-11-", 0) == 0;
+  EXPECT_EQ(rows, 3u);
+}
+
+TEST(Cli, ExplainUnknownPlayerIsExitOneWithSuggestions) {
+  const struct {
+    std::string player;
+    std::string err;
+  } cases[] = {
+      {"alice", "brindle: no player \"alice\" in samples/logs; did you mean \"Alice\"?\n"},
+      {"Chiar", "brindle: no player \"Chiar\" in samples/logs; did you mean \"Chiara\" or "
+                "\"Chiara_\"?\n"},
+      // Keys that hold it, ignoring case; five at most.
+      {"a", "brindle: no player \"a\" in samples/logs; did you mean \"Alice\", "
+            "\"Bot_Alpha\", \"Bot_Bravo\", \"Cheater\" or \"Chiara\"?\n"},
+      {"\x1b]0;Z\x07", "brindle: no player \"\\x1b]0;Z\\x07\" in samples/logs\n"},
+  };
+  for (const auto &c : cases) {
+    Result r = brindle({"-c", kSamples, "explain", c.player});
+    EXPECT_EQ(r.status, 1) << c.player;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  // Keyed by account id, a player is offered for its name.
+  Result r = brindle({"-c", "samples/real.ini", "explain", "kenji"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "brindle: no player \"kenji\" in samples/real-logs; did you mean "
+                   "\"STEAM_0:1:4935743\" (Kenji)?\n");
+  r = brindle({"-c", "samples/real.ini", "--top", "1", "explain", "STEAM_0:1:4935743"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("brindle explain: STEAM_0:1:4935743\n  display name  Kenji\n", 0), 0u)
+      << r.out;
+
+  r = brindle({"-c", kSamples, "explain", "Alice", "/nonexistent/logs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("brindle: no statistics: "), std::string::npos) << r.err;
+}
+
+// A player whose name holds a control byte and a byte that is no UTF-8.
+TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
+  TempDir dir;
+  std::time_t t = testing_support::base_time();
+  const std::string name = "Ann\x01\xff";
+  std::string kill = "\"" + name + "<Red>\" killed \"Bob<Blue>\" with \"knife\"";
+  dir.write("L0615000.log", testing_support::log_start(t) + testing_support::line(t + 1, kill));
+  Result r = brindle({"explain", name, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("brindle explain: Ann\\x01\\xff\n  display name  Ann\\x01\\xff\n", 0), 0u)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x01'), std::string::npos);
+  EXPECT_EQ(r.out.find('\xff'), std::string::npos);
+  r = brindle({"-f", "json", "explain", name, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"player\":\"Ann\\u0001\\u00ff\","
+                        "\"display_name\":\"Ann\\u0001\\u00ff\"",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
+                       "\"skill\":[1000.0,1010.0],\"weighted_skill\":[1000.0,1010.0]}"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

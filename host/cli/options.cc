@@ -141,6 +141,11 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
   if (options.strict && c != Command::kCheck) return refuse("--strict");
   if (options.ledger && (c != Command::kReport || options.format != ReportFormat::kSqlite))
     return refuse("--ledger (it goes with --format sqlite)");
+  if (c == Command::kReport && options.format == ReportFormat::kSqlite &&
+      options.output_path.empty()) {
+    *error = "--format sqlite writes a database file: name it with -o FILE";
+    return false;
+  }
   if (raw.progress && raw.no_progress) {
     *error = "--progress and --no-progress exclude each other";
     return false;

@@ -103,7 +103,7 @@ TEST(Options, UsageErrors) {
       {"listen", "a", "b"}, {"check", "a", "b"},
       {"check", "-f", "sqlite"}, {"site", "o", "-f", "json"}, {"site", "o", "-o", "x"},
       {"--theme", "t"},    {"--bind", "x"},  {"--strict"},   {"--ledger"},
-      {"check", "--top", "3"}, {"--progress", "--no-progress"},
+      {"check", "--top", "3"}, {"--progress", "--no-progress"}, {"-f", "sqlite"},
   };
   for (const auto &args : cases) {
     Options o;

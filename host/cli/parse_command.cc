@@ -2,16 +2,16 @@
 #include "host/cli/parse_command.h"
 
 #include "host/cli/commands.h"
+#include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
 
-#include <cstdarg>
 #include <ctime>
 
 #include "host/report/event_names.h"
 #include "host/platform/plugin_loader.h"
 #include "host/report/terminal_text.h"
-#include "host/report/tree_text.h"
+#include "host/report/text_format.h"
 
 namespace brindle {
 
@@ -36,25 +36,19 @@ std::string describe_time(ParseTimestampFn parse_timestamp, const std::string &l
     if (localtime_r(&t, &local) != nullptr) {
       std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local);
     }
-    return format("%s (%d calendar seconds)", text, calendar);
+    return format_text("%s (%d calendar seconds)", text, calendar);
   }
   if (calendar == untouched) return "none: the line does not begin with \"L \"";
-  return format("rejected: the prefix gives no time from 1970 to 2038 (%d)", calendar);
+  return format_text("rejected: the prefix gives no time from 1970 to 2038 (%d)", calendar);
 }
 
 }  // namespace
 
 bool bind_parser_functions(GModule *logscan, ParserFunctions *functions, std::string *error) {
-  gpointer parse_line = plugin_symbol(logscan, "parse_line", error);
-  gpointer parse_player = parse_line ? plugin_symbol(logscan, "parse_player", error) : nullptr;
-  gpointer parse_timestamp =
-      parse_player ? plugin_symbol(logscan, "parse_timestamp", error) : nullptr;
-  gpointer is_valid_log = parse_timestamp ? plugin_symbol(logscan, "is_valid_log", error) : nullptr;
-  if (is_valid_log == nullptr) return false;
-  functions->parse_line = reinterpret_cast<ParseLineFn>(parse_line);
+  if (!bind_first_line_parser(logscan, functions, error)) return false;
+  gpointer parse_player = plugin_symbol(logscan, "parse_player", error);
+  if (parse_player == nullptr) return false;
   functions->parse_player = reinterpret_cast<ParsePlayerFn>(parse_player);
-  functions->parse_timestamp = reinterpret_cast<ParseTimestampFn>(parse_timestamp);
-  functions->is_valid_log = reinterpret_cast<IsValidLogFn>(is_valid_log);
   return true;
 }
 
@@ -76,24 +70,32 @@ std::string LineInspector::players_of(guint32 index) {
   g_string_append_len(copy_, token->str, static_cast<gssize>(token->len));
   PlayerRef ref{};
   if (functions_.parse_player(copy_, &ref, config_) == 0) return "";
+  if (platform_ids_ && apply_platform_ids(copy_, &ref)) {
+    return "  player: name " + quoted(ref.name) + ", team " + quoted(ref.team) + ", user " +
+           quoted(ref.aux_id) + ", id " + quoted(ref.id) +
+           (ref.id == ref.name ? " (no account: known by name)" : "");
+  }
   return "  player: name " + quoted(ref.name) + ", team " + quoted(ref.team);
 }
 
 std::string LineInspector::describe(const std::string &line, unsigned number) {
   std::string shown = line;
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-  std::string out = format("line %u: ", number) + terminal_safe(shown.data(), shown.size()) + "\n";
+  std::string out =
+      format_text("line %u: ", number) + terminal_safe(shown.data(), shown.size()) + "\n";
 
   event_.token_count = 0;
   int result = functions_.parse_line(line.c_str(), &event_, config_);
   const char *name = event_code_name(event_.code);
-  out += format("  result  %d (%s)\n", result, result != 0 ? "cut and classified" : "rejected");
-  out += format("  code    %d %s\n", event_.code, name != nullptr ? name : "(no such event code)");
+  out += format_text("  result  %d (%s)\n", result,
+                     result != 0 ? "cut and classified" : "rejected");
+  out += format_text("  code    %d %s\n", event_.code,
+                     name != nullptr ? name : "(no such event code)");
   // A rejected line leaves token_count unset; the tokens it did read are
   // still shown, since they tell where the reading stopped.
   guint32 shown_tokens = PARSED_EVENT_TOKENS;
   if (result != 0) {
-    out += format("  tokens  %u\n", event_.token_count);
+    out += format_text("  tokens  %u\n", event_.token_count);
     shown_tokens = event_.token_count < PARSED_EVENT_TOKENS ? event_.token_count
                                                             : PARSED_EVENT_TOKENS;
   } else {
@@ -102,12 +104,24 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
   for (guint32 i = 0; i < shown_tokens; i++) {
     const GString *token = event_.tokens[i];
     if (result == 0 && token->len == 0) continue;
-    out += format("  [%u] ", i) + quoted(token->str, token->len) +
-           format(" (%zu bytes)", static_cast<size_t>(token->len)) + players_of(i) + "\n";
+    out += format_text("  [%u] ", i) + quoted(token->str, token->len) +
+           format_text(" (%zu bytes)", static_cast<size_t>(token->len)) + players_of(i) + "\n";
   }
   out += "  time    " + describe_time(functions_.parse_timestamp, line, config_) + "\n";
   bool opens_log = functions_.is_valid_log(line.c_str(), config_) != 0;
-  out += format("  as a file's first line: %s\n", opens_log ? "accepted" : "rejected");
+  if (opens_log) {
+    out += "  as a file's first line: accepted\n";
+    return out;
+  }
+  // Why, in the words of brindle check; the line's bytes stand for the
+  // file's first bytes.
+  FirstLineVerdict verdict = explain_rejected_first_line(
+      functions_, line.c_str(), line.substr(0, 512), config_, std::time(nullptr));
+  out += std::string("  as a file's first line: rejected: ") + skip_reason_name(verdict.reason) +
+         ": " + terminal_safe(verdict.detail.data(), verdict.detail.size()) + "\n";
+  if (!verdict.hint.empty()) {
+    out += "    hint: " + terminal_safe(verdict.hint.data(), verdict.hint.size()) + "\n";
+  }
   return out;
 }
 
@@ -139,6 +153,7 @@ int run_parse_command(Session *session) {
     return kExitUsage;
   }
   LineInspector inspector(functions, &session->config);
+  inspector.show_platform_ids(session->settings.platform_ids);
   const Options &options = session->options;
   std::string out;
   if (options.parse_lines.empty()) {

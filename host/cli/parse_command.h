@@ -10,15 +10,14 @@
 #include <cstdio>
 #include <string>
 
+#include "host/check/first_line.h"
 #include "plugin_api.h"
 
 namespace brindle {
 
-struct ParserFunctions {
-  ParseLineFn parse_line = nullptr;
+// The first-line tests' exports (host/check/first_line.h) and parse_player.
+struct ParserFunctions : FirstLineParser {
   ParsePlayerFn parse_player = nullptr;
-  ParseTimestampFn parse_timestamp = nullptr;
-  IsValidLogFn is_valid_log = nullptr;
 };
 
 // Binds the logscan exports that `brindle parse` calls. Returns true; false
@@ -39,6 +38,9 @@ class LineInspector {
   // from the line is escaped for the terminal.
   std::string describe(const std::string &line, unsigned number);
 
+  // Players are also shown as the platform_ids setting reads them.
+  void show_platform_ids(bool on) { platform_ids_ = on; }
+
  private:
   std::string players_of(guint32 index);
 
@@ -46,6 +48,7 @@ class LineInspector {
   HostConfig *config_;
   ParsedEvent event_{};
   GString *copy_;
+  bool platform_ids_ = false;
 };
 
 // Describes every line of `input` (read whole, however long) in order.

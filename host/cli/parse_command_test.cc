@@ -46,7 +46,10 @@ TEST_F(ParseCommand, KillLineShowsCodeTokensPlayersAndTime) {
   EXPECT_TRUE(has(d, "  time    2026-06-15 12:00:00 CEST (" + std::to_string(t) +
                          " calendar seconds)\n"))
       << d;
-  EXPECT_TRUE(has(d, "  as a file's first line: rejected\n")) << d;
+  EXPECT_TRUE(has(d, "  as a file's first line: rejected: not-log-start: the first line is not "
+                     "a log's start line")) << d;
+  EXPECT_TRUE(has(d, "\n    hint: the first line is a log line but not a log's start line: " +
+                         testing_support::prefix(t) + "\"Alice<Red>\" killed")) << d;
 }
 
 TEST_F(ParseCommand, RejectedLinesSayWhy) {
@@ -78,6 +81,37 @@ TEST_F(ParseCommand, ControlBytesAndFirstLines) {
   d = describe(testing_support::log_start(t));
   EXPECT_TRUE(has(d, "  code    4 EVENT_LOG_START\n")) << d;
   EXPECT_TRUE(has(d, "  as a file's first line: accepted\n")) << d;
+}
+
+// The same reasons and hints as brindle check, for a line given as a first line.
+TEST_F(ParseCommand, RejectedFirstLinesSayWhichTest) {
+  std::time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  local.tm_mon -= 3;
+  local.tm_mday = 15;
+  local.tm_isdst = -1;
+  std::time_t three_back = std::mktime(&local);
+  plugins.config.max_log_age_months = 2;
+  struct Row {
+    std::string line;
+    std::string says;
+  } rows[] = {
+      {"\xEF\xBB\xBF" + testing_support::log_start(now),
+       "rejected: bad-time: the first line does not begin with \"L \" and a time such as "
+       "\"L 12/24/2026 - 07:30:00: \"\n    hint: the file begins with a UTF-8 byte-order mark "
+       "(EF BB BF)\n"},
+      {"L 06/15/26 - 12:00:00: Log file started (x)\n",
+       "rejected: bad-time: the time prefix of the first line gives no time from 1970 to 2038\n"},
+      {testing_support::log_start(three_back),
+       "rejected: too-old: the log is of "},
+      {testing_support::log_start(three_back), "3 months back, more than max_log_age_months 2"},
+      {testing_support::log_start(now), "  as a file's first line: accepted\n"},
+  };
+  for (const Row &row : rows) {
+    std::string d = describe(row.line);
+    EXPECT_TRUE(has(d, row.says)) << d;
+  }
 }
 
 TEST_F(ParseCommand, StreamDescribesEveryLineInOrder) {

@@ -1,6 +1,8 @@
 // report_command.cc: the plain run: the engine over LOG_DIR, then the text
-// or JSON report.
+// or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
+#include "host/cli/sqlite_report_command.h"
+#include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_json.h"
@@ -12,23 +14,22 @@ namespace brindle {
 int run_report_command(Session *session) {
   Engine engine;
   if (!bind_engine(*session, &engine)) return kExitUsage;
+  if (session->options.format == ReportFormat::kSqlite) return run_sqlite_report(session, engine);
+  const Options &options = session->options;
+  AcceptedFiles accepted;
+  if (options.format == ReportFormat::kText) session->observers.subscribe(&accepted);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
-  const Options &options = session->options;
   HostConfig *config = &session->config;
-  if (options.format == ReportFormat::kSqlite) {
-    engine.release(config, stats);
-    report_error("--format sqlite is not available in this build");
-    return kExitUsage;
-  }
   std::string report;
   if (options.format == ReportFormat::kJson) {
     report = render_json_report(stats, config);
   } else {
     TextReportOptions text;
     text.log_dir = config->log_dir;
-    text.files_read = host_call_counts().listed_files;
+    text.files_read = accepted.read();
+    text.files_skipped = accepted.skipped(host_call_counts());
     text.top = options.top;
     report = render_text_report(stats, config, text);
   }

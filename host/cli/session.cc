@@ -28,6 +28,13 @@ bool bind_engine(const Session &session, Engine *engine) {
 }
 
 GameStats *run_engine(Session *session, const Engine &engine) {
+  if (session->settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
+  std::string error;
+  if (session->observers.wanted() &&
+      !session->observers.install(session->plugin_folder, &session->config, &error)) {
+    report_error("cannot load an observer module: %s", error.c_str());
+    return nullptr;
+  }
   session->config.log_dir = session->log_dir.c_str();
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);
   if (stats == nullptr) {

@@ -10,6 +10,8 @@
 
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
+#include "host/observe/observers.h"
+#include "host/observe/platform_ids.h"
 #include "host_config.h"
 #include "plugin_api.h"
 
@@ -19,6 +21,7 @@ enum ExitStatus {
   kExitReport = 0,     // the command did its work (a report was written)
   kExitNoReport = 1,   // no statistics, or the output could not be written
   kExitUsage = 2,      // usage, configuration or plug-in error
+  kExitSkipped = 3,    // check --strict: a file was not read
 };
 
 // The loaded plug-ins; closes whatever was opened.
@@ -38,10 +41,14 @@ struct Session {
   std::string plugin_folder;  // where the plug-ins were loaded from
   Modules modules;
   // Set up from the settings; parser_module and skill_module hold logscan
-  // and ranker. A command that observes a run puts its own modules there
-  // for that run.
+  // and ranker, or the observer modules while `observers` is installed.
   HostConfig config{};
   std::string log_dir;  // LOG_DIR, or the configuration's log_dir
+  // A command that watches the run subscribes here before run_engine,
+  // which installs the observer modules when anything subscribed.
+  // Declared after `config`, which its destructor restores.
+  Observers observers;
+  PlatformIds platform_ids;  // subscribed first when the setting is on
 };
 
 // The engine's two exports, bound from the loaded tallier.
@@ -54,9 +61,11 @@ struct Engine {
 // missing export on standard error.
 bool bind_engine(const Session &session, Engine *engine);
 
-// One run of the engine over session->log_dir with session->config.
-// Returns the tree, or null after reporting on standard error that the log
-// directory cannot be read.
+// One run of the engine over session->log_dir with session->config, with
+// the observers installed when a command subscribed or platform_ids is on.
+// Returns the tree, or null after reporting on standard error why there is
+// none (the log directory cannot be read, or an observer module cannot be
+// loaded).
 GameStats *run_engine(Session *session, const Engine &engine);
 
 }  // namespace brindle

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "host/cli/commands.h"
-#include "host/observe/observers.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/site/site_output.h"
@@ -32,36 +31,28 @@ int run_site_command(Session *session) {
   if (!bind_engine(*session, &engine)) return kExitUsage;
   SkillHistory history;
   SiteWatch watch(&history);
-  GameStats *stats = nullptr;
-  {
-    Observers observers;
-    watch.subscribe_to(&observers);
-    if (!observers.install(session->plugin_folder, &session->config, &error)) {
-      report_error("cannot watch the run: %s", error.c_str());
-      return kExitUsage;
-    }
-    stats = run_engine(session, engine);
-    if (stats == nullptr) return kExitNoReport;
+  watch.subscribe_to(&session->observers);
+  GameStats *stats = run_engine(session, engine);
+  if (stats == nullptr) return kExitNoReport;
 
-    SiteRun run;
-    run.files_read = watch.files_accepted();
-    unsigned listed = host_call_counts().listed_files;
-    run.files_skipped = listed > run.files_read ? listed - run.files_read : 0;
-    run.has_span = watch.has_span();
-    run.first_time = watch.first_time();
-    run.last_time = watch.last_time();
-    run.made_at = std::time(nullptr);
-    bool written = render_site(stats, &session->config, run, history, files,
-                               [&writer, &error](const std::string &path, const std::string &text) {
-                                 return writer.write(path, text, &error);
-                               });
-    // The awards' holders point into the tree: the site is complete before
-    // the tree goes back to the engine.
-    engine.release(&session->config, stats);
-    if (!written) {
-      report_error("%s", error.c_str());
-      return kExitNoReport;
-    }
+  SiteRun run;
+  run.files_read = watch.files().read();
+  run.files_skipped = watch.files().skipped(host_call_counts());
+  run.has_span = watch.has_span();
+  run.first_time = watch.first_time();
+  run.last_time = watch.last_time();
+  run.made_at = std::time(nullptr);
+  run.platform_ids = session->settings.platform_ids;
+  bool written = render_site(stats, &session->config, run, history, files,
+                             [&writer, &error](const std::string &path, const std::string &text) {
+                               return writer.write(path, text, &error);
+                             });
+  // The awards' holders point into the tree: the site is complete before
+  // the tree goes back to the engine.
+  engine.release(&session->config, stats);
+  if (!written) {
+    report_error("%s", error.c_str());
+    return kExitNoReport;
   }
   if (!writer.commit(&error)) {
     report_error("%s", error.c_str());

@@ -1,9 +1,9 @@
 // observers.h: watching a run through the observer modules. A command
-// subscribes what it needs to an Observers set and installs it into the
-// session before the engine runs: the parse observer then stands in for
+// subscribes what it needs to the session's Observers set, which is
+// installed before the engine runs: the parse observer then stands in for
 // logscan and the skill observer for ranker, each forwarding to the real
-// plug-in and calling every subscriber in the order subscribed. A plain
-// run installs nothing and loads neither module.
+// plug-in and calling every subscriber in the order subscribed. A module
+// nobody subscribed to is not loaded: the JSON report loads neither.
 #ifndef BRINDLE_HOST_OBSERVERS_H
 #define BRINDLE_HOST_OBSERVERS_H
 
@@ -56,6 +56,11 @@ class Observers {
   // Subscribers are borrowed and must outlive the run.
   void subscribe(ParseSubscriber *subscriber) { parse_.push_back(subscriber); }
   void subscribe(SkillSubscriber *subscriber) { skill_.push_back(subscriber); }
+  // Before every other: a subscriber that adapts what the parser returns,
+  // so the others see the adapted result.
+  void subscribe_front(ParseSubscriber *subscriber) { parse_.insert(parse_.begin(), subscriber); }
+  // True when any subscriber waits for install().
+  bool wanted() const { return !parse_.empty() || !skill_.empty(); }
 
   // Loads the modules that have subscribers from `folder` and puts them in
   // config->parser_module and config->skill_module in place of the real

@@ -98,6 +98,21 @@ TEST(Observers, ModuleWithoutItsRealPluginFails) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A run over `dir` with `ledger` watching through `observers`; null (after
+// a failure) when the observers cannot be installed or the run fails.
+GameStats *watched_run(Plugins *plugins, brindle::RatingLedger *ledger,
+                       brindle::Observers *observers, const std::string &dir) {
+  ledger->subscribe_to(observers);
+  std::string error;
+  if (!observers->install(BRINDLE_PLUGIN_DIR, &plugins->config, &error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  GameStats *stats = plugins->generate(dir);
+  EXPECT_NE(stats, nullptr);
+  return stats;
+}
+
 struct Chain {
   bool started = false;
   double skill = 0.0, weighted = 0.0;  // the last value seen
@@ -180,10 +195,7 @@ TEST(RatingLedger, ReportsRolesOthersTimeAndWeapon) {
     seen.push_back(row);
   });
   brindle::Observers observers;
-  ledger.subscribe_to(&observers);
-  std::string error;
-  ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
-  GameStats *stats = plugins.generate(dir.path);
+  GameStats *stats = watched_run(&plugins, &ledger, &observers, dir.path);
   ASSERT_NE(stats, nullptr);
   const std::vector<std::string> expected = {
       "Ann actor code 19 line 2 others Bob t+1 rocket w1.500000 1000.000000->1010.000000",
@@ -192,6 +204,57 @@ TEST(RatingLedger, ReportsRolesOthersTimeAndWeapon) {
   };
   EXPECT_EQ(seen, expected);
   plugins.free(stats);
+}
+
+// Each record a call names but leaves as it was is reported once, with the
+// rule's reason; "key role code reason" per report, in mode 0 then mode 1.
+TEST(RatingLedger, ReportsWhyANamedRecordStayedTheSame) {
+  std::time_t t = testing_support::base_time();
+  auto l = [&](int s, const char *body) { return testing_support::line(t + s, body); };
+  std::string log = testing_support::log_start(t) +
+                    l(1, "\"Ann<Red>\" connected, address \"10.0.0.2:27005\"") +
+                    l(2, "\"Ann<Red>\" killed \"Cheater<Blue>\" with \"rocket\"") +
+                    l(3, "\"Ann<Red>\" hurt \"Bob<Blue>\" for 30.0") +
+                    l(4, "\"Ann<Red>\" hurt \"Ann<Blue>\" for 30.0") +
+                    l(5, "\"Ann<Red>\" killed \"Cid<Red>\" with \"knife\"") +
+                    l(6, "\"Ann<Red>\" hurt \"Bob<Blue>\" for 0") +
+                    l(7, "\"Ann<Red>\" killed \"Bot<NOTEAMBOT>\" with \"rocket\"") +
+                    l(8, "\"Ann<Red>\" assisted \"Bob<Red>\" killing \"Cid<Blue>\"");
+  struct Row {
+    gint32 mode;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {0,
+       {"Ann actor 12 no_rule", "Ann actor 19 banned", "Cheater second 19 banned",
+        "Bob second 36 not_moved", "Ann actor 36 same_player", "Cid second 19 not_moved",
+        "Ann actor 36 nothing_moved", "Bob second 36 not_moved",
+        "Bob second 34 not_moved", "Cid third 34 not_moved"}},
+      // One record for all: it takes the name of the line's player, a kill
+      // moves value from it to itself, and the third player has no key.
+      {1,
+       {"40417 actor 12 no_rule", "40417 actor 19 banned", "40417 actor 36 same_player",
+        "40417 actor 36 same_player", "40417 actor 36 same_player", "40417 actor 19 nothing_moved",
+        "40417 actor 34 player_missing"}},
+  };
+  for (const Row &row : rows) {
+    TempDir dir;
+    dir.write("a.log", log);
+    Plugins plugins;
+    sample_settings(&plugins);
+    plugins.config.identity_mode = row.mode;
+    std::vector<std::string> seen;
+    brindle::RatingLedger ledger([](const brindle::RatingChange &) {});
+    ledger.on_unchanged([&](const brindle::RatingUnchanged &u) {
+      seen.push_back(std::string(u.key) + " " + brindle::rating_role_name(u.role) + " " +
+                     std::to_string(u.code) + " " + brindle::unchanged_reason_name(u.reason));
+    });
+    brindle::Observers observers;
+    GameStats *stats = watched_run(&plugins, &ledger, &observers, dir.path);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(seen, row.expected) << "identity_mode " << row.mode;
+    plugins.free(stats);
+  }
 }
 
 }  // namespace

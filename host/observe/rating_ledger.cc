@@ -48,6 +48,28 @@ const gchar *ref_key(const HostConfig *config, const PlayerRef *ref) {
   return config->identity_mode == 1 ? ref->id : ref->name;
 }
 
+// How many of the looked-up records (actor, second, third) a rule needs:
+// 0 for a code without a rule.
+int players_rated(gint32 code) {
+  switch (code) {
+    case EVENT_SUICIDE: case EVENT_PENALTY_A: case EVENT_PENALTY_B: case EVENT_PENALTY_C:
+    case EVENT_PENALTY_D: case EVENT_SCORE_B:
+      return 1;
+    case EVENT_KILL: case EVENT_TEAMKILL: case EVENT_DAMAGE: case EVENT_PAIR:
+      return 2;
+    case EVENT_TRIO_A: case EVENT_TRIO_C:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool banned(const PlayerStats *player) { return is_banned(player->name, player->id) != 0; }
+
+bool same_text(const gchar *a, const gchar *b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
@@ -59,6 +81,18 @@ const char *rating_role_name(RatingRole role) {
     case RatingRole::kThird: return "third";
   }
   return "actor";
+}
+
+const char *unchanged_reason_name(UnchangedReason reason) {
+  switch (reason) {
+    case UnchangedReason::kNoRule: return "no_rule";
+    case UnchangedReason::kPlayerMissing: return "player_missing";
+    case UnchangedReason::kSamePlayer: return "same_player";
+    case UnchangedReason::kBanned: return "banned";
+    case UnchangedReason::kNotMoved: return "not_moved";
+    case UnchangedReason::kNothingMoved: return "nothing_moved";
+  }
+  return "no_rule";
 }
 
 RatingLedger::RatingLedger(ChangeListener on_change, StartListener on_start)
@@ -96,12 +130,14 @@ void RatingLedger::before_event(HostConfig *config, GameStats *stats, ParsedEven
                                 PlayerRef *actor, PlayerRef *second) {
   named_count_ = 0;
   auto note = [&](PlayerStats *player, RatingRole role) {
+    looked_up_[static_cast<int>(role)] = player;
     if (player == nullptr) return;
     for (int i = 0; i < named_count_; i++) {
       if (named_[i].player == player) return;  // named twice: the first role
     }
     named_[named_count_++] = Named{player, role, player->skill, player->weighted_skill};
   };
+  for (const PlayerStats *&slot : looked_up_) slot = nullptr;
   gint32 code = event->code;
   if (names_actor(code) && actor != nullptr) note(find(stats, ref_key(config, actor)), RatingRole::kActor);
   if (names_second(code) && second != nullptr) {
@@ -113,11 +149,20 @@ void RatingLedger::before_event(HostConfig *config, GameStats *stats, ParsedEven
 }
 
 void RatingLedger::after_event(HostConfig *config, GameStats *stats, ParsedEvent *event,
-                               PlayerRef *, PlayerRef *) {
+                               PlayerRef *actor, PlayerRef *second) {
   for (int i = 0; i < named_count_; i++) {
     const Named &n = named_[i];
     if (same_bits(n.skill, n.player->skill) &&
         same_bits(n.weighted_skill, n.player->weighted_skill)) {
+      if (on_unchanged_) {
+        RatingUnchanged unchanged;
+        unchanged.player = n.player;
+        unchanged.key = key_of(config, n.player);
+        unchanged.role = n.role;
+        unchanged.code = event->code;
+        unchanged.reason = reason_for(event, actor, second, n);
+        on_unchanged_(unchanged);
+      }
       continue;
     }
     RatingChange change;
@@ -149,6 +194,30 @@ void RatingLedger::after_event(HostConfig *config, GameStats *stats, ParsedEvent
     on_change_(change);
   }
   named_count_ = 0;
+}
+
+// The rating's own tests, in its order: a record missing, one name on
+// both sides, a banned player; then whether the rule moves this role.
+UnchangedReason RatingLedger::reason_for(const ParsedEvent *event, const PlayerRef *actor,
+                                         const PlayerRef *second, const Named &named) const {
+  gint32 code = event->code;
+  int needed = players_rated(code);
+  if (needed == 0) return UnchangedReason::kNoRule;
+  for (int i = 0; i < needed; i++) {
+    if (looked_up_[i] == nullptr) return UnchangedReason::kPlayerMissing;
+  }
+  const PlayerStats *a = looked_up_[0];
+  const PlayerStats *v = looked_up_[1];
+  if ((code == EVENT_DAMAGE || code == EVENT_PAIR) && same_text(a->name, v->name)) {
+    return UnchangedReason::kSamePlayer;
+  }
+  if (needed < 3 && (banned(a) || (needed == 2 && banned(v)))) return UnchangedReason::kBanned;
+  if (named.role != RatingRole::kActor) {
+    // An enemy kill moves the victim too; an absent team is never equal.
+    bool friendly = code == EVENT_KILL && same_text(actor->team, second->team);
+    if (code != EVENT_KILL || friendly) return UnchangedReason::kNotMoved;
+  }
+  return UnchangedReason::kNothingMoved;
 }
 
 }  // namespace brindle

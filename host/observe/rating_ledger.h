@@ -4,11 +4,14 @@
 // event names (the actor, the second player, the third player of the
 // three-player events found by the name in token 4 as the rating finds it)
 // and, after the call, reports each record whose values changed in any bit.
-// The parse observer supplies the time the event converted, if any.
+// The parse observer supplies the time the event converted, if any. On
+// request it also reports each named record that a call left as it was,
+// with the reason the rule stopped or moved nothing.
 #ifndef BRINDLE_HOST_RATING_LEDGER_H
 #define BRINDLE_HOST_RATING_LEDGER_H
 
 #include <functional>
+#include <utility>
 
 #include "host/observe/observers.h"
 
@@ -41,6 +44,30 @@ struct RatingChange {
   double weighted_skill_before = 0.0, weighted_skill_after = 0.0;
 };
 
+// Why a call of skill_plugin_event left a record it named unchanged.
+enum class UnchangedReason {
+  kNoRule,         // the event's code has no rating rule
+  kPlayerMissing,  // a player the rule needs has no record (always the third in identity mode 1)
+  kSamePlayer,     // damage or the pair event between two records of one name
+  kBanned,         // a player the rule tests is banned
+  kNotMoved,       // the rule moves the first player only (or the killer, on a friendly kill)
+  kNothingMoved,   // the rule ran, but the amount left the values as they were
+};
+constexpr int kUnchangedReasons = 6;
+
+// "no_rule", "player_missing", "same_player", "banned", "not_moved",
+// "nothing_moved".
+const char *unchanged_reason_name(UnchangedReason reason);
+
+// A named record that a call left unchanged; pointers as in RatingChange.
+struct RatingUnchanged {
+  const PlayerStats *player = nullptr;
+  const gchar *key = nullptr;
+  RatingRole role = RatingRole::kActor;
+  gint32 code = 0;
+  UnchangedReason reason = UnchangedReason::kNoRule;
+};
+
 // The values skill_plugin_init gave a new player.
 struct RatingStart {
   const PlayerStats *player = nullptr;
@@ -52,9 +79,14 @@ class RatingLedger : public ParseSubscriber, public SkillSubscriber {
  public:
   using ChangeListener = std::function<void(const RatingChange &)>;
   using StartListener = std::function<void(const RatingStart &)>;
+  using UnchangedListener = std::function<void(const RatingUnchanged &)>;
 
   // `on_start` may be empty. Subscribe the ledger with subscribe_to().
   RatingLedger(ChangeListener on_change, StartListener on_start = StartListener());
+
+  // Also reports the records a call left unchanged (finding the reason costs
+  // the banned tests the rule made once more); empty: not reported.
+  void on_unchanged(UnchangedListener listener) { on_unchanged_ = std::move(listener); }
 
   // Subscribes to both observers of `observers`.
   void subscribe_to(Observers *observers);
@@ -77,12 +109,19 @@ class RatingLedger : public ParseSubscriber, public SkillSubscriber {
     double skill = 0.0, weighted_skill = 0.0;
   };
 
+  UnchangedReason reason_for(const ParsedEvent *event, const PlayerRef *actor,
+                             const PlayerRef *second, const Named &named) const;
+
   ChangeListener on_change_;
   StartListener on_start_;
+  UnchangedListener on_unchanged_;
   bool has_time_ = false;
   gint32 time_ = 0;
   Named named_[3];
   int named_count_ = 0;
+  // The records the rule looks up for this event, null when missing: the
+  // actor, the second player, the third player.
+  const PlayerStats *looked_up_[3] = {nullptr, nullptr, nullptr};
 };
 
 }  // namespace brindle

@@ -57,4 +57,35 @@ void finish_error_stream() {
   if (!at_line_start) write_err("\n");
 }
 
+namespace {
+
+struct Tap {
+  PrinterrTap::Fn fn = nullptr;
+  gpointer context = nullptr;
+  GPrintFunc previous = nullptr;
+} tap;
+
+void tapped_printerr(const gchar *text) {
+  if (tap.fn != nullptr) tap.fn(tap.context, text);
+  if (tap.previous != nullptr) {
+    tap.previous(text);
+  } else {
+    std::fputs(text, stderr);
+  }
+}
+
+}  // namespace
+
+PrinterrTap::PrinterrTap(Fn fn, gpointer context) {
+  g_assert(tap.fn == nullptr);
+  tap.fn = fn;
+  tap.context = context;
+  tap.previous = g_set_printerr_handler(tapped_printerr);
+}
+
+PrinterrTap::~PrinterrTap() {
+  g_set_printerr_handler(tap.previous);
+  tap = Tap();
+}
+
 }  // namespace brindle

@@ -21,6 +21,19 @@ void report_error(const char *format, ...) G_GNUC_PRINTF(1, 2);
 // follows starts on a line of its own.
 void finish_error_stream();
 
+// While alive, every text printed with g_printerr is handed to `tap` as it
+// was printed, then goes on where it went before (standard error, or a
+// test's capture). One at a time; brindle check reads the engine's messages
+// about the files it could not open through it.
+class PrinterrTap {
+ public:
+  using Fn = void (*)(gpointer context, const gchar *text);
+  PrinterrTap(Fn tap, gpointer context);
+  ~PrinterrTap();
+  PrinterrTap(const PrinterrTap &) = delete;
+  PrinterrTap &operator=(const PrinterrTap &) = delete;
+};
+
 }  // namespace brindle
 
 #endif

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <bitset>
-#include <memory>
-
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace brindle {
@@ -57,6 +57,7 @@ struct HostState {
   bool fake_fail = false;
   std::vector<std::string> fake_names;
   HostCallCounts counts;
+  ListingRecord *listing = nullptr;
   bool no_bans = true;  // neither set holds anything: the common answer
 
   HostState() = default;
@@ -74,6 +75,7 @@ struct HostState {
     fake_fail = false;
     fake_names.clear();
     counts = HostCallCounts();
+    listing = nullptr;
     no_bans = true;
   }
 };
@@ -103,6 +105,7 @@ void host_fake_listing(const std::vector<std::string> &names, bool fail) {
   state().fake_names = names;
 }
 HostCallCounts host_call_counts() { return state().counts; }
+void host_record_listing(ListingRecord *record) { state().listing = record; }
 
 HostDir *opendir(const gchar *path) {
   if (path == nullptr) return nullptr;
@@ -126,6 +129,7 @@ HostDirEntry *readdir(HostDir *dir) {
   if (dir->fake) {
     if (dir->fake_next >= dir->fake_names.size()) return nullptr;
     dir->current = dir->fake_names[dir->fake_next++];
+    if (state().listing != nullptr) state().listing->entries.push_back({dir->current});
     dir->entry = HostDirEntry{0, 0, dir->current.c_str()};
     return &dir->entry;
   }
@@ -135,10 +139,26 @@ HostDirEntry *readdir(HostDir *dir) {
     // a directory (pipes, sockets, devices).
     std::string full = dir->path + G_DIR_SEPARATOR_S + name;
     struct stat info;
-    if (::stat(full.c_str(), &info) != 0) continue;
-    bool is_dir = S_ISDIR(info.st_mode);
-    if (!is_dir && !S_ISREG(info.st_mode)) continue;
-    if (!is_dir && name[0] != '.') state().counts.listed_files++;
+    ListedKind kind = ListedKind::kFile;
+    int stat_error = 0;
+    if (::stat(full.c_str(), &info) != 0) {
+      kind = ListedKind::kUnreachable;
+      stat_error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+      kind = ListedKind::kDirectory;
+    } else if (!S_ISREG(info.st_mode)) {
+      kind = ListedKind::kOther;
+    }
+    if (name[0] != '.') {
+      (kind == ListedKind::kFile ? state().counts.listed_files : state().counts.other_entries)++;
+    }
+    if (ListingRecord *record = state().listing) {
+      record->entries.push_back(
+          {name, kind, kind == ListedKind::kOther ? static_cast<unsigned>(info.st_mode) : 0u,
+           stat_error});
+    }
+    bool is_dir = kind == ListedKind::kDirectory;
+    if (kind != ListedKind::kFile && !is_dir) continue;
     dir->current = name;
     dir->entry = HostDirEntry{is_dir ? 1u : 0u, 0, dir->current.c_str()};
     return &dir->entry;
@@ -154,6 +174,11 @@ void closedir(HostDir *dir) {
 
 void free_list(GSList **list) {
   if (list == nullptr) return;
+  if (ListingRecord *record = state().listing) {
+    for (GSList *it = *list; it != nullptr; it = it->next) {
+      record->released_names.emplace_back(static_cast<const char *>(it->data));
+    }
+  }
   g_slist_free_full(*list, g_free);
   *list = nullptr;
 }

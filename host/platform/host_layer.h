@@ -22,14 +22,44 @@ void host_set_weapon_weight(const std::string &weapon, double weight);
 void host_fake_listing(const std::vector<std::string> &names, bool fail = false);
 
 // How often the plug-ins asked is_banned and get_weapon_weight since the
-// last host_reset, and how many regular files not named with a leading dot
-// readdir offered from the file system (the log files a run reads).
+// last host_reset, how many regular files not named with a leading dot
+// readdir offered from the file system (the log files a run reads), and how
+// many other entries not named with a dot it met (directories, which it
+// offers, and entries it passes over).
 struct HostCallCounts {
   unsigned is_banned = 0;
   unsigned get_weapon_weight = 0;
   unsigned listed_files = 0;
+  unsigned other_entries = 0;
 };
 HostCallCounts host_call_counts();
+
+// One entry the file system listed, and what readdir made of it.
+enum class ListedKind {
+  kFile,         // offered: a regular file (links followed)
+  kDirectory,    // offered: a directory
+  kOther,        // passed over: a pipe, a socket or a device
+  kUnreachable,  // passed over: stat failed (a dangling link, a loop)
+};
+struct ListedEntry {
+  std::string name;
+  ListedKind kind = ListedKind::kFile;
+  unsigned mode = 0;   // st_mode, for kOther
+  int stat_error = 0;  // errno of stat, for kUnreachable
+};
+
+// What one run's listing did, for brindle check: every entry in the order
+// the file system gave it, and the names the engine released with
+// free_list. The engine releases its list of the names it read after the
+// last file, in the order it read them; a run makes no other free_list call.
+struct ListingRecord {
+  std::vector<ListedEntry> entries;
+  std::vector<std::string> released_names;
+};
+
+// Records into *record (borrowed) until called with null; host_reset stops
+// it too.
+void host_record_listing(ListingRecord *record);
 
 }  // namespace brindle
 

@@ -1,8 +1,6 @@
 // plugin_loader.cc: finding and loading the three plug-ins as GModules.
 #include "host/platform/plugin_loader.h"
 
-
-
 namespace brindle {
 
 namespace {
@@ -37,10 +35,19 @@ bool holds_plugins(const std::string &folder) {
 }  // namespace
 
 std::string plugin_folder(const std::string &option_dir) {
+  return plugin_folder_for(option_dir, program_folder());
+}
+
+std::string plugin_folder_for(const std::string &option_dir, const std::string &program_dir) {
   if (!option_dir.empty()) return option_dir;
-  std::string own = program_folder();
-  if (!own.empty() && holds_plugins(own)) return own;
-  return BRINDLE_PLUGIN_DIR;
+  if (program_dir.empty()) return BRINDLE_PLUGIN_DIR;
+  if (holds_plugins(program_dir)) return program_dir;
+  // BRINDLE_PLUGIN_RELDIR is the plug-in folder as seen from the program's
+  // installed folder, fixed when the build is configured.
+  gchar *installed = g_canonicalize_filename(BRINDLE_PLUGIN_RELDIR, program_dir.c_str());
+  std::string result = installed;
+  g_free(installed);
+  return holds_plugins(result) ? result : BRINDLE_PLUGIN_DIR;
 }
 
 GModule *open_plugin(const std::string &folder, const char *name, std::string *error) {

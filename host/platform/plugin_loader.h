@@ -12,9 +12,14 @@
 namespace brindle {
 
 // The folder to load the plug-ins from: `option_dir` when not empty;
-// otherwise the folder of the running program when it holds all three
-// plug-ins, else the build's plug-in folder.
+// otherwise the first that holds all three plug-ins of the running
+// program's folder (the build tree) and the installed plug-in folder
+// relative to it (bin/../lib/<arch>/brindle, whatever the prefix); else the
+// build's plug-in folder.
 std::string plugin_folder(const std::string &option_dir);
+
+// Same, for a program in `program_dir` (empty when unknown).
+std::string plugin_folder_for(const std::string &option_dir, const std::string &program_dir);
 
 // Opens `name` (e.g. "logscan" for liblogscan.so) in `folder`. Returns the
 // handle, or null with GModule's reason in *error.

@@ -122,6 +122,11 @@ void JsonWriter::null_value() {
   out_.append("null");
 }
 
+void JsonWriter::bool_value(bool value) {
+  before_value();
+  out_.append(value ? "true" : "false");
+}
+
 void JsonWriter::int_value(gint64 value) {
   before_value();
   out_.append(std::to_string(value));

@@ -35,6 +35,7 @@ class JsonWriter {
   void key(const char *name);
 
   void null_value();
+  void bool_value(bool value);
   void int_value(gint64 value);
   void uint_value(guint64 value);
   void double_value(double value);

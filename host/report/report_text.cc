@@ -22,6 +22,16 @@ namespace {
 constexpr size_t kNameWidth = 16;
 constexpr size_t kWordWidth = 14;
 
+std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
+std::string format(const char *pattern, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_end(args);
+  return buffer;
+}
+
 std::string safe(const char *text) { return text == nullptr ? "-" : terminal_safe(text); }
 
 std::string player_name(const PlayerStats *player) {
@@ -55,6 +65,8 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
 void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
   *out += "brindle report: " + safe(options.log_dir) + '\n';
   *out += format("  files read  %-10u bytes read  %u\n", options.files_read, stats->total_bytes);
+  *out += format("  skipped     %u%s\n", options.files_skipped,
+                 options.files_skipped > 0 ? " (brindle check tells why)" : "");
   *out += format("  players     %-10u elapsed     %.3f s\n", g_slist_length(stats->players.list),
                  stats->elapsed_seconds);
   if (stats->file_path != nullptr) {

@@ -13,8 +13,10 @@ namespace brindle {
 
 struct TextReportOptions {
   const char *log_dir = "";
-  // Log files the directory listing offered to the engine.
+  // Log files the run read (their first line accepted), and the entries of
+  // the directory it did not read, dot-names aside.
   unsigned files_read = 0;
+  unsigned files_skipped = 0;
   // Rows per table; 0 shows every row.
   unsigned top = 20;
 };

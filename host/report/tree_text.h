@@ -1,10 +1,11 @@
-// tree_text.h: small helpers the renderers of a tree share: printf into a
-// string, a calendar time as local time, and a collection as a vector.
+// tree_text.h: small helpers the renderers of a tree share: a calendar
+// time as local time, and a collection as a vector.
 #ifndef BRINDLE_HOST_TREE_TEXT_H
 #define BRINDLE_HOST_TREE_TEXT_H
 
 #include <glib.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 
 namespace brindle {
 
-// printf into a std::string, of any length.
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
+// `t` in local time through strftime's `pattern`; empty when it cannot be
+// converted.
+std::string strftime_local(std::time_t t, const char *pattern);
 
 // `calendar_time` as local "YYYY-MM-DD HH:MM"; "-" for 0 or less (no time).
 std::string local_time(gint32 calendar_time);

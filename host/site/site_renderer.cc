@@ -16,6 +16,7 @@
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
 #include "host/report/report_text.h"
+#include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
@@ -36,14 +37,14 @@ constexpr size_t kChartBars = 30;
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {
   if (!std::isfinite(value)) return "-";
-  return format("%.*f", digits, value);
+  return format_text("%.*f", digits, value);
 }
 
 // The exact value for sorting and for checks; empty when not finite, so
 // that such rows sort last.
 std::string exact_double(double value) {
   if (!std::isfinite(value)) return "";
-  return format("%.17g", value);
+  return format_text("%.17g", value);
 }
 
 const char *raw_name(const PlayerStats *player) {
@@ -73,7 +74,7 @@ class SiteRenderer {
     for (size_t i = 0; i < ranking_.ranked.size(); i++) rank_of_[ranking_.ranked[i]] = i + 1;
     player_count_ = ranking_.ranked.size() + ranking_.banned.size();
     for (const PlayerStats *p : records<PlayerStats>(stats->players)) {
-      if (!shown_name(raw_name(p)).id.empty()) has_ids_ = true;
+      if (!shown(p).id.empty()) has_ids_ = true;
     }
   }
 
@@ -90,6 +91,18 @@ class SiteRenderer {
   }
 
  private:
+  // A player's name as shown, with its ID: from the name's own form, or,
+  // when the host read platform ids out of the names, the account id.
+  ShownName shown(const PlayerStats *p) const {
+    ShownName name = shown_name(raw_name(p));
+    const char *id = p->display_id != nullptr ? p->display_id : p->id;
+    if (name.id.empty() && run_.platform_ids && id != nullptr &&
+        std::strcmp(id, raw_name(p)) != 0) {
+      name.id = visible_text(id);
+    }
+    return name;
+  }
+
   // The context every page shares: head and foot.
   mstch::map page(const std::string &title, const std::string &root) const {
     return mstch::map{
@@ -111,20 +124,20 @@ class SiteRenderer {
   // A link to a player's page from a page in `root`'s folder depth.
   mstch::node player_link(const PlayerStats *p, bool from_players) const {
     if (p == nullptr) return false;
-    ShownName shown = shown_name(raw_name(p));
+    ShownName who = shown(p);
     std::string href = (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html";
-    return mstch::map{{"name", shown.name}, {"id", shown.id}, {"href", href}};
+    return mstch::map{{"name", who.name}, {"id", who.id}, {"href", href}};
   }
 
   // The numbers every player row shows, shared by the leaderboard and the
   // player's page.
   mstch::map player_numbers(const PlayerStats *p, bool from_players) const {
-    ShownName shown = shown_name(raw_name(p));
+    ShownName who = shown(p);
     auto rank = rank_of_.find(p);
     const PlayerDetail *d = p->detail;
     mstch::map row{
-        {"name", shown.name},
-        {"id", shown.id},
+        {"name", who.name},
+        {"id", who.id},
         {"sequence", std::to_string(p->sequence)},
         {"href", (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html"},
         {"banned", rank == rank_of_.end()},
@@ -241,7 +254,7 @@ class SiteRenderer {
     const auto &ranked = ranking_.ranked;
     size_t page_count = std::max<size_t>(1, (ranked.size() + per_page - 1) / per_page);
     auto page_file = [](size_t number) {
-      return number == 1 ? std::string("index.html") : format("index-%zu.html", number);
+      return number == 1 ? std::string("index.html") : format_text("index-%zu.html", number);
     };
     mstch::map weapons = weapon_rows(kTopRows), maps = map_rows(kTopRows);
     mstch::map awards = award_rows(false);
@@ -249,7 +262,7 @@ class SiteRenderer {
     mstch::array banned;
     for (const PlayerStats *p : ranking_.banned) banned.push_back(player_numbers(p, false));
     for (size_t number = 1; number <= page_count; number++) {
-      mstch::map context = page(number == 1 ? "Leaderboard" : format("Leaderboard, page %zu", number), "");
+      mstch::map context = page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "");
       mstch::array rows;
       size_t begin = (number - 1) * per_page, end = std::min(ranked.size(), begin + per_page);
       for (size_t i = begin; i < end; i++) rows.push_back(player_numbers(ranked[i], false));
@@ -362,8 +375,8 @@ class SiteRenderer {
 
   bool player_page(const PlayerStats *p) {
     mstch::map numbers = player_numbers(p, true);
-    ShownName shown = shown_name(raw_name(p));
-    mstch::map context = page(shown.name, "../");
+    ShownName who = shown(p);
+    mstch::map context = page(who.name, "../");
     context["player"] = numbers;
 
     std::string chart = skill_chart_svg(chart_points(history_, p));

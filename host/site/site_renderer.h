@@ -25,6 +25,9 @@ struct SiteRun {
   gint32 first_time = 0, last_time = 0;
   std::time_t made_at = 0;
   size_t players_per_page = 1000;
+  // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
+  // player's ID is its display_id, unless that is the name (no account).
+  bool platform_ids = false;
 };
 
 // Receives each file: its path inside the site and its bytes. Returns false

@@ -240,7 +240,7 @@ struct SampleSite {
     }
     EXPECT_NE(stats, nullptr);
     brindle::SiteRun run;
-    run.files_read = watch.files_accepted();
+    run.files_read = watch.files().read();
     run.players_per_page = per_page;
     brindle::SiteFiles files;
     ok = brindle::render_site(stats, &plugins.config, run, history, files,
@@ -467,6 +467,20 @@ TEST(SiteCommand, ThemeFilesReplaceTheBuiltInOnes) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("theme folder"), std::string::npos) << missing.err;
   EXPECT_FALSE(exists(dir.path + "/other"));
+}
+
+TEST(SiteCommand, AccountIdsReadOutOfTheNamesShowApart) {
+  // samples/real.ini reads NAME<uid><ID> names with platform_ids on: the
+  // host cuts them, and the site shows the account id beside the name.
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  Result result = brindle({"-c", "samples/real.ini", "site", out});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string index = read_file(out + "/index.html");
+  EXPECT_NE(index.find("<th data-type=\"text\">ID</th>"), std::string::npos);
+  EXPECT_NE(index.find("<td class=\"id\">STEAM_0:"), std::string::npos);
+  EXPECT_NE(index.find("title=\"STEAM_0:"), std::string::npos);
+  EXPECT_EQ(index.find("&lt;STEAM_0:"), std::string::npos);  // no name keeps its id
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ SiteWatch::SiteWatch(SkillHistory *history)
 
 SiteWatch::Slot &SiteWatch::slot_of(const gchar *key) { return slots_[slot_hash(key)]; }
 
-void SiteWatch::after_is_valid_log(const gchar *, int result) {
-  if (result != 0) accepted_++;
+void SiteWatch::after_is_valid_log(const gchar *line, int result) {
+  files_.after_is_valid_log(line, result);
 }
 
 void SiteWatch::after_parse_timestamp(const gchar *line, const gint32 *out_time, int result) {

@@ -4,6 +4,7 @@
 #ifndef BRINDLE_HOST_SITE_SITE_WATCH_H
 #define BRINDLE_HOST_SITE_SITE_WATCH_H
 
+#include "host/observe/accepted_files.h"
 #include "host/observe/rating_ledger.h"
 #include "host/site/skill_history.h"
 
@@ -34,7 +35,8 @@ class SiteWatch : public RatingLedger {
   void after_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
                    PlayerRef *second) override;
 
-  unsigned files_accepted() const { return accepted_; }
+  // The files the run read and skipped, counted as the reports count them.
+  const AcceptedFiles &files() const { return files_; }
   bool has_span() const { return has_span_; }
   gint32 first_time() const { return first_; }
   gint32 last_time() const { return last_; }
@@ -49,7 +51,7 @@ class SiteWatch : public RatingLedger {
 
   SkillHistory *history_;
   std::vector<Slot> slots_;
-  unsigned accepted_ = 0;
+  AcceptedFiles files_;  // fed by this watch: no subscriber of its own
   bool has_span_ = false;
   gint32 first_ = 0, last_ = 0;
   bool has_latest_ = false;

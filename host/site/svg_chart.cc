@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 
@@ -13,12 +14,8 @@ namespace brindle {
 namespace {
 
 std::string local_date(double seconds, bool with_time) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  struct tm local;
-  if (localtime_r(&t, &local) == nullptr) return "";
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, with_time ? "%Y-%m-%d %H:%M" : "%Y-%m-%d", &local);
-  return buffer;
+  return strftime_local(static_cast<std::time_t>(seconds),
+                        with_time ? "%Y-%m-%d %H:%M" : "%Y-%m-%d");
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts `span` into about
@@ -35,7 +32,7 @@ double nice_step(double span, int parts) {
 // without printf, since a chart has up to a thousand of them per line.
 void append_coordinate(std::string *out, double value) {
   if (!(value > -1e6 && value < 1e6)) {  // not finite, or far outside
-    *out += format("%.1f", value);
+    *out += format_text("%.1f", value);
     return;
   }
   long tenths = std::lround(value * 10);
@@ -80,7 +77,7 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot_w; };
   auto y_of = [&](double v) { return kTop + (hi - v) / (hi - lo) * plot_h; };
 
-  std::string svg = format(
+  std::string svg = format_text(
       "<svg class=\"chart\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
       "aria-label=\"Skill and weighted skill over time\" xmlns=\"http://www.w3.org/2000/svg\">",
       kWidth, kHeight);
@@ -89,9 +86,9 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   for (int i = 0; i <= ticks && step > 0; i++) {
     double v = lo + i * step;
     double y = y_of(v);
-    svg += format("<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
+    svg += format_text("<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
                   y, kWidth - kRight, y);
-    svg += format("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>",
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>",
                   kLeft - 6, y + 4, std::fabs(v) < step / 1e6 ? 0.0 : v);
   }
   // x ticks: the start, the end and two between.
@@ -99,23 +96,23 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   for (int i = 0; i <= 3; i++) {
     double t = t0 + (t1 - t0) * i / 3;
     const char *anchor = i == 0 ? "start" : i == 3 ? "end" : "middle";
-    svg += format("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", x_of(t),
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", x_of(t),
                   kHeight - kBottom + 16, anchor);
     svg += html_escape(local_date(t, with_time)) + "</text>";
   }
-  svg += format("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
+  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
                 kTop, kLeft, kHeight - kBottom);
-  svg += format("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
+  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
                 kHeight - kBottom, kWidth - kRight, kHeight - kBottom);
-  svg += format("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time</text>",
+  svg += format_text("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time</text>",
                 kLeft + plot_w / 2, kHeight - 8);
-  svg += format("<text class=\"label\" transform=\"translate(14 %.1f) rotate(-90)\" "
+  svg += format_text("<text class=\"label\" transform=\"translate(14 %.1f) rotate(-90)\" "
                 "text-anchor=\"middle\">skill</text>",
                 kTop + plot_h / 2);
   // The two lines, weighted skill under skill.
   const char *classes[2] = {"line weighted", "line skill"};
   for (int which = 0; which < 2; which++) {
-    svg += format("<polyline class=\"%s\" points=\"", classes[which]);
+    svg += format_text("<polyline class=\"%s\" points=\"", classes[which]);
     for (const ChartPoint &p : points) {
       double v = which == 0 ? p.weighted_skill : p.skill;
       append_coordinate(&svg, x_of(p.time));
@@ -126,10 +123,10 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
     svg += "\"/>";
   }
   // Legend.
-  svg += format("<line class=\"line skill\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
+  svg += format_text("<line class=\"line skill\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
                 "<text class=\"tick\" x=\"%.1f\" y=\"16\">skill</text>",
                 kLeft, kLeft + 20, kLeft + 26);
-  svg += format("<line class=\"line weighted\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
+  svg += format_text("<line class=\"line weighted\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
                 "<text class=\"tick\" x=\"%.1f\" y=\"16\">weighted skill</text>",
                 kLeft + 80, kLeft + 100, kLeft + 106);
   svg += "</svg>";
@@ -145,7 +142,7 @@ std::string bar_chart_svg(const std::vector<std::pair<std::string, double>> &bar
   if (!(top > 0)) top = 1;
   double height = static_cast<double>(bars.size()) * (kBar + kGap) + kGap;
   double plot_w = kWidth - kLabel - kValue;
-  std::string svg = format(
+  std::string svg = format_text(
       "<svg class=\"chart bars\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" aria-label=\"", kWidth,
       height);
   svg += html_escape(title) + "\" xmlns=\"http://www.w3.org/2000/svg\">";
@@ -154,7 +151,7 @@ std::string bar_chart_svg(const std::vector<std::pair<std::string, double>> &bar
     double value = std::isfinite(bar.second) && bar.second > 0 ? bar.second : 0;
     // Labels are clipped by the SVG's own width; <title> carries all of it.
     svg += "<g><title>" + html_escape(bar.first) + "</title>";
-    svg += format("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", kLabel - 8,
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", kLabel - 8,
                   y + kBar - 5);
     std::string label = bar.first;
     if (g_utf8_strlen(label.c_str(), -1) > 20) {
@@ -164,9 +161,9 @@ std::string bar_chart_svg(const std::vector<std::pair<std::string, double>> &bar
     }
     svg += html_escape(label) + "</text>";
     double w = value / top * plot_w;
-    svg += format("<rect class=\"bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>",
+    svg += format_text("<rect class=\"bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>",
                   kLabel, y, w, kBar);
-    svg += format("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">%g</text></g>", kLabel + w + 6,
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">%g</text></g>", kLabel + w + 6,
                   y + kBar - 5, value);
     y += kBar + kGap;
   }

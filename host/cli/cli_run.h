@@ -1,0 +1,22 @@
+// cli_run.h: test helper that runs the built brindle program in the source
+// folder (so the sample paths resolve) and collects what it printed.
+#ifndef BRINDLE_HOST_CLI_RUN_H
+#define BRINDLE_HOST_CLI_RUN_H
+
+#include <string>
+#include <vector>
+
+namespace cli_run {
+
+struct Result {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs brindle with `args`; `input` becomes its standard input.
+Result brindle(const std::vector<std::string> &args, const std::string &input = "");
+
+}  // namespace cli_run
+
+#endif

@@ -1,0 +1,58 @@
+// explain_command.cc: brindle explain PLAYER: the report's run with the
+// rating watched, then every change of PLAYER's rating as text or JSON.
+#include "host/cli/commands.h"
+#include "host/explain/explain_render.h"
+#include "host/explain/explanation.h"
+#include "host/explain/suggestions.h"
+#include "host/platform/error_stream.h"
+#include "host/report/report_output.h"
+#include "host/report/terminal_text.h"
+
+namespace brindle {
+
+namespace {
+
+// `brindle: no player "X" in LOG_DIR; did you mean "A", "B" or "C"?`, a
+// key that is an id followed by the player's name: `"ID" (NAME)`.
+void report_unknown_player(const Session &session, const std::vector<KeyCandidate> &keys) {
+  std::string message =
+      "no player \"" + terminal_safe(session.options.player.data(), session.options.player.size()) +
+      "\" in " + terminal_safe(session.log_dir.data(), session.log_dir.size());
+  std::vector<KeyCandidate> near = suggest_keys(keys, session.options.player);
+  for (size_t i = 0; i < near.size(); i++) {
+    const KeyCandidate &c = near[i];
+    message += i == 0 ? "; did you mean " : i + 1 == near.size() ? " or " : ", ";
+    message += "\"" + terminal_safe(c.key.data(), c.key.size()) + "\"";
+    if (!c.name.empty()) message += " (" + terminal_safe(c.name.data(), c.name.size()) + ")";
+  }
+  if (!near.empty()) message += "?";
+  report_error("%s", message.c_str());
+}
+
+}  // namespace
+
+int run_explain_command(Session *session) {
+  Engine engine;
+  if (!bind_engine(*session, &engine)) return kExitUsage;
+  const Options &options = session->options;
+  // The session's observers call the collector during run_engine only.
+  ExplainCollector collector(options.player, options.top_given ? options.top : 0);
+  collector.subscribe_to(&session->observers);
+  GameStats *stats = run_engine(session, engine);
+  if (stats == nullptr) return kExitNoReport;
+  Explanation explanation;
+  bool found = collector.finish(stats, &explanation);
+  if (!found) report_unknown_player(*session, key_candidates(stats, &session->config));
+  engine.release(&session->config, stats);
+  if (!found) return kExitNoReport;
+  std::string text = options.format == ReportFormat::kJson ? render_explain_json(explanation)
+                                                           : render_explain_text(explanation);
+  std::string error;
+  if (!write_report(text, options.output_path, &error)) {
+    report_error("%s", error.c_str());
+    return kExitNoReport;
+  }
+  return kExitReport;
+}
+
+}  // namespace brindle

@@ -1,0 +1,133 @@
+// collector_test.cc: datagrams of several senders into their folders, the
+// limits, and the status line and JSON.
+#include "host/listen/collector.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "host/report/json_check.h"
+#include "host/listen/test_folder.h"
+#include "tests/test_support.h"
+
+namespace brindle {
+namespace {
+
+using json_check::has_line;
+using test_folder::file_text;
+using testing_support::TempDir;
+
+const std::string kHeader = "\xFF\xFF\xFF\xFF";
+const std::string kStart = "L 11/03/2025 - 19:30:00: Log file started (file \"x\")\n";
+const std::string kLine = "L 11/03/2025 - 19:30:01: World triggered \"Round_Start\"\n";
+// 2026-12-24 07:14:52 UTC
+constexpr int64_t kNow = 1798096492LL * G_USEC_PER_SEC;
+
+Endpoint at(const char *text) {
+  Endpoint endpoint;
+  std::string error;
+  EXPECT_TRUE(parse_endpoint(text, &endpoint, &error)) << error;
+  return endpoint;
+}
+
+void send(Collector *collector, const char *from, const std::string &datagram) {
+  collector->receive(at(from), datagram.data(), datagram.size(), kNow);
+}
+
+TEST(Collector, EachSenderGetsItsFolderAndLinesAreWrittenAsReceived) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  Collector collector(config);
+  send(&collector, "192.0.2.1:27015", kHeader + "R" + kStart + '\0');
+  send(&collector, "[2001:db8::1]:27015", kHeader + "log " + kStart + '\0');
+  // Several lines in one; the last one without its newline gets one.
+  send(&collector, "192.0.2.1:27015", kHeader + "R" + kLine + "L two\r\nL three");
+  send(&collector, "192.0.2.1:27015", kHeader + "Rjunk\n");
+  // A line that starts a log begins the next file, within a datagram too.
+  send(&collector, "[2001:db8::1]:27015", kHeader + "R" + kLine + kStart + kLine + '\0');
+  std::string big(kMaxDatagram + 1, 'L');
+  send(&collector, "192.0.2.1:27015", big);
+  ASSERT_TRUE(collector.close_all());
+
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.1_27015/L00000001.log"),
+            kStart + kLine + "L two\r\nL three\n");
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.1_27015/L00000002.log"), "(missing)");
+  EXPECT_EQ(file_text(dir.path + "/2001-db8--1_27015/L00000001.log"), kStart + kLine);
+  EXPECT_EQ(file_text(dir.path + "/2001-db8--1_27015/L00000002.log"), kStart + kLine);
+
+  EXPECT_EQ(collector.status_lines(),
+            "brindle listen: 192.0.2.1_27015 192.0.2.1:27015: 4 lines received, 4 written, "
+            "1 files, last line 2026-12-24T07:14:52Z, 2 dropped (1 not log text, 1 too large)\n"
+            "brindle listen: 2001-db8--1_27015 [2001:db8::1]:27015: 4 lines received, 4 written, "
+            "2 files, last line 2026-12-24T07:14:52Z, 0 dropped\n");
+}
+
+TEST(Collector, ConfiguredSourcesAloneAreTakenUnderTheirNames) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.secret = "s3";
+  std::string error;
+  ASSERT_TRUE(parse_sources({"192.0.2.1:27015=main", "192.0.2.2:27015=quiet"}, &config.sources,
+                            &error));
+  Collector collector(config);
+  send(&collector, "192.0.2.1:27015", kHeader + "Ss3" + kStart);
+  send(&collector, "192.0.2.1:27015", kHeader + "Sxx" + kLine);
+  send(&collector, "192.0.2.1:27015", kHeader + "R" + kLine);
+  send(&collector, "192.0.2.1:27016", kHeader + "Ss3" + kLine);
+  send(&collector, "192.0.2.9:27015", kHeader + "Ss3" + kLine);
+  ASSERT_TRUE(collector.close_all());
+  EXPECT_EQ(file_text(dir.path + "/main/L00000001.log"), kStart);
+  // No folder for a sender without lines, or one not listed.
+  EXPECT_EQ(test_folder::entries(dir.path), std::vector<std::string>{"main"});
+
+  EXPECT_EQ(collector.status_lines(),
+            "brindle listen: main 192.0.2.1:27015: 1 lines received, 1 written, 1 files, "
+            "last line 2026-12-24T07:14:52Z, 2 dropped (1 wrong secret, 1 missing secret)\n"
+            "brindle listen: quiet 192.0.2.2:27015: 0 lines received, 0 written, 0 files, "
+            "last line none, 0 dropped\n"
+            "brindle listen: other senders: 2 dropped (2 not allowed)\n");
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(collector.status_json("0.0.0.0:27500", 8388608, kNow, kNow),
+                                  &flat))
+      << flat;
+  for (const char *line :
+       {" {bind,receive_buffer,started,updated,sources,other_senders}",
+        "bind = \"0.0.0.0:27500\"", "receive_buffer = 8388608",
+        "started = \"2026-12-24T07:14:52Z\"", "sources [2]",
+        "sources[0] {name,address,lines_received,lines_written,files_written,last_line,dropped}",
+        "sources[0].name = \"main\"", "sources[0].address = \"192.0.2.1:27015\"",
+        "sources[0].lines_received = 1", "sources[0].lines_written = 1",
+        "sources[0].files_written = 1", "sources[0].last_line = \"2026-12-24T07:14:52Z\"",
+        "sources[0].dropped {too_short,wrong_header,unknown_type,not_log_text,wrong_secret,"
+        "missing_secret,too_large}",
+        "sources[0].dropped.wrong_secret = 1", "sources[0].dropped.missing_secret = 1",
+        "sources[0].dropped.too_short = 0", "sources[1].name = \"quiet\"",
+        "sources[1].last_line = null", "other_senders.dropped {not_allowed,too_many_sources}",
+        "other_senders.dropped.not_allowed = 2", "other_senders.dropped.too_many_sources = 0"}) {
+    EXPECT_TRUE(has_line(flat, line)) << line << "\n" << flat;
+  }
+  EXPECT_EQ(flat.find("s3"), std::string::npos) << "the secret is never shown";
+}
+
+TEST(Collector, SendersBeyondTheLimitAreDroppedAndCounted) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.max_sources = 2;
+  Collector collector(config);
+  for (const char *from : {"192.0.2.1:1", "192.0.2.2:1", "192.0.2.3:1", "192.0.2.1:2"}) {
+    send(&collector, from, kHeader + "R" + kLine);
+  }
+  send(&collector, "192.0.2.2:1", kHeader + "R" + kLine);
+  ASSERT_TRUE(collector.close_all());
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.2_1/L00000001.log"), kLine + kLine);
+  EXPECT_EQ(file_text(dir.path + "/192.0.2.3_1/L00000001.log"), "(missing)");
+  std::string lines = collector.status_lines();
+  EXPECT_NE(lines.find("brindle listen: other senders: 2 dropped (2 beyond the source limit)\n"),
+            std::string::npos)
+      << lines;
+}
+
+}  // namespace
+}  // namespace brindle
