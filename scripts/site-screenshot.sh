@@ -2,11 +2,11 @@
 # site-screenshot.sh [BUILD_DIR] [OUT.png]: the screenshot of the samples'
 # site shown in the README. Builds brindle when it is missing, writes the
 # site of samples/logs to a temporary folder and photographs its index
-# with headless Chromium. Defaults: build, docs/site.png.
+# with headless Chromium. Defaults: build, doc/site.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-out=${2:-docs/site.png}
+out=${2:-doc/site.png}
 [ -x "$build/bin/brindle" ] || scripts/build.sh "$build"
 chromium=$(command -v chromium) || { echo "site-screenshot.sh: chromium is missing (scripts/install-deps.sh)" >&2; exit 2; }
 
