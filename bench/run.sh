@@ -6,7 +6,8 @@
 # the parser's share (parse_run: the same reading, every line through
 # parse_line and parse_timestamp, nothing counted); and brindle again over a
 # tenth of the lines with the same 64 players, for the growth of the peak
-# memory. Prints medians, ratios and throughput.
+# memory; and brindle site over the same files against the plain run.
+# Prints medians, ratios and throughput.
 #
 #   bench/run.sh [--size MiB] [--runs N] [--build DIR]
 #   defaults: --size 400 --runs 5 --build build-bench
@@ -98,6 +99,7 @@ for i in $(seq "$runs"); do
   timed check "$brindle" check --format json -o "$checked" "$big"
   timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
+  timed site "$brindle" site "$work/site-out" "$big"
   printf '.' >&2
 done
 echo >&2
@@ -116,7 +118,8 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v bw="$(median brindle 1)" -v bc="$(median brindle 5)" -v bm="$(median brindle 4)" \
     -v cw="$(median check 1)" -v cc="$(median check 5)" -v cm="$(median check 4)" \
     -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
-    -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" '
+    -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" \
+    -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   BEGIN {
     mib = bytes / 1048576
@@ -128,11 +131,13 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "fgets floor", fw, fc, fm, mib / fw, lines / fw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
-    printf "%-22s %9.3f %9s %11d\n\n", "brindle, " small " MiB", sw, "", sm
+    printf "%-22s %9.3f %9s %11d\n", "brindle, " small " MiB", sw, "", sm
+    printf "%-22s %9.3f %9.2f %11d\n\n", "brindle site", ww, wc, wm
     growth = 100 * (bm - sm) / sm
     printf "brindle / floor (wall): %6.2f   target <= 3     %s\n", bw / fw, verdict(bw <= 3 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 0.5   %s\n", bw / aw, verdict(bw <= 0.5 * aw)
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
     printf "check / brindle (wall): %6.2f   target <= 1.5   %s\n", cw / bw, verdict(cw <= 1.5 * bw)
     printf "parse only / floor (wall): %6.2f\n", pw / fw
+    printf "site / plain run (wall): %6.2f   target <= 1.3   %s\n", ww / bw, verdict(ww <= 1.3 * bw)
   }'

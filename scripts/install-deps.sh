@@ -7,6 +7,10 @@ packages=(build-essential cmake pkg-config libglib2.0-dev googletest libgtest-de
           libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata
           dpkg-dev file man-db bash-completion)
 
+# brindle site renders mustache templates (libmstch); its browser test drives
+# Chromium through WebDriver from Debian's Python.
+packages+=(libmstch-dev chromium chromium-driver python3-selenium)
+
 # brindle --format sqlite links SQLite; its tests read the file with python3.
 packages+=(libsqlite3-dev)
 missing=()

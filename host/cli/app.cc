@@ -85,6 +85,8 @@ int run_command(Session *session) {
       return run_listen_command(session);
     case Command::kExplain:
       return run_explain_command(session);
+    case Command::kSite:
+      return run_site_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

@@ -12,6 +12,7 @@ int run_parse_command(Session *session);   // parse_command.cc
 int run_check_command(Session *session);   // check_command.cc
 int run_listen_command(Session *session);  // listen_command.cc
 int run_explain_command(Session *session);  // explain_command.cc
+int run_site_command(Session *session);    // site_command.cc
 
 }  // namespace brindle
 

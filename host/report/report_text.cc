@@ -12,6 +12,7 @@
 #include "host/report/ranking.h"
 #include "host/report/terminal_text.h"
 #include "host/report/text_table.h"
+#include "host/report/tree_text.h"
 #include "host/platform/weapon_awards.h"
 
 namespace brindle {
@@ -36,25 +37,6 @@ std::string safe(const char *text) { return text == nullptr ? "-" : terminal_saf
 std::string player_name(const PlayerStats *player) {
   if (player == nullptr) return "-";
   return safe(player->display_name != nullptr ? player->display_name : player->name);
-}
-
-std::string local_time(gint32 calendar_time) {
-  if (calendar_time <= 0) return "-";
-  std::time_t t = calendar_time;
-  struct tm local;
-  if (localtime_r(&t, &local) == nullptr) return "-";
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
-  return buffer;
-}
-
-template <typename Record>
-std::vector<const Record *> records(const IndexedList &collection) {
-  std::vector<const Record *> out;
-  for (GSList *it = collection.list; it != nullptr; it = it->next) {
-    out.push_back(static_cast<const Record *>(it->data));
-  }
-  return out;
 }
 
 // Keeps the first `top` rows (all when top is 0); sorts stably so that

@@ -1,0 +1,173 @@
+// site_output.cc: build beside, then rename into place.
+#include "host/site/site_output.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace brindle {
+
+const char kSiteMarker[] = ".brindle-site";
+
+namespace {
+
+std::string errno_text(int code) { return std::strerror(code); }
+
+// True when `dir` holds no entry at all.
+bool is_empty_dir(const std::string &dir) {
+  GDir *listing = g_dir_open(dir.c_str(), 0, nullptr);
+  if (listing == nullptr) return false;
+  bool empty = g_dir_read_name(listing) == nullptr;
+  g_dir_close(listing);
+  return empty;
+}
+
+std::string parent_of(const std::string &path) {
+  gchar *parent = g_path_get_dirname(path.c_str());
+  std::string out = parent;
+  g_free(parent);
+  return out;
+}
+
+std::string base_of(const std::string &path) {
+  gchar *base = g_path_get_basename(path.c_str());
+  std::string out = base;
+  g_free(base);
+  return out;
+}
+
+// A new empty folder beside `out` named .<base>.<what>-XXXXXX.
+std::string make_beside(const std::string &out, const char *what) {
+  std::string pattern = parent_of(out) + "/." + base_of(out) + "." + what + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (g_mkdtemp(buffer.data()) == nullptr) return "";
+  return buffer.data();
+}
+
+}  // namespace
+
+bool remove_tree(const std::string &path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  bool ok = true;
+  if (S_ISDIR(info.st_mode)) {
+    GDir *listing = g_dir_open(path.c_str(), 0, nullptr);
+    if (listing != nullptr) {
+      while (const gchar *name = g_dir_read_name(listing)) {
+        ok = remove_tree(path + "/" + name) && ok;
+      }
+      g_dir_close(listing);
+    }
+    return rmdir(path.c_str()) == 0 && ok;
+  }
+  return unlink(path.c_str()) == 0 && ok;
+}
+
+SiteWriter::~SiteWriter() {
+  if (!committed_ && !temp_.empty()) remove_tree(temp_);
+}
+
+SiteFolderState SiteWriter::open(const std::string &out_dir, std::string *error) {
+  out_ = out_dir;
+  while (out_.size() > 1 && out_.back() == '/') out_.pop_back();
+  struct stat info;
+  if (lstat(out_.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      *error = "\"" + out_dir + "\" is a symbolic link; give the folder it points to";
+      return SiteFolderState::kRefused;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      *error = "\"" + out_dir + "\" exists and is not a folder";
+      return SiteFolderState::kRefused;
+    }
+    std::string marker = out_ + "/" + kSiteMarker;
+    if (!g_file_test(marker.c_str(), G_FILE_TEST_IS_REGULAR) && !is_empty_dir(out_)) {
+      *error = "\"" + out_dir + "\" is not empty and not a site written by brindle (it has no " +
+               kSiteMarker + " file); give an empty or new folder";
+      return SiteFolderState::kRefused;
+    }
+    existed_ = true;
+  } else if (errno != ENOENT) {
+    *error = "cannot use \"" + out_dir + "\": " + errno_text(errno);
+    return SiteFolderState::kFailed;
+  }
+  temp_ = make_beside(out_, "new");
+  if (temp_.empty()) {
+    *error = "cannot make a folder beside \"" + out_dir + "\": " + errno_text(errno);
+    return SiteFolderState::kFailed;
+  }
+  // mkdtemp makes it 0700; a site is for a web server to read.
+  g_chmod(temp_.c_str(), 0755);
+  return SiteFolderState::kReady;
+}
+
+bool SiteWriter::write(const std::string &relative, const std::string &content,
+                       std::string *error) {
+  std::string path = temp_ + "/" + relative;
+  std::string folder = parent_of(path);
+  if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+    *error = "cannot make \"" + folder + "\": " + errno_text(errno);
+    return false;
+  }
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *error = "cannot write \"" + path + "\": " + errno_text(errno);
+    return false;
+  }
+  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  int saved = errno;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) {
+    *error = "cannot write \"" + path + "\": " + errno_text(saved != 0 ? saved : errno);
+    return false;
+  }
+  return true;
+}
+
+bool SiteWriter::commit(std::string *error) {
+  if (!write(kSiteMarker, "A site written by brindle site; brindle replaces this folder.\n",
+             error)) {
+    return false;
+  }
+  if (!existed_) {
+    if (std::rename(temp_.c_str(), out_.c_str()) != 0) {
+      *error = "cannot rename the new site to \"" + out_ + "\": " + errno_text(errno);
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+  // Where the file system can, old and new swap places in one step, so
+  // OUT_DIR never goes missing; the temporary name then holds the old site.
+  if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, out_.c_str(), RENAME_EXCHANGE) == 0) {
+    committed_ = true;
+    remove_tree(temp_);
+    return true;
+  }
+  // Otherwise the old site goes to a name beside it (renaming a folder onto an empty
+  // one replaces it), the new one takes its place, the old one is removed.
+  std::string old = make_beside(out_, "old");
+  if (old.empty() || std::rename(out_.c_str(), old.c_str()) != 0) {
+    *error = "cannot move the old site \"" + out_ + "\" aside: " + errno_text(errno);
+    if (!old.empty()) g_rmdir(old.c_str());
+    return false;
+  }
+  if (std::rename(temp_.c_str(), out_.c_str()) != 0) {
+    *error = "cannot rename the new site to \"" + out_ + "\": " + errno_text(errno);
+    std::rename(old.c_str(), out_.c_str());  // the old site back in place
+    return false;
+  }
+  committed_ = true;
+  remove_tree(old);
+  return true;
+}
+
+}  // namespace brindle

@@ -1,0 +1,57 @@
+// site_output.h: writing a site folder atomically. The new site is built
+// in a temporary folder beside OUT_DIR and renamed into place, so a web
+// server never serves half a site and a failed run leaves the old one
+// standing. A site of ours carries a marker file; a non-empty folder
+// without it is never touched.
+#ifndef BRINDLE_HOST_SITE_SITE_OUTPUT_H
+#define BRINDLE_HOST_SITE_SITE_OUTPUT_H
+
+#include <string>
+
+namespace brindle {
+
+// The marker file's name in every site folder brindle writes.
+extern const char kSiteMarker[];
+
+enum class SiteFolderState {
+  kReady,    // the temporary folder is made; write, then commit
+  kRefused,  // OUT_DIR exists and is not empty, not a folder, or not ours
+  kFailed,   // the temporary folder could not be made
+};
+
+class SiteWriter {
+ public:
+  SiteWriter() = default;
+  ~SiteWriter();  // removes the temporary folder unless committed
+  SiteWriter(const SiteWriter &) = delete;
+  SiteWriter &operator=(const SiteWriter &) = delete;
+
+  // Checks `out_dir` and makes the temporary folder beside it. On any state
+  // but kReady, *error says why.
+  SiteFolderState open(const std::string &out_dir, std::string *error);
+
+  // Writes `content` to `relative` (a path we made, such as
+  // "players/12.html") inside the temporary folder, making its folder.
+  bool write(const std::string &relative, const std::string &content, std::string *error);
+
+  // Writes the marker and puts the new site in place of `out_dir`; the old
+  // site, if any, is removed afterwards. Returns false with *error when the
+  // new site could not be put in place (then the old one still stands).
+  bool commit(std::string *error);
+
+  const std::string &temp_dir() const { return temp_; }
+
+ private:
+  std::string out_;
+  std::string temp_;
+  bool existed_ = false;
+  bool committed_ = false;
+};
+
+// Removes `path` and everything below it; symbolic links are removed, not
+// followed. Returns false when something could not be removed.
+bool remove_tree(const std::string &path);
+
+}  // namespace brindle
+
+#endif

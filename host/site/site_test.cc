@@ -1,0 +1,486 @@
+// site_test.cc: the site's pieces: visible and escaped text, the name
+// display, the thinned skill history, the charts, the atomic folder, the
+// theme, the pages of a watched run over the samples, and `brindle site`
+// end to end: the folder it refuses, the site it replaces, a failed run
+// that leaves the old site standing, and the theme.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/observe/observers.h"
+#include "host/observe/rating_ledger.h"
+#include "host/platform/host_layer.h"
+#include "host/platform/weapon_awards.h"
+#include "host/site/html_text.h"
+#include "host/site/log_name.h"
+#include "host/site/site_files.h"
+#include "host/site/site_output.h"
+#include "host/site/site_renderer.h"
+#include "host/site/site_watch.h"
+#include "host/site/svg_chart.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::Plugins;
+using testing_support::TempDir;
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string &path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
+
+TEST(HtmlText, LogBytesBecomeVisibleEscapedText) {
+  struct Case {
+    std::string raw;
+    std::string shown;  // visible_text, then html_escape
+  };
+  const Case cases[] = {
+      {"Plain", "Plain"},
+      {"<script>x</script>", "&lt;script&gt;x&lt;/script&gt;"},
+      {"a\"b'c", "a&quot;b&#39;c"},
+      {"&lt;b&gt;", "&amp;lt;b&amp;gt;"},
+      {"J\xC3\xBCrgen", "J\xC3\xBCrgen"},
+      {"bad\xFF", "bad\xEF\xBF\xBD"},
+      {"\x01\x1B\x7F", "\xE2\x90\x81\xE2\x90\x9B\xE2\x90\xA1"},
+      {"tab\tend", "tab\xE2\x90\x89" "end"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(brindle::html_escape(brindle::visible_text(c.raw.c_str())), c.shown)
+        << testing::PrintToString(c.raw);
+  }
+  EXPECT_EQ(brindle::visible_text(nullptr), "");
+}
+
+TEST(ShownName, SplitsOnlyTheNameUidIdForm) {
+  struct Case {
+    const char *raw;
+    const char *name;
+    const char *id;
+  };
+  const Case cases[] = {
+      {"Mallory<7><STEAM_0:1:4242>", "Mallory", "STEAM_0:1:4242"},
+      {"Bot<-1><BOT>", "Bot", "BOT"},
+      {"A<b>c<12><ID>", "A<b>c", "ID"},        // NAME keeps its own brackets
+      {"Plain", "Plain", ""},
+      {"<7><ID>", "<7><ID>", ""},              // no NAME
+      {"Name<><ID>", "Name<><ID>", ""},        // no uid digits
+      {"Name<x7><ID>", "Name<x7><ID>", ""},    // uid not a number
+      {"Name<7><>", "Name<7><>", ""},          // empty ID
+      {"Name<7>ID>", "Name<7>ID>", ""},
+      {"Name<7><I<D>", "Name<7><I<D>", ""},
+      {"Name<7><ID> ", "Name<7><ID> ", ""},    // not at the end
+      {"\xFF<1><\x01>", "\xEF\xBF\xBD", "\xE2\x90\x81"},
+      {">", ">", ""},
+  };
+  for (const Case &c : cases) {
+    brindle::ShownName shown = brindle::shown_name(c.raw);
+    EXPECT_EQ(shown.name, c.name) << c.raw;
+    EXPECT_EQ(shown.id, c.id) << c.raw;
+  }
+  EXPECT_EQ(brindle::shown_name(nullptr).name, "");
+}
+
+TEST(SkillHistory, KeepsEvenlyThinnedPointsAndAlwaysTheLast) {
+  for (int count : {1, 7, 8, 9, 100, 1001, 12345}) {
+    brindle::SkillHistory history(8);
+    for (int i = 0; i < count; i++) history.add(3, {i, i * 1.0, -i * 1.0});
+    std::vector<brindle::ChartPoint> points = history.points(3);
+    ASSERT_FALSE(points.empty());
+    EXPECT_LE(points.size(), 9u) << count;  // 8 kept and the last
+    EXPECT_GE(points.size(), std::min(count, 4)) << count;
+    EXPECT_EQ(points.front().time, 0);
+    EXPECT_EQ(points.back().time, count - 1);
+    EXPECT_EQ(points.back().weighted_skill, -(count - 1.0));
+    // Evenly: the kept ones are one stride apart.
+    if (points.size() >= 3) {
+      gint32 stride = points[1].time - points[0].time;
+      for (size_t i = 1; i + 1 < points.size(); i++) {
+        EXPECT_EQ(points[i].time - points[i - 1].time, stride) << count;
+      }
+      EXPECT_LE(points.back().time - points[points.size() - 2].time, stride) << count;
+    }
+  }
+  brindle::SkillHistory history;
+  EXPECT_TRUE(history.points(1).empty());
+  EXPECT_FALSE(history.has(1));
+}
+
+TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
+  std::string bars = brindle::bar_chart_svg({{"<b onload=\"x\">'", 3}, {"rifle", 0}}, "t\"");
+  EXPECT_EQ(bars.find("<b"), std::string::npos);
+  EXPECT_NE(bars.find("&lt;b onload=&quot;x&quot;&gt;&#39;"), std::string::npos);
+  EXPECT_NE(bars.find("aria-label=\"t&quot;\""), std::string::npos);
+  EXPECT_EQ(brindle::bar_chart_svg({}, "t"), "");
+
+  EXPECT_EQ(brindle::skill_chart_svg({}), "");
+  EXPECT_EQ(brindle::skill_chart_svg({{10, NAN, 1.0}, {20, 1.0, INFINITY}}), "");
+  // One point, equal values, the 32-bit time limits: still two lines.
+  for (const auto &points : std::vector<std::vector<brindle::ChartPoint>>{
+           {{1000, 5.0, 5.0}},
+           {{0, -1e300, 1e300}, {2147483647, 1e300, -1e300}},
+           {{-2147483647 - 1, 1000.0, 990.0}, {2147483647, 1010.0, 1000.0}}}) {
+    std::string svg = brindle::skill_chart_svg(points);
+    size_t lines = 0;
+    for (size_t at = svg.find("<polyline"); at != std::string::npos;
+         at = svg.find("<polyline", at + 1)) {
+      lines++;
+    }
+    EXPECT_EQ(lines, 2u);
+    EXPECT_NE(svg.find(">time</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">skill</text>"), std::string::npos);
+  }
+}
+
+// The folder states SiteWriter meets, and what is left after each.
+TEST(SiteWriter, ReplacesOnlyItsOwnSitesAndLeavesNoTrace) {
+  enum Setup { kMissing, kEmpty, kOurs, kForeign, kFile };
+  struct Case {
+    Setup setup;
+    brindle::SiteFolderState state;
+  };
+  const Case cases[] = {
+      {kMissing, brindle::SiteFolderState::kReady},
+      {kEmpty, brindle::SiteFolderState::kReady},
+      {kOurs, brindle::SiteFolderState::kReady},
+      {kForeign, brindle::SiteFolderState::kRefused},
+      {kFile, brindle::SiteFolderState::kRefused},
+  };
+  for (const Case &c : cases) {
+    for (bool commit : {true, false}) {
+      TempDir dir;
+      std::string out = dir.path + "/site";
+      if (c.setup == kFile) dir.write("site", "x");
+      if (c.setup == kEmpty || c.setup == kOurs || c.setup == kForeign) g_mkdir(out.c_str(), 0755);
+      if (c.setup == kOurs) {
+        dir.write(std::string("site/") + brindle::kSiteMarker, "");
+        dir.write("site/old.html", "old");
+      }
+      if (c.setup == kForeign) dir.write("site/mine.txt", "keep");
+      std::string error;
+      {
+        brindle::SiteWriter writer;
+        ASSERT_EQ(writer.open(out, &error), c.state) << c.setup;
+        if (c.state == brindle::SiteFolderState::kReady) {
+          ASSERT_TRUE(writer.write("players/1.html", "new", &error)) << error;
+          if (commit) {
+            ASSERT_TRUE(writer.commit(&error)) << error;
+          }
+        } else {
+          EXPECT_FALSE(error.empty());
+        }
+      }
+      bool written = c.state == brindle::SiteFolderState::kReady && commit;
+      EXPECT_EQ(exists(out + "/players/1.html"), written) << c.setup;
+      EXPECT_EQ(exists(out + "/" + brindle::kSiteMarker), written || c.setup == kOurs);
+      EXPECT_EQ(exists(out + "/old.html"), c.setup == kOurs && !commit) << c.setup;
+      if (c.setup == kForeign) {
+        EXPECT_EQ(read_file(out + "/mine.txt"), "keep");
+      }
+      if (c.setup == kFile) {
+        EXPECT_EQ(read_file(out), "x");
+      }
+      // Nothing of the temporary or old folders beside it.
+      std::set<std::string> names;
+      GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
+      while (const gchar *name = g_dir_read_name(listing)) names.insert(name);
+      g_dir_close(listing);
+      bool site_there = written || c.setup != kMissing;
+      EXPECT_EQ(names, site_there ? std::set<std::string>{"site"} : std::set<std::string>{})
+          << c.setup << " commit " << commit;
+    }
+  }
+}
+
+TEST(SiteFiles, ThemeReplacesFilesOfTheSameNameOnly) {
+  brindle::SiteFiles files;
+  std::string builtin_index = files.get("index.mustache");
+  ASSERT_FALSE(builtin_index.empty());
+  ASSERT_FALSE(files.get("style.css").empty());
+  TempDir theme;
+  theme.write("style.css", "body { color: red; }");
+  theme.write("unknown.mustache", "ignored");
+  std::string error;
+  ASSERT_TRUE(files.apply_theme(theme.path, &error)) << error;
+  EXPECT_EQ(files.get("style.css"), "body { color: red; }");
+  EXPECT_EQ(files.get("index.mustache"), builtin_index);
+  EXPECT_EQ(files.get("unknown.mustache"), "");
+
+  EXPECT_FALSE(files.apply_theme(theme.path + "/missing", &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+  EXPECT_EQ(files.get("style.css"), "body { color: red; }");
+}
+
+// A watched run over the samples, rendered into memory.
+struct SampleSite {
+  explicit SampleSite(size_t per_page = 1000, size_t capacity = 500) : history(capacity) {
+    brindle::host_ban_name("Cheater");
+    plugins.config.min_rate_seconds = 60;
+    plugins.config.weapon_awards_enabled = 1;
+    plugins.config.weapon_awards = brindle::new_weapon_awards({"rocket", "knife"});
+    brindle::SiteWatch watch(&history);
+    {
+      brindle::Observers observers;
+      watch.subscribe_to(&observers);
+      std::string error;
+      EXPECT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+      stats = plugins.generate(BRINDLE_SOURCE_DIR "/samples/logs");
+    }
+    EXPECT_NE(stats, nullptr);
+    brindle::SiteRun run;
+    run.files_read = watch.files().read();
+    run.players_per_page = per_page;
+    brindle::SiteFiles files;
+    ok = brindle::render_site(stats, &plugins.config, run, history, files,
+                              [this](const std::string &path, const std::string &text) {
+                                EXPECT_EQ(pages.count(path), 0u) << path;
+                                pages[path] = text;
+                                return true;
+                              });
+  }
+  ~SampleSite() {
+    plugins.free(stats);  // Plugins destroys the awards
+  }
+  Plugins plugins;
+  brindle::SkillHistory history;
+  GameStats *stats = nullptr;
+  bool ok = false;
+  std::map<std::string, std::string> pages;
+};
+
+TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
+  SampleSite site;
+  ASSERT_TRUE(site.ok);
+  std::set<std::string> want = {"index.html", "weapons.html", "maps.html", "style.css"};
+  for (GSList *it = site.stats->players.list; it != nullptr; it = it->next) {
+    auto *player = static_cast<const PlayerStats *>(it->data);
+    want.insert("players/" + std::to_string(player->sequence) + ".html");
+    // The chart ends at the rating's final values, bit for bit.
+    std::vector<brindle::ChartPoint> points = brindle::chart_points(site.history, player);
+    if (!points.empty()) {
+      EXPECT_EQ(std::memcmp(&points.back().skill, &player->skill, sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(&points.back().weighted_skill, &player->weighted_skill,
+                            sizeof(double)), 0);
+    }
+  }
+  std::set<std::string> got;
+  for (const auto &page : site.pages) got.insert(page.first);
+  EXPECT_EQ(got, want);
+
+  for (const auto &page : site.pages) {
+    bool in_players = page.first.rfind("players/", 0) == 0;
+    const std::string &text = page.second;
+    for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
+      size_t begin = at + 6, end = text.find('"', begin);
+      ASSERT_NE(end, std::string::npos);
+      std::string folder = in_players ? "players/" : "";
+      std::string target = text.substr(begin, end - begin);
+      while (target.rfind("../", 0) == 0) {
+        ASSERT_EQ(folder, "players/") << page.first << " " << target;
+        target = target.substr(3);
+        folder.clear();
+      }
+      EXPECT_EQ(site.pages.count(folder + target), 1u) << page.first << " links " << target;
+    }
+  }
+  // A player with rating changes has a chart.
+  EXPECT_NE(site.pages["players/1.html"].find("<polyline"), std::string::npos);
+}
+
+// With room for a few points only, the watch shows the ledger a fraction
+// of the events; every point kept is still a value the rating really had.
+TEST(RenderSite, ThinnedChartsHoldOnlyRealRatingValues) {
+  std::map<gint32, std::set<std::pair<double, double>>> had;
+  {
+    Plugins plugins;
+    brindle::host_ban_name("Cheater");
+    plugins.config.min_rate_seconds = 60;
+    brindle::RatingLedger ledger([&had](const brindle::RatingChange &change) {
+      auto &values = had[change.player->sequence];
+      values.insert({change.skill_before, change.weighted_skill_before});
+      values.insert({change.skill_after, change.weighted_skill_after});
+    });
+    brindle::Observers observers;
+    ledger.subscribe_to(&observers);
+    std::string error;
+    ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+    GameStats *stats = plugins.generate(BRINDLE_SOURCE_DIR "/samples/logs");
+    ASSERT_NE(stats, nullptr);
+    plugins.free(stats);
+  }
+  SampleSite site(1000, 8);
+  ASSERT_TRUE(site.ok);
+  size_t thinned = 0;
+  for (GSList *it = site.stats->players.list; it != nullptr; it = it->next) {
+    auto *player = static_cast<const PlayerStats *>(it->data);
+    std::vector<brindle::ChartPoint> points = site.history.points(player->sequence);
+    if (had[player->sequence].size() > 20) {
+      EXPECT_GE(points.size(), 4u) << player->name;
+      thinned++;
+    }
+    EXPECT_LE(points.size(), 9u) << player->name;
+    for (const brindle::ChartPoint &point : points) {
+      EXPECT_EQ(had[player->sequence].count({point.skill, point.weighted_skill}), 1u)
+          << player->name << " " << point.skill;
+    }
+    std::vector<brindle::ChartPoint> chart = brindle::chart_points(site.history, player);
+    if (!chart.empty()) {
+      EXPECT_EQ(std::memcmp(&chart.back().skill, &player->skill, sizeof(double)), 0);
+    }
+  }
+  EXPECT_GT(thinned, 10u);
+}
+
+TEST(RenderSite, LongLeaderboardsSplitIntoLinkedPagesWithTheBannedLast) {
+  SampleSite site(10);
+  ASSERT_TRUE(site.ok);
+  guint players = g_slist_length(site.stats->players.list);  // 25, one banned
+  ASSERT_EQ(players, 25u);
+  const char *names[] = {"index.html", "index-2.html", "index-3.html"};
+  const size_t rows[] = {10, 10, 4};
+  for (int i = 0; i < 3; i++) {
+    const std::string &page = site.pages[names[i]];
+    ASSERT_FALSE(page.empty()) << names[i];
+    std::string leaderboard = page.substr(page.find("id=\"leaderboard\""));
+    leaderboard = leaderboard.substr(0, leaderboard.find("</table>"));
+    size_t row_count = 0;
+    for (size_t at = leaderboard.find("<tr"); at != std::string::npos;
+         at = leaderboard.find("<tr", at + 1)) {
+      row_count++;
+    }
+    EXPECT_EQ(row_count, rows[i] + 1) << names[i];  // and the header row
+    EXPECT_EQ(page.find("id=\"banned\"") != std::string::npos, i == 2) << names[i];
+    // Every page links the first (the menu does too) and each other one.
+    EXPECT_NE(page.find("href=\"index.html\""), std::string::npos) << names[i];
+    for (const char *other : {names[1], names[2]}) {
+      bool linked = page.find(std::string("href=\"") + other + "\"") != std::string::npos;
+      EXPECT_EQ(linked, other != names[i]) << names[i] << " -> " << other;
+    }
+  }
+  EXPECT_EQ(site.pages.count("index-4.html"), 0u);
+  // Ranks go on across pages.
+  EXPECT_NE(site.pages["index-3.html"].find("data-sort=\"24\">24</td>"), std::string::npos);
+}
+
+// `brindle site` end to end: the built program in the source folder, so
+// the sample paths resolve.
+struct Result {
+  int status = -1;
+  std::string err;
+};
+
+// The built brindle in the source folder, so the sample paths resolve.
+Result brindle(const std::vector<std::string> &args) {
+  std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
+  for (const auto &arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  Result result;
+  gchar *err = nullptr;
+  gint wait_status = 0;
+  GError *error = nullptr;
+  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
+                    G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &err, &wait_status,
+                    &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return result;
+  }
+  result.err = err != nullptr ? err : "";
+  g_free(err);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return result;
+}
+
+TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  Result first = brindle({"-c", "samples/brindle.ini", "site", out});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  for (const char *name : {"index.html", "weapons.html", "maps.html", "style.css",
+                           "players/1.html", brindle::kSiteMarker}) {
+    EXPECT_TRUE(exists(out + "/" + name)) << name;
+  }
+  EXPECT_NE(read_file(out + "/index.html").find("Dmitri"), std::string::npos);
+  // A file the last run did not write is gone after the next.
+  dir.write("site/stale.html", "stale");
+  Result second = brindle({"-c", "samples/brindle.ini", "site", out});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_FALSE(exists(out + "/stale.html"));
+  EXPECT_TRUE(exists(out + "/players/1.html"));
+}
+
+TEST(SiteCommand, RefusesAFolderThatIsNotASiteOfOurs) {
+  TempDir dir;
+  std::string out = dir.path + "/www";
+  g_mkdir(out.c_str(), 0755);
+  dir.write("www/index.html", "someone else's");
+  Result result = brindle({"-c", "samples/brindle.ini", "site", out});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("not a site written by brindle"), std::string::npos) << result.err;
+  EXPECT_EQ(read_file(out + "/index.html"), "someone else's");
+}
+
+TEST(SiteCommand, AFailedRunLeavesTheOldSiteStanding) {
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  ASSERT_EQ(brindle({"-c", "samples/brindle.ini", "site", out}).status, 0);
+  std::string before = read_file(out + "/index.html");
+  Result result = brindle({"site", out, dir.path + "/no-such-logs"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("cannot read the log directory"), std::string::npos) << result.err;
+  EXPECT_EQ(read_file(out + "/index.html"), before);
+  // Nothing left beside it.
+  GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
+  std::vector<std::string> names;
+  while (const gchar *name = g_dir_read_name(listing)) names.push_back(name);
+  g_dir_close(listing);
+  EXPECT_EQ(names, std::vector<std::string>{"site"});
+}
+
+TEST(SiteCommand, ThemeFilesReplaceTheBuiltInOnes) {
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  g_mkdir((dir.path + "/theme").c_str(), 0755);
+  dir.write("theme/style.css", "/* ours */\n");
+  dir.write("theme/foot.mustache", "<footer>Our community · {{version}}</footer></body></html>\n");
+  Result result = brindle({"-c", "samples/brindle.ini", "--theme", dir.path + "/theme", "site", out});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(out + "/style.css"), "/* ours */\n");
+  std::string index = read_file(out + "/index.html");
+  EXPECT_NE(index.find("<footer>Our community · "), std::string::npos);
+  EXPECT_NE(index.find("id=\"leaderboard\""), std::string::npos);
+
+  Result missing = brindle({"--theme", dir.path + "/nothing", "site", dir.path + "/other"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("theme folder"), std::string::npos) << missing.err;
+  EXPECT_FALSE(exists(dir.path + "/other"));
+}
+
+TEST(SiteCommand, AccountIdsReadOutOfTheNamesShowApart) {
+  // samples/real.ini reads NAME<uid><ID> names with platform_ids on: the
+  // host cuts them, and the site shows the account id beside the name.
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  Result result = brindle({"-c", "samples/real.ini", "site", out});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string index = read_file(out + "/index.html");
+  EXPECT_NE(index.find("<th data-type=\"text\">ID</th>"), std::string::npos);
+  EXPECT_NE(index.find("<td class=\"id\">STEAM_0:"), std::string::npos);
+  EXPECT_NE(index.find("title=\"STEAM_0:"), std::string::npos);
+  EXPECT_EQ(index.find("&lt;STEAM_0:"), std::string::npos);  // no name keeps its id
+}
+
+}  // namespace

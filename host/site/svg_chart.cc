@@ -1,0 +1,174 @@
+// svg_chart.cc: line and bar charts as SVG markup.
+#include "host/site/svg_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "host/report/text_format.h"
+#include "host/report/tree_text.h"
+#include "host/site/html_text.h"
+
+namespace brindle {
+
+namespace {
+
+std::string local_date(double seconds, bool with_time) {
+  return strftime_local(static_cast<std::time_t>(seconds),
+                        with_time ? "%Y-%m-%d %H:%M" : "%Y-%m-%d");
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts `span` into about
+// `parts` pieces.
+double nice_step(double span, int parts) {
+  double rough = span / parts;
+  double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double fraction = rough / power;
+  double step = fraction < 1.5 ? 1 : fraction < 3.5 ? 2 : fraction < 7.5 ? 5 : 10;
+  return step * power;
+}
+
+// `value` with one decimal, as "%.1f" writes a coordinate inside the chart;
+// without printf, since a chart has up to a thousand of them per line.
+void append_coordinate(std::string *out, double value) {
+  if (!(value > -1e6 && value < 1e6)) {  // not finite, or far outside
+    *out += format_text("%.1f", value);
+    return;
+  }
+  long tenths = std::lround(value * 10);
+  if (tenths < 0) {
+    *out += '-';
+    tenths = -tenths;
+  }
+  *out += std::to_string(tenths / 10);
+  *out += '.';
+  *out += static_cast<char>('0' + tenths % 10);
+}
+
+constexpr double kWidth = 640, kHeight = 260;
+constexpr double kLeft = 56, kRight = 16, kTop = 28, kBottom = 48;
+
+}  // namespace
+
+std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
+  std::vector<ChartPoint> points;
+  for (const ChartPoint &p : all) {
+    if (std::isfinite(p.skill) && std::isfinite(p.weighted_skill)) points.push_back(p);
+  }
+  if (points.empty()) return "";
+  double t0 = points.front().time, t1 = t0;
+  double lo = points.front().skill, hi = lo;
+  for (const ChartPoint &p : points) {
+    t0 = std::min(t0, static_cast<double>(p.time));
+    t1 = std::max(t1, static_cast<double>(p.time));
+    lo = std::min({lo, p.skill, p.weighted_skill});
+    hi = std::max({hi, p.skill, p.weighted_skill});
+  }
+  if (t1 - t0 < 60) t0 -= 30, t1 += 30;
+  if (hi - lo < 1e-9) lo -= 1, hi += 1;
+  double step = nice_step(hi - lo, 4);
+  if (std::isfinite(step) && step > 0) {
+    lo = std::floor(lo / step) * step;
+    hi = std::ceil(hi / step) * step;
+  }
+  // Extreme values: a plain scale over what there is.
+  if (!(hi > lo) || !std::isfinite(hi - lo)) step = 0;
+  double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
+  auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot_w; };
+  auto y_of = [&](double v) { return kTop + (hi - v) / (hi - lo) * plot_h; };
+
+  std::string svg = format_text(
+      "<svg class=\"chart\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
+      "aria-label=\"Skill and weighted skill over time\" xmlns=\"http://www.w3.org/2000/svg\">",
+      kWidth, kHeight);
+  // Grid and y ticks.
+  int ticks = step > 0 ? static_cast<int>(std::min(10.0, std::round((hi - lo) / step))) : 0;
+  for (int i = 0; i <= ticks && step > 0; i++) {
+    double v = lo + i * step;
+    double y = y_of(v);
+    svg += format_text("<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
+                  y, kWidth - kRight, y);
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>",
+                  kLeft - 6, y + 4, std::fabs(v) < step / 1e6 ? 0.0 : v);
+  }
+  // x ticks: the start, the end and two between.
+  bool with_time = t1 - t0 < 3 * 86400;
+  for (int i = 0; i <= 3; i++) {
+    double t = t0 + (t1 - t0) * i / 3;
+    const char *anchor = i == 0 ? "start" : i == 3 ? "end" : "middle";
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", x_of(t),
+                  kHeight - kBottom + 16, anchor);
+    svg += html_escape(local_date(t, with_time)) + "</text>";
+  }
+  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
+                kTop, kLeft, kHeight - kBottom);
+  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
+                kHeight - kBottom, kWidth - kRight, kHeight - kBottom);
+  svg += format_text("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time</text>",
+                kLeft + plot_w / 2, kHeight - 8);
+  svg += format_text("<text class=\"label\" transform=\"translate(14 %.1f) rotate(-90)\" "
+                "text-anchor=\"middle\">skill</text>",
+                kTop + plot_h / 2);
+  // The two lines, weighted skill under skill.
+  const char *classes[2] = {"line weighted", "line skill"};
+  for (int which = 0; which < 2; which++) {
+    svg += format_text("<polyline class=\"%s\" points=\"", classes[which]);
+    for (const ChartPoint &p : points) {
+      double v = which == 0 ? p.weighted_skill : p.skill;
+      append_coordinate(&svg, x_of(p.time));
+      svg += ',';
+      append_coordinate(&svg, y_of(v));
+      svg += ' ';
+    }
+    svg += "\"/>";
+  }
+  // Legend.
+  svg += format_text("<line class=\"line skill\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
+                "<text class=\"tick\" x=\"%.1f\" y=\"16\">skill</text>",
+                kLeft, kLeft + 20, kLeft + 26);
+  svg += format_text("<line class=\"line weighted\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
+                "<text class=\"tick\" x=\"%.1f\" y=\"16\">weighted skill</text>",
+                kLeft + 80, kLeft + 100, kLeft + 106);
+  svg += "</svg>";
+  return svg;
+}
+
+std::string bar_chart_svg(const std::vector<std::pair<std::string, double>> &bars,
+                          const std::string &title) {
+  if (bars.empty()) return "";
+  constexpr double kBar = 18, kGap = 6, kLabel = 150, kValue = 60;
+  double top = 0;
+  for (const auto &bar : bars) top = std::max(top, bar.second);
+  if (!(top > 0)) top = 1;
+  double height = static_cast<double>(bars.size()) * (kBar + kGap) + kGap;
+  double plot_w = kWidth - kLabel - kValue;
+  std::string svg = format_text(
+      "<svg class=\"chart bars\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" aria-label=\"", kWidth,
+      height);
+  svg += html_escape(title) + "\" xmlns=\"http://www.w3.org/2000/svg\">";
+  double y = kGap;
+  for (const auto &bar : bars) {
+    double value = std::isfinite(bar.second) && bar.second > 0 ? bar.second : 0;
+    // Labels are clipped by the SVG's own width; <title> carries all of it.
+    svg += "<g><title>" + html_escape(bar.first) + "</title>";
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", kLabel - 8,
+                  y + kBar - 5);
+    std::string label = bar.first;
+    if (g_utf8_strlen(label.c_str(), -1) > 20) {
+      gchar *cut = g_utf8_substring(label.c_str(), 0, 19);
+      label = std::string(cut) + "\xE2\x80\xA6";  // …
+      g_free(cut);
+    }
+    svg += html_escape(label) + "</text>";
+    double w = value / top * plot_w;
+    svg += format_text("<rect class=\"bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>",
+                  kLabel, y, w, kBar);
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\">%g</text></g>", kLabel + w + 6,
+                  y + kBar - 5, value);
+    y += kBar + kGap;
+  }
+  svg += "</svg>";
+  return svg;
+}
+
+}  // namespace brindle
