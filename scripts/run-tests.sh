@@ -24,7 +24,7 @@ scripts/build.sh "$asan" -DBRINDLE_SANITIZE=ON || exit 1
 # Only the fuzz targets and the plug-ins they load are built there.
 CC=clang CXX=clang++ cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_FUZZ=ON \
   -DBRINDLE_FUZZ_SECONDS="$fuzz_seconds" >/dev/null || exit 1
-cmake --build "$fuzz" -j 2 --target fuzz_line fuzz_run >/dev/null || exit 1
+cmake --build "$fuzz" -j 2 --target fuzz_line fuzz_run fuzz_datagram >/dev/null || exit 1
 
 status=0
 (cd "$fuzz" && ctest --output-on-failure -L fuzz -j 2) || status=1
