@@ -39,25 +39,10 @@ struct StopTable {
 };
 constexpr StopTable kStops;
 
-// A line short enough is scanned in a copy with room after its NUL, so that
-// sixteen bytes can be compared at a time without reading past the end of
-// the caller's text; the bytes after the NUL are never used, as every run
-// stops at the NUL. A longer line is scanned where it is, a byte at a time.
-constexpr gsize kCopySize = 1024;
-constexpr gsize kCopyRoom = 16;
-alignas(16) gchar line_copy[kCopySize + kCopyRoom];
-bool in_copy = false;
-
-// Copies the `size` bytes of a line into line_copy: blocks of sixteen, the
-// last one overlapping the one before, so no byte outside the line is read.
-void copy_line(const gchar *line, gsize size) {
-  if (size < 16) {
-    std::memcpy(line_copy, line, size);
-    return;
-  }
-  for (gsize i = 0; i + 16 < size; i += 16) std::memcpy(line_copy + i, line + i, 16);
-  std::memcpy(line_copy + size - 16, line + size - 16, 16);
-}
+// `end` is one past the NUL of the line being cut: sixteen bytes are
+// compared or moved at once from wherever that many lie before it, so
+// nothing past the NUL is ever read.
+bool has_block(const gchar *from, const gchar *end) { return end - from >= 16; }
 
 #if defined(__SSE2__)
 // Bit i set when byte i of the 16 at `from` is a NUL, CR, LF or one of `a`, `b`.
@@ -72,14 +57,15 @@ int stop_mask(const gchar *from, char a, char b) {
 }
 #endif
 
-// The first byte of `set` at or after `from`.
+// The first byte of `set` at or after `from`, sixteen bytes at a time where
+// the platform has SSE2, a byte at a time through the table for the rest.
 template <StopSet kSet>
-const gchar *find_stop(const gchar *from) {
+const gchar *find_stop(const gchar *from, const gchar *end) {
 #if defined(__SSE2__)
-  if (in_copy) {
+  {
     constexpr char a = kSet == kQuotedStops ? '"' : kSet == kUnquotedStops ? '"' : '\r';
     constexpr char b = kSet == kQuotedStops ? '\\' : kSet == kUnquotedStops ? '(' : '\n';
-    for (;; from += 16) {
+    for (; has_block(from, end); from += 16) {
       int mask = stop_mask(from, a, b);
       if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
     }
@@ -87,11 +73,6 @@ const gchar *find_stop(const gchar *from) {
 #endif
   while ((kStops.sets[static_cast<guchar>(*from)] & kSet) == 0) ++from;
   return from;
-}
-
-template <StopSet kSet>
-gsize run_length(const gchar *from) {
-  return static_cast<gsize>(find_stop<kSet>(from) - from);
 }
 
 // Meaningful only during one parse_line; reset at the start of each call.
@@ -106,29 +87,29 @@ void empty_token(GString *token) {
   }
 }
 
-// True when the first kPrefixLength bytes hold no NUL, CR or LF: in the
-// copy two blocks of sixteen, else one scan up to the first of them.
-bool is_clean_prefix(const gchar *line) {
+// True when the first kPrefixLength bytes hold no NUL, CR or LF: two blocks
+// of sixteen, or for a short line a scan up to the first of them.
+bool is_clean_prefix(const gchar *line, const gchar *end) {
 #if defined(__SSE2__)
   static_assert(kPrefixLength > 16 && kPrefixLength <= 32, "two blocks cover the prefix");
-  if (in_copy) {
+  if (has_block(line + 16, end)) {
     guint32 ends = static_cast<guint32>(stop_mask(line, '\r', '\n')) |
                    static_cast<guint32>(stop_mask(line + 16, '\r', '\n')) << 16;
     return (ends & ((1u << kPrefixLength) - 1)) == 0;
   }
 #endif
-  return run_length<kLineEnds>(line) >= kPrefixLength;
+  return find_stop<kLineEnds>(line, end) - line >= static_cast<gssize>(kPrefixLength);
 }
 
 // Appends `length` bytes. Within the room the string already has this is
 // what g_string_append_len does, without its general insert path; a short
-// run from the copy moves as one 16-byte block when the string has that
-// room (what lands after the new NUL is spare room). Beyond the room GLib
-// grows the string.
-void append(GString *&token, const gchar *from, gsize length) {
+// run moves as one 16-byte block when the line and the string both have
+// that room (what lands after the new NUL is spare room). Beyond the room
+// GLib grows the string.
+void append(GString *&token, const gchar *from, gsize length, const gchar *end) {
   if (token->len + length < token->allocated_len) {
     gchar *to = token->str + token->len;
-    if (in_copy && length <= 16 && token->allocated_len - token->len > 16) {
+    if (length <= 16 && token->allocated_len - token->len > 16 && has_block(from, end)) {
       std::memcpy(to, from, 16);
     } else {
       std::memcpy(to, from, length);
@@ -140,11 +121,22 @@ void append(GString *&token, const gchar *from, gsize length) {
   token = g_string_append_len(token, from, static_cast<gssize>(length));
 }
 
+// Appends one byte, as g_string_append_c does.
+void append_byte(GString *&token, gchar c) {
+  if (token->len + 1 < token->allocated_len) {
+    token->str[token->len++] = c;
+    token->str[token->len] = '\0';
+    return;
+  }
+  token = g_string_append_c(token, c);
+}
+
 // The cut of one line in progress: where reading stands and how many
 // tokens are counted. Kept in locals while a line is cut and stored into
 // the module-level read position and counter when parse_line returns.
 struct Cut {
   const gchar *line;
+  const gchar *end;  // one past the NUL
   const gchar *at;
   guint32 tokens;
   ParsedEvent *event;
@@ -156,8 +148,8 @@ struct Cut {
 bool read_quoted(Cut &cut, GString *&token) {
   const gchar *p = cut.at + 1;
   for (;;) {
-    const gchar *stop = find_stop<kQuotedStops>(p);
-    append(token, p, static_cast<gsize>(stop - p));
+    const gchar *stop = find_stop<kQuotedStops>(p, cut.end);
+    append(token, p, static_cast<gsize>(stop - p), cut.end);
     p = stop;
     gchar c = *p;
     if (c == '"') {
@@ -176,10 +168,10 @@ bool read_quoted(Cut &cut, GString *&token) {
         cut.at = p + 2;
         return false;
       }
-      append(token, &escaped, 1);
+      append_byte(token, escaped);
       p += 3;
     } else {
-      append(token, &c, 1);
+      append_byte(token, c);
       ++p;
     }
   }
@@ -188,8 +180,8 @@ bool read_quoted(Cut &cut, GString *&token) {
 // The rest of the line from '(' on; valid only when it ends in ')'. The
 // read position is left at the line end either way.
 bool read_parenthesised(Cut &cut, GString *&token) {
-  const gchar *stop = find_stop<kLineEnds>(cut.at);
-  append(token, cut.at, static_cast<gsize>(stop - cut.at));
+  const gchar *stop = find_stop<kLineEnds>(cut.at, cut.end);
+  append(token, cut.at, static_cast<gsize>(stop - cut.at), cut.end);
   cut.at = stop;
   return token->str[token->len - 1] == ')';
 }
@@ -197,8 +189,8 @@ bool read_parenthesised(Cut &cut, GString *&token) {
 // Runs up to a double quote or the line end, or up to and including a byte
 // that is followed by '('; what stops it is not consumed.
 void read_unquoted(Cut &cut, GString *&token) {
-  const gchar *stop = find_stop<kUnquotedStops>(cut.at + 1);
-  append(token, cut.at, static_cast<gsize>(stop - cut.at));
+  const gchar *stop = find_stop<kUnquotedStops>(cut.at + 1, cut.end);
+  append(token, cut.at, static_cast<gsize>(stop - cut.at), cut.end);
   cut.at = stop;
 }
 
@@ -264,15 +256,9 @@ int parse_line(const gchar *line, ParsedEvent *event) {
   event->code = EVENT_NONE;
   tokens_read = 0;
   read_position = 0;
-  // The copy holds the whole line when it fits (the line and its NUL).
-  gsize length = std::strlen(line);
-  in_copy = length < kCopySize;
-  if (in_copy) {
-    copy_line(line, length + 1);
-    line = line_copy;
-  }
-  if (!is_clean_prefix(line)) return 0;
-  Cut cut = {line, line + kPrefixLength, 0, event};
+  const gchar *end = line + std::strlen(line) + 1;
+  if (!is_clean_prefix(line, end)) return 0;
+  Cut cut = {line, end, line + kPrefixLength, 0, event};
   int result = cut_body(cut);
   read_position = static_cast<gsize>(cut.at - cut.line);
   tokens_read = cut.tokens;
