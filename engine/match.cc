@@ -49,7 +49,7 @@ void on_map_start(const gchar *name, gint32 time) {
 
 void on_round_marker(const gchar *trigger) {
   MapStats *map = run.current_stats->current_map;
-  if (map != nullptr && std::strcmp(trigger, "Round_Start") == 0) {
+  if (map != nullptr && same_text(trigger, "Round_Start")) {
     map->rounds = wrap_add(map->rounds, 1);
   }
 }
@@ -143,7 +143,7 @@ void on_player_activity(const PlayerRef *ref, gint32 time) {
 }
 
 void on_role_change(const PlayerRef *ref, const gchar *role, gint32 time) {
-  if (std::strcmp(role, "none") == 0) return;
+  if (same_text(role, "none")) return;
   PlayerStats *player = find_player(ref);
   if (is_banned_player(player)) return;
   NameCount *tally = find_name_count(&parse_data()->roles, role);

@@ -50,6 +50,7 @@ T *find_or_create(IndexedList *list, const gchar *name, const gchar *T::*name_fi
 void forget_found_records() {
   run.memo.clear();
   run.players_by_key.clear();
+  run.weapons_by_name.clear();
 }
 
 void init_indexed_list(IndexedList *list) {
@@ -147,7 +148,7 @@ void note_activity(PlayerStats *player, gint32 time) {
 }
 
 bool is_unknown_person(const PlayerStats *player) {
-  return player->name != nullptr && std::strcmp(player->name, "UNKNOWN PERSON") == 0;
+  return player->name != nullptr && same_text(player->name, "UNKNOWN PERSON");
 }
 
 bool is_banned_player(const PlayerStats *player) {
@@ -175,6 +176,14 @@ RoleStats *find_role_stats(PlayerStats *player, const gchar *role) {
 
 NameCount *find_name_count(IndexedList *list, const gchar *name) {
   return find_or_create<false>(list, name, &NameCount::name);
+}
+
+NameCount *find_run_weapon(const gchar *weapon) {
+  // The index holds the same names as the root's weapons table.
+  if (auto *known = static_cast<NameCount *>(run.weapons_by_name.find(weapon))) return known;
+  NameCount *total = find_name_count(&run.current_stats->weapons, weapon);
+  run.weapons_by_name.insert(total->name, total);
+  return total;
 }
 
 NameCount *find_name_count_by_key(IndexedList *list, const gchar *key) {

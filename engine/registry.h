@@ -29,6 +29,9 @@ NameUse *find_name_use(PlayerStats *player, const gchar *value);
 RoleStats *find_role_stats(PlayerStats *player, const gchar *role);
 NameCount *find_name_count(IndexedList *list, const gchar *name);
 MapStats *find_map(const gchar *name);
+// The run's enemy-kill total of a weapon (the root's `weapons`), found
+// through an index of its names.
+NameCount *find_run_weapon(const gchar *weapon);
 
 // These finds remember what they return (record_memo.h). They take any
 // text, but a repeat is answered without the table only when the key is the
@@ -44,6 +47,15 @@ void forget_found_records();
 
 // An IndexedList with a new string-keyed table and an empty list.
 void init_indexed_list(IndexedList *list);
+
+// strcmp(a, b) == 0 without the call, for the short texts compared on
+// nearly every line.
+inline bool same_text(const gchar *a, const gchar *b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == '\0') return true;
+  }
+}
 
 // Signed 32-bit counters wrap modulo 2^32 instead of overflowing.
 inline gint32 wrap_add(gint32 a, gint32 b) {
