@@ -87,18 +87,23 @@ void empty_token(GString *token) {
   }
 }
 
-// True when the first kPrefixLength bytes hold no NUL, CR or LF: two blocks
-// of sixteen, or for a short line a scan up to the first of them.
+// True when the first kPrefixLength bytes hold no NUL, CR or LF. A line at
+// least that long has no NUL there; a CR or LF is looked for in the two
+// blocks of sixteen that cover the prefix, the second overlapping the first.
 bool is_clean_prefix(const gchar *line, const gchar *end) {
+  if (end - line <= static_cast<gssize>(kPrefixLength)) return false;
 #if defined(__SSE2__)
   static_assert(kPrefixLength > 16 && kPrefixLength <= 32, "two blocks cover the prefix");
-  if (has_block(line + 16, end)) {
-    guint32 ends = static_cast<guint32>(stop_mask(line, '\r', '\n')) |
-                   static_cast<guint32>(stop_mask(line + 16, '\r', '\n')) << 16;
-    return (ends & ((1u << kPrefixLength) - 1)) == 0;
-  }
-#endif
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line));
+  const __m128i last =
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + kPrefixLength - 16));
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(first, cr), _mm_cmpeq_epi8(first, lf)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(last, cr), _mm_cmpeq_epi8(last, lf)));
+  return _mm_movemask_epi8(hits) == 0;
+#else
   return find_stop<kLineEnds>(line, end) - line >= static_cast<gssize>(kPrefixLength);
+#endif
 }
 
 // Appends `length` bytes. Within the room the string already has this is
@@ -252,7 +257,11 @@ int cut_body(Cut &cut) {
 }  // namespace
 
 int parse_line(const gchar *line, ParsedEvent *event) {
-  for (GString *token : event->tokens) empty_token(token);
+  // Emptied without a test: each string has room for its NUL.
+  for (GString *token : event->tokens) {
+    token->len = 0;
+    token->str[0] = '\0';
+  }
   event->code = EVENT_NONE;
   tokens_read = 0;
   read_position = 0;
