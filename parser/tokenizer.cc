@@ -57,10 +57,13 @@ int stop_mask(const gchar *from, char a, char b) {
 }
 #endif
 
-// The first byte of `set` at or after `from`, sixteen bytes at a time where
-// the platform has SSE2, a byte at a time through the table for the rest.
+// The first byte of `set` at or after `from`, in the line that begins at
+// `start`: sixteen bytes at a time where the platform has SSE2, the last
+// few through the block that ends at the NUL (its mask shifted to `from`;
+// the NUL is in every set, so the shifted mask is never empty), and a byte
+// at a time through the table otherwise.
 template <StopSet kSet>
-const gchar *find_stop(const gchar *from, const gchar *end) {
+const gchar *find_stop(const gchar *from, const gchar *end, const gchar *start) {
 #if defined(__SSE2__)
   {
     constexpr char a = kSet == kQuotedStops ? '"' : kSet == kUnquotedStops ? '"' : '\r';
@@ -69,7 +72,14 @@ const gchar *find_stop(const gchar *from, const gchar *end) {
       int mask = stop_mask(from, a, b);
       if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
     }
+    if (end - start >= 16) {
+      const gchar *block = end - 16;
+      unsigned mask = static_cast<unsigned>(stop_mask(block, a, b)) >> (from - block);
+      return from + __builtin_ctz(mask);
+    }
   }
+#else
+  (void)start;
 #endif
   while ((kStops.sets[static_cast<guchar>(*from)] & kSet) == 0) ++from;
   return from;
@@ -102,8 +112,24 @@ bool is_clean_prefix(const gchar *line, const gchar *end) {
                                     _mm_or_si128(_mm_cmpeq_epi8(last, cr), _mm_cmpeq_epi8(last, lf)));
   return _mm_movemask_epi8(hits) == 0;
 #else
-  return find_stop<kLineEnds>(line, end) - line >= static_cast<gssize>(kPrefixLength);
+  return find_stop<kLineEnds>(line, end, line) - line >= static_cast<gssize>(kPrefixLength);
 #endif
+}
+
+// Copies at most 16 bytes without a call: two moves that overlap in the
+// middle, each within the `length` bytes on both sides.
+G_ALWAYS_INLINE inline void copy_short(gchar *to, const gchar *from, gsize length) {
+  if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + length - 4, from + length - 4, 4);
+  } else if (length > 0) {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
 }
 
 // Appends `length` bytes. Within the room the string already has this is
@@ -111,11 +137,13 @@ bool is_clean_prefix(const gchar *line, const gchar *end) {
 // run moves as one 16-byte block when the line and the string both have
 // that room (what lands after the new NUL is spare room). Beyond the room
 // GLib grows the string.
-void append(GString *&token, const gchar *from, gsize length, const gchar *end) {
+G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize length, const gchar *end) {
   if (token->len + length < token->allocated_len) {
     gchar *to = token->str + token->len;
     if (length <= 16 && token->allocated_len - token->len > 16 && has_block(from, end)) {
       std::memcpy(to, from, 16);
+    } else if (length <= 16) {
+      copy_short(to, from, length);
     } else {
       std::memcpy(to, from, length);
     }
@@ -153,7 +181,7 @@ struct Cut {
 bool read_quoted(Cut &cut, GString *&token) {
   const gchar *p = cut.at + 1;
   for (;;) {
-    const gchar *stop = find_stop<kQuotedStops>(p, cut.end);
+    const gchar *stop = find_stop<kQuotedStops>(p, cut.end, cut.line);
     append(token, p, static_cast<gsize>(stop - p), cut.end);
     p = stop;
     gchar c = *p;
@@ -185,7 +213,7 @@ bool read_quoted(Cut &cut, GString *&token) {
 // The rest of the line from '(' on; valid only when it ends in ')'. The
 // read position is left at the line end either way.
 bool read_parenthesised(Cut &cut, GString *&token) {
-  const gchar *stop = find_stop<kLineEnds>(cut.at, cut.end);
+  const gchar *stop = find_stop<kLineEnds>(cut.at, cut.end, cut.line);
   append(token, cut.at, static_cast<gsize>(stop - cut.at), cut.end);
   cut.at = stop;
   return token->str[token->len - 1] == ')';
@@ -194,7 +222,7 @@ bool read_parenthesised(Cut &cut, GString *&token) {
 // Runs up to a double quote or the line end, or up to and including a byte
 // that is followed by '('; what stops it is not consumed.
 void read_unquoted(Cut &cut, GString *&token) {
-  const gchar *stop = find_stop<kUnquotedStops>(cut.at + 1, cut.end);
+  const gchar *stop = find_stop<kUnquotedStops>(cut.at + 1, cut.end, cut.line);
   append(token, cut.at, static_cast<gsize>(stop - cut.at), cut.end);
   cut.at = stop;
 }
