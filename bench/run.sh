@@ -115,7 +115,9 @@ for i in $(seq "$runs"); do
   timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
   timed site "$brindle" site "$work/site-out" "$big"
-  [ -z "$many" ] || timed brindle_many "$brindle" --format json -o "$report" "$many"
+  # Its own report file: replacing a 475 MB report would add the time of
+  # deleting it to the next run that writes there.
+  [ -z "$many" ] || timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
   printf '.' >&2
 done
 echo >&2
