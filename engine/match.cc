@@ -146,9 +146,10 @@ void on_role_change(const PlayerRef *ref, const gchar *role, gint32 time) {
   if (same_text(role, "none")) return;
   PlayerStats *player = find_player(ref);
   if (is_banned_player(player)) return;
-  NameCount *tally = find_name_count(&parse_data()->roles, role);
+  NameCount *tally = find_run_role(role);
   tally->count = wrap_add(tally->count, 1);
-  RoleStats *stats = find_role_stats(player, role);
+  // The interned name, so that a repeated find is answered by the memo.
+  RoleStats *stats = find_role_stats(player, tally->name);
   stats->times_taken = wrap_add(stats->times_taken, 1);
   stats->taken_at = time;
   player->detail->current_role = stats;

@@ -38,12 +38,13 @@ struct RunState {
   // run (null when missing: each dispatched line then reports it).
   SkillPluginEventFn skill_event = nullptr;
   // Records found so far in the current tree, its players by key and its
-  // weapon totals by name;
+  // weapon and role totals by name;
   // emptied whenever a tree is made or released, and at the end of a run
   // (forget_found_records).
   RecordMemo memo;
   StringIndex players_by_key;
   StringIndex weapons_by_name;  // the root's weapons, by name
+  StringIndex roles_by_name;    // the parse state's roles, by name
 };
 
 extern RunState run;
