@@ -9,6 +9,7 @@
 #
 #   python3 bench/make_logs.py                      # 400 MiB in bench/data/logs-400
 #   python3 bench/make_logs.py --size 40 --out DIR
+#   python3 bench/make_logs.py --players 200000     # 1,000,000 kills in bench/data/players-200000
 import argparse
 import calendar
 import os
@@ -211,6 +212,58 @@ def write_file(path, target_bytes, clock, rng, players, codes, rounds):
         return w.clock, w.bytes, w.lines, rounds
 
 
+# The many-players case: a year of a busy public server, where most kills
+# are between two players who may never meet again.
+MANY_WEAPONS = WEAPONS + ["weapon_%02d" % i for i in range(40 - len(WEAPONS))]
+KILL_LINES_PER_FILE = 250000
+
+
+def many_player_names(count):
+    # Distinct by construction: a syllable pair and the player's number.
+    return ["%s%s%d" % (SYLLABLES[i % 16].capitalize(), SYLLABLES[i // 16 % 16], i)
+            for i in range(count)]
+
+
+def generate_many(out_dir, players, kills, seed):
+    """kills kill lines between random pairs of `players` players, 40 weapons."""
+    rng = random.Random(seed)
+    names = many_player_names(players)
+    teams = ["Red", "Blue"]
+    os.makedirs(out_dir, exist_ok=True)
+    clock = calendar.timegm(START + (0, 0, 0))
+    codes, total_bytes, total_lines, written = {}, 0, 0, 0
+    index = 0
+    while written < kills:
+        path = os.path.join(out_dir, "L%04d.log" % index)
+        with open(path, "w", encoding="utf-8", newline="\n") as out:
+            w = Writer(out, clock, codes)
+            w.add("log_start", LOG_START + '(file "%s") (game "brindle") (version "1.4.2")'
+                  % os.path.basename(path))
+            w.add("map", STARTED_MAP + '"%s" (CRC "%d")' % (MAPS[index % len(MAPS)],
+                                                            rng.randint(1, 2 ** 31)))
+            for _ in range(min(KILL_LINES_PER_FILE, kills - written)):
+                w.tick(0, 1, rng)
+                killer, victim = rng.sample(range(players), 2)
+                w.add("kill", '"%s<%s>" %s"%s<%s>" with "%s"' % (
+                    names[killer], teams[killer % 2], KILLED, names[victim], teams[victim % 2],
+                    rng.choice(MANY_WEAPONS)))
+                written += 1
+            w.add("log_end", LOG_END)
+            w.flush()
+            clock = w.clock + 3600
+            total_bytes += w.bytes
+            total_lines += w.lines
+        index += 1
+    size_mib = -(-total_bytes // MIB)
+    with open(os.path.join(out_dir, ".make_logs"), "w") as info:
+        info.write("size_mib %d\nseed %d\nfiles %d\nbytes %d\nlines %d\nplayers %d\n"
+                   % (size_mib, seed, index, total_bytes, total_lines, players))
+        info.write("kills %d\n" % kills)
+        for code in sorted(codes):
+            info.write("code %d %d\n" % (code, codes[code]))
+    return total_bytes, total_lines, codes
+
+
 def generate(out_dir, size_mib, seed):
     rng = random.Random(seed)
     players = make_players(rng)
@@ -239,11 +292,23 @@ def main():
     parser.add_argument("--size", type=int, default=400, help="MiB to write (default 400)")
     parser.add_argument("--out", help="output folder (default bench/data/logs-SIZE)")
     parser.add_argument("--seed", type=int, default=8)
+    parser.add_argument("--players", type=int,
+                        help="instead: only kill lines, between random pairs of this many "
+                             "players, with 40 weapons (written to bench/data/players-N)")
+    parser.add_argument("--kills", type=int, default=1000000,
+                        help="kill lines with --players (default 1000000)")
     args = parser.parse_args()
-    if args.size < 1:
-        parser.error("--size must be at least 1")
-    out_dir = args.out or os.path.join(HERE, "data", "logs-%d" % args.size)
-    total_bytes, total_lines, codes = generate(out_dir, args.size, args.seed)
+    if args.players is not None:
+        if args.players < 2 or args.kills < 1:
+            parser.error("--players needs at least 2 players and --kills at least 1")
+        out_dir = args.out or os.path.join(HERE, "data", "players-%d" % args.players)
+        total_bytes, total_lines, codes = generate_many(out_dir, args.players, args.kills,
+                                                        args.seed)
+    else:
+        if args.size < 1:
+            parser.error("--size must be at least 1")
+        out_dir = args.out or os.path.join(HERE, "data", "logs-%d" % args.size)
+        total_bytes, total_lines, codes = generate(out_dir, args.size, args.seed)
     kills = codes.get(19, 0)
     print("%s: %d bytes, %d lines, %.1f %% kills" % (out_dir, total_bytes, total_lines,
                                                     100.0 * kills / total_lines), file=sys.stderr)

@@ -48,3 +48,19 @@ function(brindle_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C;G_SLICE=always-malloc")
 endfunction()
+
+# brindle_optimise_across_files(TARGETS...): link-time optimisation for the
+# plug-ins whose every line crosses several source files (the tokenizer and
+# the classifier; the dispatch, the handlers and the registry), in Release
+# builds where the compiler supports it. Sanitizer and fuzz builds keep
+# their plain compile.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT BRINDLE_IPO_SUPPORTED OUTPUT BRINDLE_IPO_MESSAGE LANGUAGES CXX)
+function(brindle_optimise_across_files)
+  if(BRINDLE_IPO_SUPPORTED AND CMAKE_BUILD_TYPE STREQUAL "Release"
+     AND NOT BRINDLE_SANITIZE AND NOT BRINDLE_FUZZ)
+    foreach(target ${ARGN})
+      set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+    endforeach()
+  endif()
+endfunction()

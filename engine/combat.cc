@@ -70,7 +70,7 @@ void on_kill(const PlayerRef *killer_ref, const PlayerRef *victim_ref, const gch
     victim_map->last_time = time;
   }
 
-  NameCount *weapon_total = find_name_count(&run.current_stats->weapons, weapon);
+  NameCount *weapon_total = find_run_weapon(weapon);
   weapon_total->count = wrap_add(weapon_total->count, 1);
   // The same text, now as the run's interned copy for the finds that follow.
   const gchar *weapon_key = weapon_total->name;
@@ -94,7 +94,7 @@ void on_kill(const PlayerRef *killer_ref, const PlayerRef *victim_ref, const gch
   note_activity(killer, time);
   note_activity(victim, time);
 
-  if (victim_ref->team != nullptr && std::strcmp(victim_ref->team, "NOTEAMBOT") == 0) {
+  if (victim_ref->team != nullptr && same_text(victim_ref->team, "NOTEAMBOT")) {
     on_score(killer_ref, time);
   }
 }

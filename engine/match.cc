@@ -49,7 +49,7 @@ void on_map_start(const gchar *name, gint32 time) {
 
 void on_round_marker(const gchar *trigger) {
   MapStats *map = run.current_stats->current_map;
-  if (map != nullptr && std::strcmp(trigger, "Round_Start") == 0) {
+  if (map != nullptr && same_text(trigger, "Round_Start")) {
     map->rounds = wrap_add(map->rounds, 1);
   }
 }
@@ -143,12 +143,13 @@ void on_player_activity(const PlayerRef *ref, gint32 time) {
 }
 
 void on_role_change(const PlayerRef *ref, const gchar *role, gint32 time) {
-  if (std::strcmp(role, "none") == 0) return;
+  if (same_text(role, "none")) return;
   PlayerStats *player = find_player(ref);
   if (is_banned_player(player)) return;
-  NameCount *tally = find_name_count(&parse_data()->roles, role);
+  NameCount *tally = find_run_role(role);
   tally->count = wrap_add(tally->count, 1);
-  RoleStats *stats = find_role_stats(player, role);
+  // The interned name, so that a repeated find is answered by the memo.
+  RoleStats *stats = find_role_stats(player, tally->name);
   stats->times_taken = wrap_add(stats->times_taken, 1);
   stats->taken_at = time;
   player->detail->current_role = stats;

@@ -19,6 +19,7 @@ class ProbeTable {
 
   bool has_slots() const { return slots_ != nullptr; }
   gsize mask() const { return mask_; }
+  gsize size() const { return used_; }
   const Slot &at(gsize i) const { return slots_[i]; }
   Slot &at(gsize i) { return slots_[i]; }
 

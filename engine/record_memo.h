@@ -26,8 +26,12 @@ class RecordMemo {
       if (slot.is_free()) return nullptr;
     }
   }
-  // Remembers `record` for (list, key); an entry already there stays.
+  // Remembers `record` for (list, key); an entry already there stays. Past
+  // kMaxEntries nothing more is remembered: with many players most finds
+  // are of a pair met once, which a memo cannot speed up, and its memory
+  // would grow with every pair. Those finds take the tables.
   void remember(gconstpointer list, gconstpointer key, gpointer record);
+  static constexpr gsize kMaxEntries = 1u << 18;
   // Forgets everything and gives the memory back.
   void clear() { table_.clear(); }
 

@@ -40,5 +40,16 @@ TEST(RecordMemoTest, FindsByBothAddressesThroughGrowthUntilCleared) {
   EXPECT_EQ(memo.find(&lists[1], &keys[7]), &stranger);
 }
 
+TEST(RecordMemoTest, StopsRememberingAtItsBound) {
+  RecordMemo memo;
+  int list = 0;
+  std::vector<int> keys(RecordMemo::kMaxEntries + 10);
+  for (size_t k = 0; k < keys.size(); k++) memo.remember(&list, &keys[k], &keys[k]);
+  EXPECT_EQ(memo.find(&list, &keys[0]), &keys[0]);
+  EXPECT_EQ(memo.find(&list, &keys[RecordMemo::kMaxEntries - 1]), &keys[RecordMemo::kMaxEntries - 1]);
+  EXPECT_EQ(memo.find(&list, &keys[RecordMemo::kMaxEntries]), nullptr);
+  EXPECT_EQ(memo.find(&list, &keys.back()), nullptr);
+}
+
 }  // namespace
 }  // namespace tallier

@@ -50,6 +50,8 @@ T *find_or_create(IndexedList *list, const gchar *name, const gchar *T::*name_fi
 void forget_found_records() {
   run.memo.clear();
   run.players_by_key.clear();
+  run.weapons_by_name.clear();
+  run.roles_by_name.clear();
 }
 
 void init_indexed_list(IndexedList *list) {
@@ -147,7 +149,7 @@ void note_activity(PlayerStats *player, gint32 time) {
 }
 
 bool is_unknown_person(const PlayerStats *player) {
-  return player->name != nullptr && std::strcmp(player->name, "UNKNOWN PERSON") == 0;
+  return player->name != nullptr && same_text(player->name, "UNKNOWN PERSON");
 }
 
 bool is_banned_player(const PlayerStats *player) {
@@ -170,11 +172,27 @@ PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon) {
 }
 
 RoleStats *find_role_stats(PlayerStats *player, const gchar *role) {
-  return find_or_create<false>(&player->detail->roles, role, &RoleStats::role);
+  return find_or_create<true>(&player->detail->roles, role, &RoleStats::role);
 }
 
 NameCount *find_name_count(IndexedList *list, const gchar *name) {
   return find_or_create<false>(list, name, &NameCount::name);
+}
+
+NameCount *find_run_role(const gchar *role) {
+  // The index holds the same names as the parse state's roles table.
+  if (auto *known = static_cast<NameCount *>(run.roles_by_name.find(role))) return known;
+  NameCount *tally = find_name_count(&run.current_stats->parse_data->roles, role);
+  run.roles_by_name.insert(tally->name, tally);
+  return tally;
+}
+
+NameCount *find_run_weapon(const gchar *weapon) {
+  // The index holds the same names as the root's weapons table.
+  if (auto *known = static_cast<NameCount *>(run.weapons_by_name.find(weapon))) return known;
+  NameCount *total = find_name_count(&run.current_stats->weapons, weapon);
+  run.weapons_by_name.insert(total->name, total);
+  return total;
 }
 
 NameCount *find_name_count_by_key(IndexedList *list, const gchar *key) {

@@ -26,15 +26,21 @@ bool is_unknown_person(const PlayerStats *player);
 bool is_banned_player(const PlayerStats *player);
 
 NameUse *find_name_use(PlayerStats *player, const gchar *value);
-RoleStats *find_role_stats(PlayerStats *player, const gchar *role);
 NameCount *find_name_count(IndexedList *list, const gchar *name);
 MapStats *find_map(const gchar *name);
+// The run's enemy-kill total of a weapon (the root's `weapons`), found
+// through an index of its names.
+NameCount *find_run_weapon(const gchar *weapon);
+// The run's count of a role (the parse state's `roles`), found the same way.
+NameCount *find_run_role(const gchar *role);
 
 // These finds remember what they return (record_memo.h). They take any
 // text, but a repeat is answered without the table only when the key is the
-// run's interned copy: a map's `name`, or the `name` of a weapon's NameCount.
+// run's interned copy: a map's `name`, or the `name` of a weapon's or a
+// role's NameCount.
 PlayerMapStats *find_player_map(PlayerStats *player, const gchar *map);
 PlayerWeapon *find_player_weapon(PlayerStats *player, const gchar *weapon);
+RoleStats *find_role_stats(PlayerStats *player, const gchar *role);
 NameCount *find_name_count_by_key(IndexedList *list, const gchar *key);
 RivalStats *find_rival(PlayerStats *owner, PlayerStats *opponent);
 
@@ -44,6 +50,15 @@ void forget_found_records();
 
 // An IndexedList with a new string-keyed table and an empty list.
 void init_indexed_list(IndexedList *list);
+
+// strcmp(a, b) == 0 without the call, for the short texts compared on
+// nearly every line.
+inline bool same_text(const gchar *a, const gchar *b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == '\0') return true;
+  }
+}
 
 // Signed 32-bit counters wrap modulo 2^32 instead of overflowing.
 inline gint32 wrap_add(gint32 a, gint32 b) {

@@ -37,11 +37,14 @@ struct RunState {
   // The skill module's event entry point, looked up once at the start of a
   // run (null when missing: each dispatched line then reports it).
   SkillPluginEventFn skill_event = nullptr;
-  // Records found so far in the current tree, and its players by key;
+  // Records found so far in the current tree, its players by key and its
+  // weapon and role totals by name;
   // emptied whenever a tree is made or released, and at the end of a run
   // (forget_found_records).
   RecordMemo memo;
   StringIndex players_by_key;
+  StringIndex weapons_by_name;  // the root's weapons, by name
+  StringIndex roles_by_name;    // the parse state's roles, by name
 };
 
 extern RunState run;

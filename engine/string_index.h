@@ -38,25 +38,54 @@ class StringIndex {
     gsize length;
     bool is_free() const { return key == nullptr; }
     bool holds(const gchar *text, gsize text_length, guint64 text_hash) const {
-      return hash == text_hash && length == text_length && std::memcmp(key, text, length) == 0;
+      return hash == text_hash && length == text_length && same_bytes(key, text, length);
     }
   };
+
+  // Reads of 8 and 4 bytes, within the key's `length` bytes: a key is read
+  // in whole words, the last one overlapping the one before, so neither the
+  // hash nor the comparison takes a loop over the tail bytes.
+  static guint64 word_at(const gchar *p) {
+    guint64 word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  static guint64 half_at(const gchar *p) {
+    guint32 half;
+    std::memcpy(&half, p, 4);
+    return half;
+  }
+  // Keys shorter than 8 bytes as one value: two overlapping halves, or up
+  // to three bytes.
+  static guint64 short_key(const gchar *key, gsize length) {
+    if (length >= 4) return half_at(key) | half_at(key + length - 4) << 32;
+    if (length == 0) return 0;
+    return static_cast<guint64>(static_cast<guchar>(key[0])) |
+           static_cast<guint64>(static_cast<guchar>(key[length / 2])) << 8 |
+           static_cast<guint64>(static_cast<guchar>(key[length - 1])) << 16;
+  }
+
+  // memcmp(a, b, length) == 0, a word at a time.
+  static bool same_bytes(const gchar *a, const gchar *b, gsize length) {
+    if (length < 8) return short_key(a, length) == short_key(b, length);
+    for (gsize i = 0; i + 8 < length; i += 8) {
+      if (word_at(a + i) != word_at(b + i)) return false;
+    }
+    return word_at(a + length - 8) == word_at(b + length - 8);
+  }
 
   static guint64 hash_of(const gchar *key, gsize length) {
     constexpr guint64 kMultiplier = G_GUINT64_CONSTANT(0x9E3779B97F4A7C15);
     guint64 h = length * kMultiplier;
-    gsize i = 0;
-    for (; i + 8 <= length; i += 8) {
-      guint64 word;
-      std::memcpy(&word, key + i, 8);
-      h = (h ^ word) * kMultiplier;
+    if (length < 8) {
+      h = (h ^ short_key(key, length)) * kMultiplier;
+      return h ^ (h >> 29);
+    }
+    for (gsize i = 0; i + 8 < length; i += 8) {
+      h = (h ^ word_at(key + i)) * kMultiplier;
       h ^= h >> 31;
     }
-    guint64 tail = 0;
-    for (gsize shift = 0; i < length; i++, shift += 8) {
-      tail |= static_cast<guint64>(static_cast<guchar>(key[i])) << shift;
-    }
-    h = (h ^ tail) * kMultiplier;
+    h = (h ^ word_at(key + length - 8)) * kMultiplier;
     return h ^ (h >> 29);
   }
 

@@ -17,7 +17,8 @@ TEST(StringIndexTest, FindsByTextAcrossLengthsAndGrowth) {
   // Lengths around the 8-byte words, prefixes of one another, the empty
   // text, bytes above 127, and enough keys to grow several times.
   std::vector<std::string> keys = {"", "A", "Ann", "Anna", "ABCDEFG", "ABCDEFGH", "ABCDEFGHI",
-                                   "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "\xc3\xa9t\xc3\xa9"};
+                                   "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "\xc3\xa9t\xc3\xa9",
+                                   "AxB", "AB", "ABCDEF", "ABCDEFGHIJKL"};
   for (int i = 0; i < 2000; i++) keys.push_back("player " + std::to_string(i));
   std::vector<int> values(keys.size());
   for (size_t i = 0; i < keys.size(); i++) index.insert(keys[i].c_str(), &values[i]);
@@ -26,7 +27,11 @@ TEST(StringIndexTest, FindsByTextAcrossLengthsAndGrowth) {
     std::string copy = keys[i];  // same text, another address
     ASSERT_EQ(index.find(copy.c_str()), &values[i]) << '"' << keys[i] << '"';
   }
-  for (const char *absent : {"An", "Annb", "ABCDEFGHIJKLMNOQ", "player 2000", "ABCDEFGH "}) {
+  // Texts that differ from a key in one byte only, wherever the words of
+  // the hash and the comparison overlap.
+  for (const char *absent : {"An", "Annb", "ABCDEFGHIJKLMNOQ", "player 2000", "ABCDEFGH ", "AyB",
+                             "AC", "ABCXEF", "ABDDEF", "ABCDEFGHIJKM", "ABCDEFXHIJKL",
+                             "ABCDEFGHXJKL"}) {
     EXPECT_EQ(index.find(absent), nullptr) << absent;
   }
 

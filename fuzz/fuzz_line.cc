@@ -1,12 +1,15 @@
 // fuzz_line.cc: libFuzzer target for one log line through the parser:
-// parse_line, parse_player on every token, parse_timestamp, is_valid_log.
+// parse_line, parse_player on every token, parse_timestamp, is_valid_log,
+// and the number conversion of the engine and the rating on every token.
 // The input is cut as the driver's fgets hands a line over.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "common/decimal_text.h"
 #include "fuzz/fuzz_input.h"
 #include "parser/player_token.h"
 #include "parser/print_event.h"
@@ -57,6 +60,21 @@ gint32 expected_time(const char *line) {
   return converted < 0 || converted > 2147483647 ? -1 : static_cast<gint32>(converted);
 }
 
+// The direct conversion gives what the library gives, bit for bit (a NaN
+// for a NaN), for the text as it stands and after the four bytes that the
+// damage amount skips.
+void check_number(const GString *token) {
+  for (gsize skip : {static_cast<gsize>(0), static_cast<gsize>(4)}) {
+    if (token->len < skip) continue;
+    const gchar *text = token->str + skip;
+    double expected = g_ascii_strtod(text, nullptr);
+    double actual = decimal_text::to_double(text);
+    bool same = std::isnan(expected) ? std::isnan(actual)
+                                     : std::memcmp(&expected, &actual, sizeof actual) == 0;
+    fuzz_input::check(same, "a number converts as strtod converts it");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
@@ -84,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   logscan::print_parse_event(event);
+
+  for (GString *token : event->tokens) check_number(token);
 
   for (GString *token : event->tokens) {
     PlayerRef ref{};

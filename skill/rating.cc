@@ -232,7 +232,9 @@ gdouble damage_amount(const GString *token) {
 }
 
 bool same_text(const gchar *a, const gchar *b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+  // Teams and names mostly differ in their first byte: that test saves the
+  // strcmp call.
+  return a != nullptr && b != nullptr && a[0] == b[0] && std::strcmp(a, b) == 0;
 }
 
 void init_player(const GameStats *stats, const gchar *key) {

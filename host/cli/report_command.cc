@@ -2,6 +2,7 @@
 // or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
 #include "host/cli/sqlite_report_command.h"
+#include "host/cli/tree_at_exit.h"
 #include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
@@ -34,8 +35,8 @@ int run_report_command(Session *session) {
     report = render_text_report(stats, config, text);
   }
   // The awards' holders point into the tree: the report is complete before
-  // the tree goes back to the engine.
-  engine.release(config, stats);
+  // the tree goes back to the engine, or is left to the operating system.
+  release_before_exit(engine.release, config, stats);
   std::string error;
   if (!write_report(report, options.output_path, &error)) {
     report_error("%s", error.c_str());

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "host/cli/tree_at_exit.h"
 #include "host/observe/accepted_files.h"
 #include "host/observe/rating_ledger.h"
 #include "host/platform/error_stream.h"
@@ -54,7 +55,7 @@ int run_sqlite_report(Session *session, const Engine &engine) {
   run.files_skipped = accepted.skipped(host_call_counts());
   run.generated_at = static_cast<gint64>(std::time(nullptr));
   bool written = report.finish(stats, config, run, &error);
-  engine.release(config, stats);
+  release_before_exit(engine.release, config, stats);
   if (!written) {
     report_error("%s", error.c_str());
     return kExitNoReport;
