@@ -13,6 +13,7 @@ namespace brindle {
 
 class AcceptedFiles : public ParseSubscriber {
  public:
+  unsigned parse_calls() const override { return kIsValidLogCalls; }
   void after_is_valid_log(const gchar * /*line*/, int result) override {
     if (result != 0) read_++;
   }

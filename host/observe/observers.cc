@@ -102,10 +102,12 @@ bool Observers::install(const std::string &folder, HostConfig *config, std::stri
     ParseObserver observer{};
     observer.parser = config->parser_module;
     observer.context = this;
-    observer.after_is_valid_log = after_is_valid_log;
-    observer.after_parse_line = after_parse_line;
-    observer.after_parse_timestamp = after_parse_timestamp;
-    observer.after_parse_player = after_parse_player;
+    unsigned wanted = 0;
+    for (const ParseSubscriber *subscriber : parse_) wanted |= subscriber->parse_calls();
+    if (wanted & kIsValidLogCalls) observer.after_is_valid_log = after_is_valid_log;
+    if (wanted & kParseLineCalls) observer.after_parse_line = after_parse_line;
+    if (wanted & kParseTimestampCalls) observer.after_parse_timestamp = after_parse_timestamp;
+    if (wanted & kParsePlayerCalls) observer.after_parse_player = after_parse_player;
     parse_module_ = open_attached<AttachParseObserverFn>(folder, "parse_observer",
                                                          "attach_parse_observer", observer, error);
     if (parse_module_ == nullptr) return false;

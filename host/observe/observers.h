@@ -19,9 +19,23 @@ namespace brindle {
 // Calls that the parse observer reports; each runs after the real parser
 // returned. after_parse_player returns the result tallier will get and may
 // adapt the reference when it is 1.
+// The parser calls a subscriber wants to hear of. The module reports
+// only calls that some subscriber wants: each report costs the run a call
+// per line or token, so a subscriber that counts files wants is_valid_log
+// alone.
+enum ParseCalls : unsigned {
+  kIsValidLogCalls = 1u << 0,
+  kParseLineCalls = 1u << 1,
+  kParseTimestampCalls = 1u << 2,
+  kParsePlayerCalls = 1u << 3,
+  kAllParseCalls = kIsValidLogCalls | kParseLineCalls | kParseTimestampCalls | kParsePlayerCalls,
+};
+
 class ParseSubscriber {
  public:
   virtual ~ParseSubscriber() = default;
+  // Read once, when the observers are installed.
+  virtual unsigned parse_calls() const { return kAllParseCalls; }
   virtual void after_is_valid_log(const gchar * /*line*/, int /*result*/) {}
   virtual void after_parse_line(const gchar * /*line*/, ParsedEvent * /*event*/,
                                 int /*result*/) {}

@@ -83,6 +83,30 @@ TEST(Observers, ForwardingLeavesEveryResultUnchanged) {
   }
 }
 
+// A subscriber hears only the calls it asked for, unless another asked for
+// them too; the run is the same either way.
+TEST(Observers, OnlyTheCallsSomeSubscriberWantsAreReported) {
+  struct FilesOnly : CountingSubscriber {
+    unsigned parse_calls() const override { return brindle::kIsValidLogCalls; }
+  };
+  for (bool with_all : {false, true}) {
+    Plugins plugins;
+    FilesOnly files;
+    CountingSubscriber all;
+    brindle::Observers observers;
+    observers.subscribe(static_cast<brindle::ParseSubscriber *>(&files));
+    if (with_all) observers.subscribe(static_cast<brindle::ParseSubscriber *>(&all));
+    std::string error;
+    ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+    GameStats *stats = plugins.generate(kSamples);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(files.accepted, 6);
+    EXPECT_EQ(files.lines > 0, with_all);
+    EXPECT_EQ(files.players > 0, with_all);
+    plugins.free(stats);
+  }
+}
+
 TEST(Observers, ModuleWithoutItsRealPluginFails) {
   Plugins plugins;
   brindle::Observers observers;

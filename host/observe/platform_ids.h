@@ -24,6 +24,7 @@ bool is_placeholder_id(const char *id);
 
 class PlatformIds : public ParseSubscriber {
  public:
+  unsigned parse_calls() const override { return kParsePlayerCalls; }
   int after_parse_player(GString *token, PlayerRef *ref, int result) override {
     if (result == 1) apply_platform_ids(token, ref);
     return result;

@@ -94,6 +94,7 @@ class RatingLedger : public ParseSubscriber, public SkillSubscriber {
   // The key a record is filed under in this run's mode.
   static const gchar *key_of(const HostConfig *config, const PlayerStats *player);
 
+  unsigned parse_calls() const override { return kParseLineCalls | kParseTimestampCalls; }
   void after_parse_line(const gchar *line, ParsedEvent *event, int result) override;
   void after_parse_timestamp(const gchar *line, const gint32 *out_time, int result) override;
   void after_init(HostConfig *config, GameStats *stats, const gchar *key) override;

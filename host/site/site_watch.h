@@ -28,6 +28,9 @@ class SiteWatch : public RatingLedger {
   // Rating changes go into `history`, which must outlive the run.
   explicit SiteWatch(SkillHistory *history);
 
+  unsigned parse_calls() const override {
+    return RatingLedger::parse_calls() | kIsValidLogCalls;
+  }
   void after_is_valid_log(const gchar *line, int result) override;
   void after_parse_timestamp(const gchar *line, const gint32 *out_time, int result) override;
   void before_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
