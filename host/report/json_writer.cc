@@ -19,6 +19,12 @@ void append_unicode_escape(std::string *out, unsigned value) {
   out->append(buffer);
 }
 
+// Bytes that stand for themselves in a JSON string: printable ASCII but
+// the quote and the backslash.
+bool is_plain(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+}
+
 }  // namespace
 
 void append_json_string(std::string *out, const char *text, size_t length) {
@@ -26,6 +32,14 @@ void append_json_string(std::string *out, const char *text, size_t length) {
   out->push_back('"');
   size_t i = 0;
   while (i < length) {
+    // Names and weapons are mostly plain ASCII: copy such a run whole.
+    size_t run = i;
+    while (run < length && is_plain(bytes[run])) run++;
+    if (run > i) {
+      out->append(text + i, run - i);
+      i = run;
+      if (i == length) break;
+    }
     unsigned char byte = bytes[i];
     gunichar c = 0;
     size_t n = utf8_sequence_length(bytes + i, length - i, &c);
@@ -62,10 +76,24 @@ void append_json_double(std::string *out, double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   assert(result.ec == std::errc());
-  std::string digits(buffer, result.ptr);
-  out->append(digits);
-  if (digits.find_first_of(".e") == std::string::npos) out->append(".0");
+  size_t length = static_cast<size_t>(result.ptr - buffer);
+  out->append(buffer, length);
+  bool has_fraction = std::memchr(buffer, '.', length) != nullptr ||
+                      std::memchr(buffer, 'e', length) != nullptr;
+  if (!has_fraction) out->append(".0");
 }
+
+namespace {
+
+template <typename Integer>
+void append_integer(std::string *out, Integer value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  assert(result.ec == std::errc());
+  out->append(buffer, static_cast<size_t>(result.ptr - buffer));
+}
+
+}  // namespace
 
 void JsonWriter::before_value() {
   if (first_.empty()) return;
@@ -129,12 +157,12 @@ void JsonWriter::bool_value(bool value) {
 
 void JsonWriter::int_value(gint64 value) {
   before_value();
-  out_.append(std::to_string(value));
+  append_integer(&out_, value);
 }
 
 void JsonWriter::uint_value(guint64 value) {
   before_value();
-  out_.append(std::to_string(value));
+  append_integer(&out_, value);
 }
 
 void JsonWriter::double_value(double value) {
