@@ -15,6 +15,7 @@
 
 #include "host/listen/collector.h"
 #include "host/platform/error_stream.h"
+#include "host/report/report_output.h"
 #include "host/report/terminal_text.h"
 
 namespace brindle {
@@ -140,11 +141,8 @@ class Socket {
 // Replaces OUT_DIR/status.json whole (a temporary file renamed into place),
 // so a monitor never reads half of it.
 bool write_status(const std::string &path, const std::string &text, std::string *error) {
-  GError *failure = nullptr;
-  if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0644, &failure)) {
-    *error = std::string("cannot write the status file: ") + failure->message;
-    g_error_free(failure);
+  if (!replace_file(path, text, 0644, error)) {
+    *error = "cannot write the status file: " + *error;
     return false;
   }
   return true;

@@ -48,8 +48,16 @@ const gchar *ref_key(const HostConfig *config, const PlayerRef *ref) {
   return config->identity_mode == 1 ? ref->id : ref->name;
 }
 
-// How many of the looked-up records (actor, second, third) a rule needs:
-// 0 for a code without a rule.
+bool banned(const PlayerStats *player) { return is_banned(player->name, player->id) != 0; }
+
+bool same_text(const gchar *a, const gchar *b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
 int players_rated(gint32 code) {
   switch (code) {
     case EVENT_SUICIDE: case EVENT_PENALTY_A: case EVENT_PENALTY_B: case EVENT_PENALTY_C:
@@ -63,16 +71,6 @@ int players_rated(gint32 code) {
       return 0;
   }
 }
-
-bool banned(const PlayerStats *player) { return is_banned(player->name, player->id) != 0; }
-
-bool same_text(const gchar *a, const gchar *b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-}  // namespace
 
 const char *rating_role_name(RatingRole role) {
   switch (role) {
@@ -129,6 +127,10 @@ void RatingLedger::after_init(HostConfig *config, GameStats *stats, const gchar 
 void RatingLedger::before_event(HostConfig *config, GameStats *stats, ParsedEvent *event,
                                 PlayerRef *actor, PlayerRef *second) {
   named_count_ = 0;
+  // About half the events of a busy server have no rating rule (activity,
+  // roles, connects); they change nothing, so only a listener that counts
+  // them needs their players looked up.
+  if (players_rated(event->code) == 0 && !on_unchanged_) return;
   auto note = [&](PlayerStats *player, RatingRole role) {
     looked_up_[static_cast<int>(role)] = player;
     if (player == nullptr) return;

@@ -22,6 +22,11 @@ enum class RatingRole { kActor, kSecond, kThird };
 // "actor", "second", "third".
 const char *rating_role_name(RatingRole role);
 
+// How many players the rating's rule for `code` reads: 1 the actor, 2 also
+// the second player, 3 also the third (found by token 4); 0 when the code
+// has no rule, so that skill_plugin_event changes nothing for it.
+int players_rated(gint32 code);
+
 // One change. Pointers are valid during the callback only (they point into
 // the tree being built and the event record).
 struct RatingChange {

@@ -20,12 +20,21 @@ bool write_report(const std::string &text, const std::string &path, std::string 
     }
     return true;
   }
+  if (!replace_file(path, text, 0666, error)) {
+    *error = "cannot write the report: " + *error;
+    return false;
+  }
+  return true;
+}
+
+bool replace_file(const std::string &path, const std::string &text, int mode,
+                  std::string *error) {
   // GLib writes a temporary file beside `path`, syncs it and renames it into
   // place; on failure it removes the temporary file.
   GError *failure = nullptr;
   if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, &failure)) {
-    *error = std::string("cannot write the report: ") + failure->message;
+                                G_FILE_SET_CONTENTS_CONSISTENT, mode, &failure)) {
+    *error = failure->message;
     g_error_free(failure);
     return false;
   }

@@ -14,6 +14,13 @@ namespace brindle {
 // and the temporary file is gone.
 bool write_report(const std::string &text, const std::string &path, std::string *error);
 
+// Replaces the file at `path` whole with `text`: a temporary file beside it
+// is written, synced and renamed into place, so a reader sees the old file
+// or the new one, never half of it. Returns false with the system's reason
+// in *error; the old file then stands and the temporary file is gone.
+bool replace_file(const std::string &path, const std::string &text, int mode,
+                  std::string *error);
+
 }  // namespace brindle
 
 #endif

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,6 +10,7 @@
 
 #include "host/report/ranking.h"
 #include "host/report/terminal_text.h"
+#include "host/report/text_format.h"
 #include "host/report/text_table.h"
 #include "host/report/tree_text.h"
 #include "host/platform/weapon_awards.h"
@@ -21,16 +21,6 @@ namespace {
 
 constexpr size_t kNameWidth = 16;
 constexpr size_t kWordWidth = 14;
-
-std::string format(const char *pattern, ...) G_GNUC_PRINTF(1, 2);
-std::string format(const char *pattern, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  return buffer;
-}
 
 std::string safe(const char *text) { return text == nullptr ? "-" : terminal_safe(text); }
 
@@ -53,7 +43,7 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
              const TextTable &table) {
   *out += '\n';
   *out += title;
-  if (shown < total) *out += format(" (top %zu of %zu)", shown, total);
+  if (shown < total) *out += format_text(" (top %zu of %zu)", shown, total);
   *out += '\n';
   if (total == 0) {
     *out += "  (none)\n";
@@ -64,16 +54,16 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
 
 void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
   *out += "brindle report: " + safe(options.log_dir) + '\n';
-  *out += format("  files read  %-10u bytes read  %u\n", options.files_read, stats->total_bytes);
-  *out += format("  skipped     %u%s\n", options.files_skipped,
+  *out += format_text("  files read  %-10u bytes read  %u\n", options.files_read, stats->total_bytes);
+  *out += format_text("  skipped     %u%s\n", options.files_skipped,
                  options.files_skipped > 0 ? " (brindle check tells why)" : "");
-  *out += format("  players     %-10u elapsed     %.3f s\n", g_slist_length(stats->players.list),
+  *out += format_text("  players     %-10u elapsed     %.3f s\n", g_slist_length(stats->players.list),
                  stats->elapsed_seconds);
   if (stats->file_path != nullptr) {
     // line_number has moved one past the last line of the last file.
     guint32 lines = stats->line_number > 0 ? stats->line_number - 1 : 0;
     *out += "  last file   " + safe(stats->file_path) +
-            format(" (%u lines, %u bytes)\n", lines, stats->file_size);
+            format_text(" (%u lines, %u bytes)\n", lines, stats->file_size);
   }
 }
 
@@ -94,10 +84,10 @@ TextTable player_columns() {
 
 void add_player_row(TextTable *table, const PlayerStats *p) {
   const PlayerDetail *d = p->detail;
-  table->add_row({player_name(p), format("%.1f", p->skill), format("%.1f", p->weighted_skill),
-                  format("%u", p->kills), format("%u", p->deaths), format("%.2f", p->kill_ratio),
-                  format("%.2f", p->kills_per_minute), format("%u", p->teamkills),
-                  format("%d", p->suicides), d ? format("%d", d->score) : "-",
+  table->add_row({player_name(p), format_text("%.1f", p->skill), format_text("%.1f", p->weighted_skill),
+                  format_text("%u", p->kills), format_text("%u", p->deaths), format_text("%.2f", p->kill_ratio),
+                  format_text("%.2f", p->kills_per_minute), format_text("%u", p->teamkills),
+                  format_text("%d", p->suicides), d ? format_text("%d", d->score) : "-",
                   format_duration(p->time_played)});
 }
 
@@ -124,7 +114,7 @@ void weapons_table(std::string *out, const GameStats *stats, unsigned top) {
     return a->count > b->count;
   });
   TextTable table({{"Weapon", false, kNameWidth}, {"Kills", true, 8}});
-  for (const NameCount *w : rows) table.add_row({safe(w->name), format("%d", w->count)});
+  for (const NameCount *w : rows) table.add_row({safe(w->name), format_text("%d", w->count)});
   section(out, "Weapons by kills", rows.size(), total, table);
 }
 
@@ -139,8 +129,8 @@ void maps_table(std::string *out, const GameStats *stats, unsigned top) {
                    {"Kills", true, 7},
                    {"Suicides", true, 8}});
   for (const MapStats *m : rows) {
-    table.add_row({safe(m->name), format("%d", m->starts), format("%d", m->rounds),
-                   format("%d", m->kills), format("%d", m->suicides)});
+    table.add_row({safe(m->name), format_text("%d", m->starts), format_text("%d", m->rounds),
+                   format_text("%d", m->kills), format_text("%d", m->suicides)});
   }
   section(out, "Maps", rows.size(), total, table);
 }
@@ -152,7 +142,7 @@ void roles_table(std::string *out, const GameStats *stats, unsigned top) {
     return a->count > b->count;
   });
   TextTable table({{"Role", false, kNameWidth}, {"Taken", true, 8}});
-  for (const NameCount *r : rows) table.add_row({safe(r->name), format("%d", r->count)});
+  for (const NameCount *r : rows) table.add_row({safe(r->name), format_text("%d", r->count)});
   section(out, "Roles", rows.size(), total, table);
 }
 
@@ -162,7 +152,7 @@ void awards_table(std::string *out, const HostConfig *config, unsigned top) {
   if (top != 0 && rows.size() > top) rows.resize(top);
   TextTable table({{"Weapon", false, kNameWidth}, {"Kills", true, 6}, {"Holder", false, kNameWidth}});
   for (const WeaponAward *a : rows) {
-    table.add_row({safe(a->weapon), format("%u", a->best_kills), player_name(a->holder)});
+    table.add_row({safe(a->weapon), format_text("%u", a->best_kills), player_name(a->holder)});
   }
   section(out, "Weapon awards", rows.size(), total, table);
 }
@@ -198,7 +188,7 @@ void teamkills_table(std::string *out, const GameStats *stats, unsigned top) {
 }  // namespace
 
 std::string format_duration(guint32 seconds) {
-  return format("%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return format_text("%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 std::string render_text_report(const GameStats *stats, const HostConfig *config,

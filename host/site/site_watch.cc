@@ -7,34 +7,6 @@ namespace brindle {
 
 namespace {
 
-// The codes whose rule moves a rating; the rating leaves every other code
-// alone. About half the events of a busy server are others (activity,
-// chat, roles, connects), and skipping them saves the ledger its look-ups.
-// The samples' test checks that every chart still ends at the final values.
-bool moves_rating(gint32 code) {
-  switch (code) {
-    case EVENT_SUICIDE: case EVENT_KILL: case EVENT_TEAMKILL: case EVENT_TRIO_A:
-    case EVENT_DAMAGE: case EVENT_TRIO_C: case EVENT_PENALTY_A: case EVENT_PENALTY_B:
-    case EVENT_PENALTY_C: case EVENT_PENALTY_D: case EVENT_SCORE_B: case EVENT_PAIR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The other players the rule of a rating code reads, beside the actor.
-bool names_second(gint32 code) {
-  switch (code) {
-    case EVENT_KILL: case EVENT_TEAMKILL: case EVENT_TRIO_A: case EVENT_DAMAGE:
-    case EVENT_TRIO_C: case EVENT_PAIR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool names_third(gint32 code) { return code == EVENT_TRIO_A || code == EVENT_TRIO_C; }
-
 constexpr size_t kSlots = 1 << 13;
 
 // FNV-1a: cheap, and good enough to spread player keys over the slots.
@@ -72,16 +44,16 @@ void SiteWatch::after_parse_timestamp(const gchar *line, const gint32 *out_time,
 
 void SiteWatch::before_event(HostConfig *config, GameStats *stats, ParsedEvent *event,
                              PlayerRef *actor, PlayerRef *second) {
-  gint32 code = event->code;
   watching_ = false;
-  if (!moves_rating(code)) return;
-  // Only the slots that this code resolves: another slot may hold a player
-  // of an earlier line, whose text is gone.
+  // Only the players the rating's rule reads: another slot may hold a
+  // player of an earlier line, whose text is gone.
+  int rated = players_rated(event->code);
+  if (rated == 0) return;
   const gchar *keys[3] = {nullptr, nullptr, nullptr};
   bool by_id = config->identity_mode == 1;
   if (actor != nullptr) keys[0] = by_id ? actor->id : actor->name;
-  if (names_second(code) && second != nullptr) keys[1] = by_id ? second->id : second->name;
-  if (names_third(code) && !by_id && event->token_count > 4) keys[2] = event->tokens[4]->str;
+  if (rated >= 2 && second != nullptr) keys[1] = by_id ? second->id : second->name;
+  if (rated == 3 && !by_id && event->token_count > 4) keys[2] = event->tokens[4]->str;
   for (const gchar *key : keys) {
     if (key == nullptr) continue;
     Slot &slot = slot_of(key);
