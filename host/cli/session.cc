@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "host/platform/error_stream.h"
+#include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/progress/progress_meter.h"
 #include "host/report/terminal_text.h"
@@ -54,7 +55,7 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
   // A log file given for its folder: the engine would only say that it
   // cannot open a directory.
-  if (g_file_test(log_dir.c_str(), G_FILE_TEST_IS_REGULAR)) {
+  if (!session->file_list && g_file_test(log_dir.c_str(), G_FILE_TEST_IS_REGULAR)) {
     report_error("\"%s\" is a file; give the folder that holds the log files (brindle reads "
                  "every log of a folder)",
                  shown.c_str());
@@ -72,8 +73,11 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
   ProgressMeter progress(style, progress_delay());
   if (style != ProgressStyle::kNone) progress.count_lines(session->plugin_folder, &session->config);
-  session->config.log_dir = log_dir.c_str();
+  const FileList *list = session->file_list ? &*session->file_list : nullptr;
+  session->config.log_dir = list != nullptr ? list->log_dir.c_str() : log_dir.c_str();
+  host_serve_file_list(list);
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);
+  host_serve_file_list(nullptr);
   // The progress line goes before anything else is printed.
   progress.finish(stats != nullptr);
   if (stats == nullptr) {

@@ -6,10 +6,12 @@
 
 #include <gmodule.h>
 
+#include <optional>
 #include <string>
 
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
+#include "host/listing/file_list.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
 #include "host_config.h"
@@ -44,6 +46,9 @@ struct Session {
   // and ranker, or the observer modules while `observers` is installed.
   HostConfig config{};
   std::string log_dir;  // LOG_DIR, or the configuration's log_dir
+  // Set for a run over chosen files (a match, a period, several folders):
+  // run_engine then reads these instead of all of log_dir.
+  std::optional<FileList> file_list;
   // A command that watches the run subscribes here before run_engine,
   // which installs the observer modules when anything subscribed.
   // Declared after `config`, which its destructor restores.
@@ -61,7 +66,8 @@ struct Engine {
 // missing export on standard error.
 bool bind_engine(const Session &session, Engine *engine);
 
-// One run of the engine over session->log_dir with session->config, with
+// One run of the engine over session->log_dir, or over session->file_list
+// when it is set, with session->config, with
 // the observers installed when a command subscribed or platform_ids is on,
 // and its progress on standard error as the options ask. Returns the tree,
 // or null after reporting on standard error why there is none (the log

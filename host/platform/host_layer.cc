@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace brindle {
 
@@ -18,6 +19,8 @@ struct HostDir {
   std::vector<std::string> fake_names;
   size_t fake_next = 0;
   bool fake = false;
+  const FileList *file_list = nullptr;  // offers these names instead of g_dir
+  size_t list_next = 0;
   std::string current;
   HostDirEntry entry{};
   bool watched = false;  // a ListingWatcher waits for `files`
@@ -62,6 +65,8 @@ struct HostState {
   ListingRecord *listing = nullptr;
   bool no_bans = true;  // neither set holds anything: the common answer
   ListingWatcher watcher;
+  const FileList *file_list = nullptr;
+  std::unordered_map<std::string, size_t> list_places;  // name -> place in file_list
 
   HostState() = default;
   HostState(const HostState &) = delete;
@@ -81,6 +86,8 @@ struct HostState {
     listing = nullptr;
     no_bans = true;
     watcher = nullptr;
+    file_list = nullptr;
+    list_places.clear();
   }
 };
 
@@ -111,6 +118,54 @@ void host_fake_listing(const std::vector<std::string> &names, bool fail) {
 void host_watch_listings(ListingWatcher watcher) { state().watcher = std::move(watcher); }
 HostCallCounts host_call_counts() { return state().counts; }
 void host_record_listing(ListingRecord *record) { state().listing = record; }
+void host_serve_file_list(const FileList *list) {
+  HostState &s = state();
+  s.file_list = list;
+  s.list_places.clear();
+  if (list == nullptr) return;
+  for (size_t i = 0; i < list->names.size(); i++) s.list_places.emplace(list->names[i], i);
+}
+
+namespace {
+
+// What readdir makes of one name found in `dir`: the entry it offers, or
+// null when the name is passed over (anything but a file or a directory).
+// Records and counts it as the listing's watchers expect.
+HostDirEntry *offer(HostDir *dir, const gchar *name) {
+  // stat follows links: a link to a file counts as a file, a dangling
+  // link or a loop is left out, and so is anything that is not a file or
+  // a directory (pipes, sockets, devices).
+  std::string full = dir->path + G_DIR_SEPARATOR_S + name;
+  struct stat info;
+  ListedKind kind = ListedKind::kFile;
+  int stat_error = 0;
+  if (::stat(full.c_str(), &info) != 0) {
+    kind = ListedKind::kUnreachable;
+    stat_error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    kind = ListedKind::kDirectory;
+  } else if (!S_ISREG(info.st_mode)) {
+    kind = ListedKind::kOther;
+  }
+  if (name[0] != '.') {
+    (kind == ListedKind::kFile ? state().counts.listed_files : state().counts.other_entries)++;
+    if (kind == ListedKind::kFile && dir->watched) {
+      dir->files.push_back({name, static_cast<guint64>(info.st_size)});
+    }
+  }
+  if (ListingRecord *record = state().listing) {
+    record->entries.push_back(
+        {name, kind, kind == ListedKind::kOther ? static_cast<unsigned>(info.st_mode) : 0u,
+         stat_error});
+  }
+  bool is_dir = kind == ListedKind::kDirectory;
+  if (kind != ListedKind::kFile && !is_dir) return nullptr;
+  dir->current = name;
+  dir->entry = HostDirEntry{is_dir ? 1u : 0u, 0, dir->current.c_str()};
+  return &dir->entry;
+}
+
+}  // namespace
 
 HostDir *opendir(const gchar *path) {
   if (path == nullptr) return nullptr;
@@ -121,10 +176,16 @@ HostDir *opendir(const gchar *path) {
     dir->fake_names = state().fake_names;
     return dir;
   }
-  GDir *gdir = g_dir_open(path, 0, nullptr);
-  if (gdir == nullptr) return nullptr;
+  const FileList *list = state().file_list;
+  GDir *gdir = nullptr;
+  if (list == nullptr || list->log_dir != path) {
+    list = nullptr;
+    gdir = g_dir_open(path, 0, nullptr);
+    if (gdir == nullptr) return nullptr;
+  }
   auto *dir = new HostDir;
   dir->dir = gdir;
+  dir->file_list = list;
   dir->path = path;
   dir->watched = static_cast<bool>(state().watcher);
   return dir;
@@ -139,38 +200,14 @@ HostDirEntry *readdir(HostDir *dir) {
     dir->entry = HostDirEntry{0, 0, dir->current.c_str()};
     return &dir->entry;
   }
-  while (const gchar *name = g_dir_read_name(dir->dir)) {
-    // stat follows links: a link to a file counts as a file, a dangling
-    // link or a loop is left out, and so is anything that is not a file or
-    // a directory (pipes, sockets, devices).
-    std::string full = dir->path + G_DIR_SEPARATOR_S + name;
-    struct stat info;
-    ListedKind kind = ListedKind::kFile;
-    int stat_error = 0;
-    if (::stat(full.c_str(), &info) != 0) {
-      kind = ListedKind::kUnreachable;
-      stat_error = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-      kind = ListedKind::kDirectory;
-    } else if (!S_ISREG(info.st_mode)) {
-      kind = ListedKind::kOther;
+  if (const FileList *list = dir->file_list) {
+    while (dir->list_next < list->names.size()) {
+      if (HostDirEntry *entry = offer(dir, list->names[dir->list_next++].c_str())) return entry;
     }
-    if (name[0] != '.') {
-      (kind == ListedKind::kFile ? state().counts.listed_files : state().counts.other_entries)++;
-      if (kind == ListedKind::kFile && dir->watched) {
-        dir->files.push_back({name, static_cast<guint64>(info.st_size)});
-      }
+  } else {
+    while (const gchar *name = g_dir_read_name(dir->dir)) {
+      if (HostDirEntry *entry = offer(dir, name)) return entry;
     }
-    if (ListingRecord *record = state().listing) {
-      record->entries.push_back(
-          {name, kind, kind == ListedKind::kOther ? static_cast<unsigned>(info.st_mode) : 0u,
-           stat_error});
-    }
-    bool is_dir = kind == ListedKind::kDirectory;
-    if (kind != ListedKind::kFile && !is_dir) continue;
-    dir->current = name;
-    dir->entry = HostDirEntry{is_dir ? 1u : 0u, 0, dir->current.c_str()};
-    return &dir->entry;
   }
   if (dir->watched) {
     dir->watched = false;
@@ -205,7 +242,17 @@ void free_list_data(IndexedList *list) {
 }
 
 gint cmp_string(gconstpointer a, gconstpointer b) {
-  return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+  const char *name_a = static_cast<const char *>(a);
+  const char *name_b = static_cast<const char *>(b);
+  const HostState &s = state();
+  if (s.file_list != nullptr) {
+    auto place_a = s.list_places.find(name_a);
+    auto place_b = s.list_places.find(name_b);
+    if (place_a != s.list_places.end() && place_b != s.list_places.end()) {
+      return (place_a->second > place_b->second) - (place_a->second < place_b->second);
+    }
+  }
+  return std::strcmp(name_a, name_b);
 }
 
 gint cmp_name_uses_dsc(gconstpointer a, gconstpointer b) {

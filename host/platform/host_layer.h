@@ -75,6 +75,21 @@ struct ListingRecord {
 // it too.
 void host_record_listing(ListingRecord *record);
 
+// A run over a chosen list of files: one file for a match, the files of a
+// period, the files of several folders. The engine lists `log_dir`, sorts
+// the names with cmp_string and joins each to `log_dir`; so while a list is
+// set, opendir(log_dir) offers exactly `names` (each a path relative to
+// log_dir, checked and recorded like a real listing's entries) and
+// cmp_string orders them by their place in `names`. The run then reads the
+// files in the list's order, as it would read a folder that held just them
+// under names sorting that way. Every other path is listed as usual.
+struct FileList {
+  std::string log_dir;
+  std::vector<std::string> names;  // in reading order, each listed once
+};
+// Serves *list (borrowed) until called with null; host_reset stops it too.
+void host_serve_file_list(const FileList *list);
+
 }  // namespace brindle
 
 #endif
