@@ -1,7 +1,7 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
-// groups [brindle], [weapon_weights], [weapon_awards], [banned], [listen] and
-// [dialect]. Every
-// key is optional; numbers are read in the C locale whatever the user's.
+// groups [brindle], [weapon_weights], [weapon_awards], [banned], [aliases],
+// [report], [listen] and [dialect]. Every key is optional; numbers are read
+// in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CONFIG_FILE_H
 #define BRINDLE_HOST_CONFIG_FILE_H
 
@@ -45,6 +45,17 @@ struct Settings {
   std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
                                               "Rescued_A_Hostage"};
   std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
+  // [aliases]: CANONICAL = OTHER;OTHER..., in the file's order. A player
+  // whose name (identity_mode 0) or id (identity_mode 1) is an OTHER reads
+  // as CANONICAL (host/observe/aliases.h). No OTHER is listed twice and no
+  // CANONICAL is an OTHER.
+  std::vector<std::pair<std::string, std::vector<std::string>>> aliases;
+  // [report] bot_names: glob patterns (g_pattern_match_simple) of the names
+  // of bots, which are counted but never ranked.
+  std::vector<std::string> bot_names;
+  // [report] rank_min_kills: players with fewer kills are provisional,
+  // counted but not ranked.
+  guint32 rank_min_kills = 0;
   // [listen]: the UDP collector.
   std::string listen_bind = "0.0.0.0:27500";
   std::string listen_secret;                // empty: R datagrams count
@@ -60,7 +71,12 @@ struct Settings {
 // name is close (two edits or fewer, or only a different case), that name:
 //   line 2: unknown key "identiy_mode" in [brindle]; did you mean "identity_mode"?
 //   line 5: unknown group [bannd]; did you mean [banned]?
-// The names are the file's bytes, not made safe for a terminal.
+// The names are the file's bytes, not made safe for a terminal. A setting
+// that cannot give a sound report is a warning as well:
+//   line 3: identity_mode = 1: every player has the same id without platform_ids: ...
+// A value out of its range (identity_mode 2, a negative count, an alias
+// listed twice) is an error that names the key, the value and what is
+// allowed.
 bool load_settings(const std::string &path, Settings *settings, std::string *error,
                    std::vector<std::string> *warnings = nullptr);
 

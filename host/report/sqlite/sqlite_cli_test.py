@@ -108,7 +108,7 @@ def expected_tables(tree, identity_mode):
                  "current_map": tree["current_map"], "team_name": data["team_name"],
                  "team_time": data["team_time"], "team_amount": data["team_amount"],
                  "round_time": data["round_time"], "identity_mode": identity_mode}]
-    t["brindle_schema"] = [{"version": 1}]
+    t["brindle_schema"] = [{"version": 2}]
     return t
 
 
@@ -136,7 +136,8 @@ class SqliteExport(unittest.TestCase):
                 report = brindle("-c", ini, "-f", "json")
                 self.assertEqual(report.returncode, 0, report.stderr)
                 expected = expected_tables(json.loads(report.stdout), mode)
-                db = self.export("-c", ini)
+                # Mode 1 without platform_ids is warned of: all are one player.
+                db = self.export("-c", ini, *(["-q"] if mode == 1 else []))
                 self.assertEqual({r[0] for r in db.execute(
                     "SELECT name FROM sqlite_master WHERE type = 'table'")}, set(TABLES))
                 for table in TABLES:
@@ -158,7 +159,7 @@ class SqliteExport(unittest.TestCase):
                 self.assertEqual((run["log_dir"], run["files_read"], run["files_skipped"]),
                                  ("samples/logs", 6, 0))
                 self.assertGreaterEqual(run["elapsed_seconds"], 0.0)
-                self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 1)
+                self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 2)
                 db.close()
 
     def test_views_and_indexes(self):
