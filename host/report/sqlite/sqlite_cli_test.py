@@ -189,6 +189,25 @@ class SqliteExport(unittest.TestCase):
                 if column["name"] in ("player", "opponent", "victim", "holder"):
                     self.assertIn((table, column["name"]), indexed)
 
+    def test_bots_and_provisional_players_are_marked_and_not_ranked(self):
+        ini = os.path.join(self.dir.name, "ranks.ini")
+        with open(ini, "w") as f:
+            f.write(read("samples/real.ini") + "\n[report]\nrank_min_kills = 20\n")
+        db = self.export("-c", ini)
+        players = rows(db, "players")
+        marked = {(p["name"], p["banned"], p["bot"], p["provisional"]) for p in players
+                  if p["banned"] or p["bot"] or p["provisional"]}
+        # The bots' id is BOT; Guest_ has 8 kills; the banned Cheater (14)
+        # and the bots (0) are not provisional.
+        self.assertEqual(marked, {("Cheater", 1, 0, 0), ("Bot_Alpha", 0, 1, 0),
+                                  ("Bot_Bravo", 0, 1, 0), ("Guest_", 0, 0, 1)})
+        for p in players:
+            self.assertEqual(p["rank"] is None, bool(p["banned"] or p["bot"] or p["provisional"]),
+                             p["name"])
+        board = [dict(r) for r in db.execute("SELECT * FROM leaderboard")]
+        self.assertEqual([r["rank"] for r in board], list(range(1, len(players) - 3)))
+        self.assertTrue(all(r["kills"] >= 20 for r in board))
+
     def test_second_export_replaces_the_file_whole(self):
         db = self.export("-c", SAMPLES)
         old = db.execute("SELECT banned FROM players WHERE name = 'Cheater'").fetchone()[0]
