@@ -9,6 +9,7 @@
 
 #include "host/cli/cli_run.h"
 #include "host/report/json_check.h"
+#include "host/report/terminal_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -207,7 +208,17 @@ TEST(Identity, AccountIdsWithoutPlatformIdsGiveAHintInTheReportAndCheck) {
       "identity_mode = 1, or let brindle init write a configuration for these logs";
   Result report = brindle({"samples/real-logs"});
   ASSERT_EQ(report.status, 0) << report.err;
-  EXPECT_NE(report.out.find("\n  hint        " + hint + "\n"), std::string::npos) << report.out;
+  // The header wraps the hint at its words within 80 columns.
+  size_t at = report.out.find("\n  hint        ");
+  ASSERT_NE(at, std::string::npos) << report.out;
+  std::istringstream header(report.out.substr(at + 1));
+  std::string joined, line;
+  while (std::getline(header, line) && line.size() > 14 &&
+         (joined.empty() || line.compare(0, 14, std::string(14, ' ')) == 0)) {
+    EXPECT_LE(brindle::display_width(line), 80u) << line;
+    joined += (joined.empty() ? "" : " ") + line.substr(14);
+  }
+  EXPECT_EQ(joined, hint) << report.out;
   Result check = brindle({"check", "samples/real-logs"});
   ASSERT_EQ(check.status, 0) << check.err;
   EXPECT_NE(check.out.find("\nhint: " + hint + "\n"), std::string::npos) << check.out;

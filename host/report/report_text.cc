@@ -24,6 +24,18 @@ constexpr size_t kWordWidth = 14;
 
 std::string safe(const char *text) { return text == nullptr ? "-" : terminal_safe(text); }
 
+std::vector<std::string> split_words(const std::string &text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 std::string player_name(const PlayerStats *player) {
   if (player == nullptr) return "-";
   return safe(player->display_name != nullptr ? player->display_name : player->name);
@@ -65,7 +77,18 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
     *out += "  last file   " + safe(stats->file_path) +
             format_text(" (%u lines, %u bytes)\n", lines, stats->file_size);
   }
-  if (!options.hint.empty()) *out += "  hint        " + safe(options.hint.c_str()) + '\n';
+  if (!options.hint.empty()) {
+    // Wrapped at the words to stay within 80 columns.
+    std::string line = "  hint       ";
+    for (const std::string &word : split_words(safe(options.hint.c_str()))) {
+      if (display_width(line) + 1 + display_width(word) > 79 && line.size() > 13) {
+        *out += line + '\n';
+        line = "             ";
+      }
+      line += " " + word;
+    }
+    *out += line + '\n';
+  }
 }
 
 TextTable player_columns() {
