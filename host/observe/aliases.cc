@@ -1,6 +1,7 @@
 // aliases.cc: aliases of a player read as its canonical name or id.
 #include "host/observe/aliases.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace brindle {
@@ -19,9 +20,12 @@ void rename_in_token(GString *token, PlayerRef *ref, const std::string &name) {
   size_t used = token->len > old_name ? token->len : old_name + 1;
   // What lies after the name's NUL, kept with the offsets into it.
   std::string rest(old + old_name + 1, used > old_name + 1 ? used - old_name - 1 : 0);
+  // Pointers that may lie elsewhere (logscan's constants) are compared as
+  // addresses: ordering unrelated pointers is not defined in C++.
   auto offset_of = [&](const char *p, ptrdiff_t *at) {
-    if (p == nullptr || p < old || p > old + used) return false;
-    *at = p - old;
+    auto address = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(old);
+    if (p == nullptr || address < begin || address > begin + used) return false;
+    *at = static_cast<ptrdiff_t>(address - begin);
     return true;
   };
   ptrdiff_t team = 0, aux = 0, id = 0;
