@@ -61,6 +61,9 @@ struct CheckReport {
   std::string log_dir;
   std::vector<PassedOver> passed_over;  // in the order the file system listed them
   std::vector<FileCheck> files;         // in the order the run read them
+  // Set when most player tokens carried an account id while platform_ids
+  // was off (host/observe/platform_ids.h); empty otherwise.
+  std::string account_hint;
 
   guint64 files_read() const;
   // Every entry the run did not read, dot-names aside: the files it

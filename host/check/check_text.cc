@@ -154,6 +154,7 @@ void clock(std::string *out, const CheckReport &report) {
 std::string render_check_text(const CheckReport &report) {
   std::string out;
   totals(&out, report);
+  if (!report.account_hint.empty()) out += "\nhint: " + safe(report.account_hint) + '\n';
   file_lines(&out, report);
   passed_over(&out, report);
   skipped(&out, report);

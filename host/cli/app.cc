@@ -42,7 +42,8 @@ bool load_plugins(Session *session) {
   Modules &modules = session->modules;
   session->plugin_folder = plugin_folder(session->options.plugin_dir);
   const std::string &folder = session->plugin_folder;
-  bool parser_only = session->options.command == Command::kParse;
+  bool parser_only =
+      session->options.command == Command::kParse || session->options.command == Command::kInit;
   if ((modules.logscan = open_plugin(folder, "logscan", &error)) == nullptr ||
       (!parser_only && ((modules.tallier = open_plugin(folder, "tallier", &error)) == nullptr ||
                         (modules.ranker = open_plugin(folder, "ranker", &error)) == nullptr))) {
@@ -87,6 +88,8 @@ int run_command(Session *session) {
       return run_explain_command(session);
     case Command::kSite:
       return run_site_command(session);
+    case Command::kInit:
+      return run_init_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

@@ -26,6 +26,8 @@ int run_check_command(Session *session) {
   inputs.config = &session->config;
   inputs.log_dir = session->log_dir;
 
+  AccountTokens accounts;  // for the hint while platform_ids is off
+  if (!session->settings.platform_ids) session->observers.subscribe(&accounts);
   CheckReport report;
   switch (run_check(inputs, &report, &error)) {
     case CheckStatus::kDone:
@@ -36,6 +38,7 @@ int run_check_command(Session *session) {
       report_error("%s", error.c_str());
       return kExitNoReport;
   }
+  report.account_hint = account_id_hint(accounts);
   const Options &options = session->options;
   std::string text = options.format == ReportFormat::kJson ? render_check_json(report)
                                                            : render_check_text(report);

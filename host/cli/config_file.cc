@@ -2,6 +2,8 @@
 #include "host/cli/config_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -113,28 +115,35 @@ class Reader {
     return true;
   }
 
-  bool integer(const char *group, const char *key, gint32 *out) {
+  // One of `allowed`, which says in words what each means.
+  bool integer_choice(const char *group, const char *key,
+                      const std::vector<std::pair<gint32, const char *>> &allowed, gint32 *out) {
     if (!has(group, key)) return true;
-    GError *failure = nullptr;
-    gint value = g_key_file_get_integer(file_, group, key, &failure);
-    if (failure != nullptr) return fail(group, key, failure);
-    *out = value;
-    return true;
+    std::string shown = raw(group, key);
+    gint64 value = 0;
+    bool number = g_ascii_string_to_signed(shown.c_str(), 10, G_MININT32, G_MAXINT32, &value,
+                                           nullptr) != FALSE;
+    std::string names;
+    for (size_t i = 0; i < allowed.size(); i++) {
+      if (number && value == allowed[i].first) {
+        *out = allowed[i].first;
+        return true;
+      }
+      names += std::string(i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") +
+               std::to_string(allowed[i].first) + " (" + allowed[i].second + ")";
+    }
+    return fail_text(group, key, "Value \u201c" + shown + "\u201d is not allowed: use " + names + ".");
   }
 
   bool unsigned32(const char *group, const char *key, guint32 *out) {
     if (!has(group, key)) return true;
-    GError *failure = nullptr;
-    gchar *raw = g_key_file_get_value(file_, group, key, nullptr);
-    std::string shown = raw != nullptr ? raw : "";
-    g_free(raw);
-    guint64 value = g_key_file_get_uint64(file_, group, key, &failure);
-    if (failure != nullptr) return fail(group, key, failure);
-    // get_uint64 takes a leading minus sign as a wrap-around; neither that
-    // nor a value beyond 32 bits is a count of seconds or months.
-    if (shown.find('-') != std::string::npos || value > G_MAXUINT32) {
+    std::string shown = raw(group, key);
+    guint64 value = 0;
+    // A minus sign, a fraction, a word or more than 32 bits is no count of
+    // seconds, months or kills.
+    if (!g_ascii_string_to_unsigned(shown.c_str(), 10, 0, G_MAXUINT32, &value, nullptr)) {
       return fail_text(group, key,
-                       "Value \u201c" + shown + "\u201d is not a number from 0 to 4294967295.");
+                       "Value \u201c" + shown + "\u201d is not a whole number from 0 to 4294967295.");
     }
     *out = static_cast<guint32>(value);
     return true;
@@ -150,12 +159,44 @@ class Reader {
   }
 
   bool number(const char *group, const char *key, double *out) {
+    if (!has(group, key)) return true;
     GError *failure = nullptr;
     // g_key_file_get_double reads with g_ascii_strtod: always the C locale.
     double value = g_key_file_get_double(file_, group, key, &failure);
     if (failure != nullptr) return fail(group, key, failure);
     *out = value;
     return true;
+  }
+
+  // A number that is finite and 0 or more (a factor).
+  bool factor(const char *group, const char *key, double *out) {
+    double value = *out;
+    if (!number(group, key, &value)) return false;
+    if (!std::isfinite(value) || value < 0.0) {
+      return fail_text(group, key, "Value \u201c" + raw(group, key) +
+                                       "\u201d is not a finite number of 0 or more.");
+    }
+    *out = value;
+    return true;
+  }
+
+  // A text that must be one of `choices`.
+  bool choice(const char *group, const char *key, const std::vector<const char *> &choices,
+              std::string *out) {
+    std::string value = *out;
+    if (!text(group, key, &value)) return false;
+    for (const char *allowed : choices) {
+      if (value == allowed) {
+        *out = value;
+        return true;
+      }
+    }
+    std::string names;
+    for (size_t i = 0; i < choices.size(); i++) {
+      names += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + "\u201c" +
+               choices[i] + "\u201d";
+    }
+    return fail_text(group, key, "Value \u201c" + value + "\u201d is not one of " + names + ".");
   }
 
   // A list separated by ';'; empty items are dropped.
@@ -187,16 +228,25 @@ class Reader {
     return true;
   }
 
+  // Fills *error with `message` after the line, group and key; returns false.
+  bool fail_text(const char *group, const char *key, const std::string &message) {
+    *error_ = at_line(key_line(lines_, group, key)) + "[" + group + "] " + key + ": " + message;
+    return false;
+  }
+
  private:
+  // The value as the file writes it.
+  std::string raw(const char *group, const char *key) const {
+    gchar *value = g_key_file_get_value(file_, group, key, nullptr);
+    std::string shown = value != nullptr ? value : "";
+    g_free(value);
+    return shown;
+  }
+
   bool fail(const char *group, const char *key, GError *failure) {
     std::string message = failure->message;
     g_error_free(failure);
     return fail_text(group, key, message);
-  }
-
-  bool fail_text(const char *group, const char *key, const std::string &message) {
-    *error_ = at_line(key_line(lines_, group, key)) + "[" + group + "] " + key + ": " + message;
-    return false;
   }
 
   GKeyFile *file_;
@@ -218,6 +268,55 @@ bool read_weights(GKeyFile *file, Reader *reader, Settings *settings) {
   return ok;
 }
 
+// [aliases]: each key a canonical name or id, its value the others. An
+// OTHER listed twice, or a CANONICAL that is also an OTHER, would make the
+// merge depend on the order of the file: both are errors.
+bool read_aliases(GKeyFile *file, Reader *reader, Settings *settings) {
+  const char *group = "aliases";
+  if (!g_key_file_has_group(file, group)) return true;
+  gchar **keys = g_key_file_get_keys(file, group, nullptr, nullptr);
+  bool ok = true;
+  for (gchar **key = keys; ok && key != nullptr && *key != nullptr; key++) {
+    std::vector<std::string> others;
+    ok = reader->list(group, *key, &others);
+    if (ok) settings->aliases.emplace_back(*key, others);
+  }
+  g_strfreev(keys);
+  if (!ok) return false;
+  std::map<std::string, std::string> canonical_of;  // OTHER -> its CANONICAL
+  for (const auto &alias : settings->aliases) {
+    for (const std::string &other : alias.second) {
+      auto [at, added] = canonical_of.emplace(other, alias.first);
+      if (!added) {
+        return reader->fail_text(group, alias.first.c_str(),
+                                 "\u201c" + other + "\u201d is already an alias of \u201c" +
+                                     at->second + "\u201d; each name or id may be merged into "
+                                     "one player only.");
+      }
+    }
+  }
+  for (const auto &alias : settings->aliases) {
+    auto at = canonical_of.find(alias.first);
+    if (at != canonical_of.end()) {
+      return reader->fail_text(group, alias.first.c_str(),
+                               "\u201c" + alias.first + "\u201d is the name players are merged "
+                               "into, so it cannot also be an alias (of \u201c" + at->second +
+                                   "\u201d).");
+    }
+  }
+  return true;
+}
+
+// Settings that read without fault but cannot give a sound report.
+void find_unsound(const std::vector<std::string> &lines, const Settings &settings,
+                  std::vector<std::string> *warnings) {
+  if (settings.identity_mode == 1 && !settings.platform_ids) {
+    warnings->push_back(at_line(key_line(lines, "brindle", "identity_mode")) +
+                        "identity_mode = 1: every player has the same id without platform_ids: "
+                        "all players count as one");
+  }
+}
+
 // The groups and keys the readers of parse_settings read; keep the two
 // together. A group with a null key takes any key.
 struct KnownKey {
@@ -231,13 +330,22 @@ const KnownKey kKnownKeys[] = {
     {"brindle", "max_log_age_months"},
     {"brindle", "weapon_awards_enabled"},
     {"brindle", "platform_ids"},
+    {"brindle", "log_dialect"},
+    {"brindle", "accept_partial_logs"},
+    {"brindle", "damage_rating_scale"},
     {"weapon_weights", nullptr},
     {"weapon_awards", "weapons"},
     {"banned", "names"},
     {"banned", "ids"},
+    {"aliases", nullptr},
+    {"report", "bot_names"},
+    {"report", "rank_min_kills"},
     {"listen", "bind"},
     {"listen", "secret"},
     {"listen", "sources"},
+    {"dialect", "score_a"},
+    {"dialect", "score_b"},
+    {"dialect", "penalty"},
 };
 
 std::string lower(const std::string &text) {
@@ -332,19 +440,33 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
   if (warnings != nullptr) find_unknown(lines, warnings);
   Reader reader(file.get(), lines, error);
   const char *main = "brindle";
-  return reader.text(main, "log_dir", &settings->log_dir) &&
-         reader.integer(main, "identity_mode", &settings->identity_mode) &&
+  bool ok =
+      reader.text(main, "log_dir", &settings->log_dir) &&
+         reader.integer_choice(main, "identity_mode",
+                               {{0, "players told apart by name"}, {1, "by account id"}},
+                               &settings->identity_mode) &&
          reader.unsigned32(main, "min_rate_seconds", &settings->min_rate_seconds) &&
          reader.unsigned32(main, "max_log_age_months", &settings->max_log_age_months) &&
          reader.boolean(main, "weapon_awards_enabled", &settings->weapon_awards_enabled) &&
          reader.boolean(main, "platform_ids", &settings->platform_ids) &&
+         reader.choice(main, "log_dialect", {"none", "source"}, &settings->log_dialect) &&
+         reader.boolean(main, "accept_partial_logs", &settings->accept_partial_logs) &&
+         reader.factor(main, "damage_rating_scale", &settings->damage_rating_scale) &&
          read_weights(file.get(), &reader, settings) &&
          reader.list("weapon_awards", "weapons", &settings->award_weapons) &&
          reader.list("banned", "names", &settings->banned_names) &&
          reader.list("banned", "ids", &settings->banned_ids) &&
+         read_aliases(file.get(), &reader, settings) &&
+         reader.list("report", "bot_names", &settings->bot_names) &&
+         reader.unsigned32("report", "rank_min_kills", &settings->rank_min_kills) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
-         reader.list("listen", "sources", &settings->listen_sources);
+         reader.list("listen", "sources", &settings->listen_sources) &&
+         reader.list("dialect", "score_a", &settings->dialect_score_a) &&
+         reader.list("dialect", "score_b", &settings->dialect_score_b) &&
+         reader.list("dialect", "penalty", &settings->dialect_penalty);
+  if (ok && warnings != nullptr) find_unsound(lines, *settings, warnings);
+  return ok;
 }
 
 bool load_settings(const std::string &path, Settings *settings, std::string *error,

@@ -1,6 +1,7 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
-// groups [brindle], [weapon_weights], [weapon_awards], [banned] and [listen]. Every
-// key is optional; numbers are read in the C locale whatever the user's.
+// groups [brindle], [weapon_weights], [weapon_awards], [banned], [aliases],
+// [report], [listen] and [dialect]. Every key is optional; numbers are read
+// in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CONFIG_FILE_H
 #define BRINDLE_HOST_CONFIG_FILE_H
 
@@ -26,6 +27,35 @@ struct Settings {
   // and account id (host/observe/platform_ids.h). Changes results: off by
   // default.
   bool platform_ids = false;
+  // How lines are read before logscan classifies them: "none" as they
+  // stand, "source" in the standard server log format (position groups
+  // taken out, its damage, assist and objective lines counted). Changes
+  // results: "none" by default.
+  std::string log_dialect = "none";
+  // A file counts when its first line has a valid time prefix, start line
+  // or not, and a UTF-8 byte-order mark before a line is skipped. Changes
+  // results: off by default.
+  bool accept_partial_logs = false;
+  // The factor by which the skill rating sees the amount of a damage line
+  // of the dialect (finite, 0 or more); 0 gives damage no weight at all.
+  double damage_rating_scale = 0.0;
+  // [dialect]: the names of `triggered "NAME"` actions counted as the
+  // second score, the first score and a penalty.
+  std::vector<std::string> dialect_score_b = {"Defused_The_Bomb"};
+  std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
+                                              "Rescued_A_Hostage"};
+  std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
+  // [aliases]: CANONICAL = OTHER;OTHER..., in the file's order. A player
+  // whose name (identity_mode 0) or id (identity_mode 1) is an OTHER reads
+  // as CANONICAL (host/observe/aliases.h). No OTHER is listed twice and no
+  // CANONICAL is an OTHER.
+  std::vector<std::pair<std::string, std::vector<std::string>>> aliases;
+  // [report] bot_names: glob patterns (g_pattern_match_simple) of the names
+  // of bots, which are counted but never ranked.
+  std::vector<std::string> bot_names;
+  // [report] rank_min_kills: players with fewer kills are provisional,
+  // counted but not ranked.
+  guint32 rank_min_kills = 0;
   // [listen]: the UDP collector.
   std::string listen_bind = "0.0.0.0:27500";
   std::string listen_secret;                // empty: R datagrams count
@@ -41,7 +71,12 @@ struct Settings {
 // name is close (two edits or fewer, or only a different case), that name:
 //   line 2: unknown key "identiy_mode" in [brindle]; did you mean "identity_mode"?
 //   line 5: unknown group [bannd]; did you mean [banned]?
-// The names are the file's bytes, not made safe for a terminal.
+// The names are the file's bytes, not made safe for a terminal. A setting
+// that cannot give a sound report is a warning as well:
+//   line 3: identity_mode = 1: every player has the same id without platform_ids: ...
+// A value out of its range (identity_mode 2, a negative count, an alias
+// listed twice) is an error that names the key, the value and what is
+// allowed.
 bool load_settings(const std::string &path, Settings *settings, std::string *error,
                    std::vector<std::string> *warnings = nullptr);
 

@@ -22,6 +22,9 @@ const char kFull[] =
     "max_log_age_months = 4294967295\n"
     "weapon_awards_enabled = false\n"
     "platform_ids = true\n"
+    "log_dialect = source\n"
+    "accept_partial_logs = true\n"
+    "damage_rating_scale = 0.05\n"
     "\n"
     "[weapon_weights]\n"
     "rocket = 1.5\n"
@@ -34,10 +37,23 @@ const char kFull[] =
     "names = Cheater;Gri\\;efer\n"
     "ids =\n"
     "\n"
+    "[aliases]\n"
+    "Ann = ann;Ann\\;2\n"
+    "STEAM_0:1:1 = STEAM_0:1:9\n"
+    "\n"
+    "[report]\n"
+    "bot_names = Bot_*;[BOT]?*\n"
+    "rank_min_kills = 5\n"
+    "\n"
     "[listen]\n"
     "bind = [::]:27015\n"
     "secret = s3cr=t\n"
-    "sources = 203.0.113.5:27015=main;203.0.113.5:27016=arena\n";
+    "sources = 203.0.113.5:27015=main;203.0.113.5:27016=arena\n"
+    "\n"
+    "[dialect]\n"
+    "score_a = flag_held;\n"
+    "score_b =\n"
+    "penalty = Killed_A_Hostage;Killed_A_Teammate\n";
 
 TEST(ConfigFile, ReadsEveryKey) {
   Settings settings;
@@ -55,10 +71,22 @@ TEST(ConfigFile, ReadsEveryKey) {
   EXPECT_EQ(settings.banned_names, (std::vector<std::string>{"Cheater", "Gri;efer"}));
   EXPECT_TRUE(settings.banned_ids.empty());
   EXPECT_TRUE(settings.platform_ids);
+  using Alias = std::pair<std::string, std::vector<std::string>>;
+  EXPECT_EQ(settings.aliases, (std::vector<Alias>{{"Ann", {"ann", "Ann;2"}},
+                                                  {"STEAM_0:1:1", {"STEAM_0:1:9"}}}));
+  EXPECT_EQ(settings.bot_names, (std::vector<std::string>{"Bot_*", "[BOT]?*"}));
+  EXPECT_EQ(settings.rank_min_kills, 5u);
   EXPECT_EQ(settings.listen_bind, "[::]:27015");
   EXPECT_EQ(settings.listen_secret, "s3cr=t");
   EXPECT_EQ(settings.listen_sources,
             (std::vector<std::string>{"203.0.113.5:27015=main", "203.0.113.5:27016=arena"}));
+  EXPECT_EQ(settings.log_dialect, "source");
+  EXPECT_TRUE(settings.accept_partial_logs);
+  EXPECT_EQ(settings.damage_rating_scale, 0.05);
+  EXPECT_EQ(settings.dialect_score_a, (std::vector<std::string>{"flag_held"}));
+  EXPECT_TRUE(settings.dialect_score_b.empty());
+  EXPECT_EQ(settings.dialect_penalty,
+            (std::vector<std::string>{"Killed_A_Hostage", "Killed_A_Teammate"}));
 }
 
 TEST(ConfigFile, EveryKeyIsOptional) {
@@ -76,9 +104,19 @@ TEST(ConfigFile, EveryKeyIsOptional) {
     EXPECT_TRUE(settings.banned_names.empty());
     EXPECT_TRUE(settings.banned_ids.empty());
     EXPECT_FALSE(settings.platform_ids);
+    EXPECT_TRUE(settings.aliases.empty());
+    EXPECT_TRUE(settings.bot_names.empty());
+    EXPECT_EQ(settings.rank_min_kills, 0u);
     EXPECT_EQ(settings.listen_bind, "0.0.0.0:27500");
     EXPECT_TRUE(settings.listen_secret.empty());
     EXPECT_TRUE(settings.listen_sources.empty());
+    EXPECT_EQ(settings.log_dialect, "none");
+    EXPECT_FALSE(settings.accept_partial_logs);
+    EXPECT_EQ(settings.damage_rating_scale, 0.0);
+    EXPECT_EQ(settings.dialect_score_a,
+              (std::vector<std::string>{"captureblocked", "Planted_The_Bomb", "Rescued_A_Hostage"}));
+    EXPECT_EQ(settings.dialect_score_b, (std::vector<std::string>{"Defused_The_Bomb"}));
+    EXPECT_EQ(settings.dialect_penalty, (std::vector<std::string>{"Killed_A_Hostage"}));
   }
 }
 
@@ -92,7 +130,15 @@ TEST(ConfigFile, WrongTypesAndBadLinesAreErrorsThatSayWhere) {
       {"[brindle]\nidentity_mode = one\n", "line 2: "},
       {"[brindle]\nlog_dir = x\n\n[banned]\n  names=a\n[weapon_weights]\nknife=\n",
        "line 7: [weapon_weights] knife: "},
-      {"[brindle]\nmin_rate_seconds = -5\n", "[brindle] min_rate_seconds: "},
+      {"[brindle]\nmin_rate_seconds = -5\n",
+       "line 2: [brindle] min_rate_seconds: Value \u201c-5\u201d is not a whole number from 0 to "
+       "4294967295."},
+      {"[brindle]\nidentity_mode = -1\n", "[brindle] identity_mode: Value \u201c-1\u201d is not "
+                                          "allowed: use 0 (players told apart by name) or 1 (by "
+                                          "account id)."},
+      {"[report]\nrank_min_kills = -3\n", "line 2: [report] rank_min_kills: "},
+      {"[report]\nbot_names = Bot_*\\\n", "line 2: [report] bot_names: "},
+      {"[aliases]\nAnn = B\nCid = B;D\n", "line 3: [aliases] Cid: \u201cB\u201d is already"},
       {"[brindle]\nmax_log_age_months = 4294967296\n", "4294967296"},
       {"[brindle]\nmin_rate_seconds = 1.5\n", "[brindle] min_rate_seconds: "},
       {"[brindle]\nweapon_awards_enabled = perhaps\n", "[brindle] weapon_awards_enabled: "},
@@ -102,6 +148,18 @@ TEST(ConfigFile, WrongTypesAndBadLinesAreErrorsThatSayWhere) {
       {"[brindle]\nthis line is not a key\n", "line 2: "},
       {"[brindle]\nthis line is not a key\n", "this line is not a key"},
       {"# comment\n\nidentity_mode = 1\n", "line 3: "},
+      {"[brindle]\nlog_dialect = Source\n",
+       "line 2: [brindle] log_dialect: Value \u201cSource\u201d is not one of \u201cnone\u201d or "
+       "\u201csource\u201d."},
+      {"[brindle]\nlog_dialect =\n", "[brindle] log_dialect: "},
+      {"[brindle]\naccept_partial_logs = 1.0\n", "[brindle] accept_partial_logs: "},
+      {"[brindle]\ndamage_rating_scale = -0.5\n",
+       "line 2: [brindle] damage_rating_scale: Value \u201c-0.5\u201d is not a finite number of 0 "
+       "or more."},
+      {"[brindle]\ndamage_rating_scale = inf\n", "is not a finite number of 0 or more."},
+      {"[brindle]\ndamage_rating_scale = nan\n", "is not a finite number of 0 or more."},
+      {"[brindle]\ndamage_rating_scale = 1e400\n", "[brindle] damage_rating_scale: "},
+      {"[brindle]\ndamage_rating_scale = much\n", "[brindle] damage_rating_scale: "},
   };
   for (const Case &c : cases) {
     Settings settings;
@@ -151,6 +209,23 @@ TEST(ConfigFile, UnknownGroupsAndKeysAreWarningsThatNameTheNearKnownOne) {
        "line 9: unknown key \"secrets\" in [listen]; did you mean \"secret\"?\n"
        "line 10: unknown key \"source\" in [listen]; did you mean \"sources\"?\n"
        "line 12: unknown key \"platform_id\" in [brindle]; did you mean \"platform_ids\"?\n"},
+      {"[brindle]\nlog_dialekt = source\n[dialect]\nscore_c = x\npenalti = y\n[dialects]\n",
+       "line 2: unknown key \"log_dialekt\" in [brindle]; did you mean \"log_dialect\"?\n"
+       "line 4: unknown key \"score_c\" in [dialect]; did you mean \"score_a\"?\n"
+       "line 5: unknown key \"penalti\" in [dialect]; did you mean \"penalty\"?\n"
+       "line 6: unknown group [dialects]; did you mean [dialect]?\n"},
+      // Aliases take any name; [report] only its keys.
+      {"[aliases]\nAnyone = x\n[report]\nbot_name = B*\nrank_min_kill = 3\n[reports]\n",
+       "line 4: unknown key \"bot_name\" in [report]; did you mean \"bot_names\"?\n"
+       "line 5: unknown key \"rank_min_kill\" in [report]; did you mean \"rank_min_kills\"?\n"
+       "line 6: unknown group [reports]; did you mean [report]?\n"},
+      // Settings that read but cannot give a sound report.
+      {"# one\n[brindle]\nidentity_mode = 1\n",
+       "line 3: identity_mode = 1: every player has the same id without platform_ids: all "
+       "players count as one\n"},
+      {"[brindle]\nidentity_mode = 1\nplatform_ids = false\n",
+       "line 2: identity_mode = 1: every player has the same id without platform_ids: all "
+       "players count as one\n"},
       // A group given twice is one group.
       {"[banned]\nnames = a\n[brindle]\n[banned]\nnmaes = b\n",
        "line 5: unknown key \"nmaes\" in [banned]; did you mean \"names\"?\n"},

@@ -19,6 +19,7 @@ struct Raw {
   gchar *bind = nullptr;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
+  gboolean force = FALSE;
   gboolean progress = FALSE;
   gboolean no_progress = FALSE;
   gboolean quiet = FALSE;
@@ -73,7 +74,7 @@ struct CommandWord {
 };
 const CommandWord kCommands[] = {
     {"parse", Command::kParse}, {"explain", Command::kExplain}, {"check", Command::kCheck},
-    {"site", Command::kSite},   {"listen", Command::kListen},
+    {"site", Command::kSite},   {"listen", Command::kListen},   {"init", Command::kInit},
 };
 
 // Splits the words after the command word into its arguments: `required`
@@ -98,6 +99,7 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
       if (!words.empty()) options->log_dir = words[0];
       return true;
     case Command::kCheck:
+    case Command::kInit:
       if (words.size() > 1) return surplus(1);
       if (!words.empty()) options->log_dir = words[0];
       return true;
@@ -130,7 +132,7 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
   };
   if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport)
     return refuse("--format sqlite");
-  if (options.format_given && (c == Command::kSite || c == Command::kListen))
+  if (options.format_given && (c == Command::kSite || c == Command::kListen || c == Command::kInit))
     return refuse("--format");
   if (!options.output_path.empty() && (c == Command::kSite || c == Command::kListen))
     return refuse("--output");
@@ -139,6 +141,7 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
   if (raw.theme != nullptr && c != Command::kSite) return refuse("--theme");
   if (raw.bind != nullptr && c != Command::kListen) return refuse("--bind");
   if (options.strict && c != Command::kCheck) return refuse("--strict");
+  if (options.force && c != Command::kInit) return refuse("--force");
   if (options.ledger && (c != Command::kReport || options.format != ReportFormat::kSqlite))
     return refuse("--ledger (it goes with --format sqlite)");
   if (c == Command::kReport && options.format == ReportFormat::kSqlite &&
@@ -185,6 +188,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
        "check: exit 3 when any file was skipped", nullptr},
       {"ledger", 0, 0, G_OPTION_ARG_NONE, &raw.ledger,
        "sqlite: add every player's rating changes", nullptr},
+      {"force", 0, 0, G_OPTION_ARG_NONE, &raw.force,
+       "init: replace the -o FILE when it exists", nullptr},
       {"progress", 0, 0, G_OPTION_ARG_NONE, &raw.progress,
        "Show progress on standard error even when it is not a terminal", nullptr},
       {"no-progress", 0, 0, G_OPTION_ARG_NONE, &raw.no_progress, "Never show progress",
@@ -212,7 +217,9 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
       "  check [LOG_DIR]          which logs are not counted and why\n"
       "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
-      "  listen OUT_DIR           collect game servers' UDP log streams into folders");
+      "  listen OUT_DIR           collect game servers' UDP log streams into folders\n"
+      "  init [LOG_DIR]           write a configuration that fits the logs of LOG_DIR\n"
+      "                           (-o FILE; --force replaces an existing FILE)");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
                "2 usage, configuration or plug-in error; check --strict: 3 a file was skipped.");
@@ -244,6 +251,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   options->bind = take(raw.bind);
   options->strict = raw.strict != FALSE;
   options->ledger = raw.ledger != FALSE;
+  options->force = raw.force != FALSE;
   options->quiet = raw.quiet != FALSE;
   options->strict_config = raw.strict_config != FALSE;
   options->progress = raw.progress     ? ProgressMode::kOn

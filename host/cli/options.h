@@ -5,6 +5,7 @@
 //   brindle [OPTIONS] check [LOG_DIR]
 //   brindle [OPTIONS] site OUT_DIR [LOG_DIR]
 //   brindle [OPTIONS] listen OUT_DIR
+//   brindle [OPTIONS] init [LOG_DIR]
 // Options may stand before or after the command word.
 #ifndef BRINDLE_HOST_OPTIONS_H
 #define BRINDLE_HOST_OPTIONS_H
@@ -14,7 +15,7 @@
 
 namespace brindle {
 
-enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen };
+enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen, kInit };
 
 enum class ReportFormat { kText, kJson, kSqlite };
 
@@ -38,6 +39,7 @@ struct Options {
   std::string bind;         // listen: --bind, empty: the configuration's
   bool strict = false;      // check: --strict
   bool ledger = false;      // sqlite: --ledger
+  bool force = false;       // init: --force, replace an existing -o FILE
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
   bool strict_config = false;

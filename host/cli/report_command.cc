@@ -18,7 +18,11 @@ int run_report_command(Session *session) {
   if (session->options.format == ReportFormat::kSqlite) return run_sqlite_report(session, engine);
   const Options &options = session->options;
   AcceptedFiles accepted;
-  if (options.format == ReportFormat::kText) session->observers.subscribe(&accepted);
+  AccountTokens accounts;  // for the header's hint while platform_ids is off
+  if (options.format == ReportFormat::kText) {
+    session->observers.subscribe(&accepted);
+    if (!session->settings.platform_ids) session->observers.subscribe(&accounts);
+  }
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
@@ -32,6 +36,8 @@ int run_report_command(Session *session) {
     text.files_read = accepted.read();
     text.files_skipped = accepted.skipped(host_call_counts());
     text.top = options.top;
+    text.ranking = ranking_rules(*session);
+    text.hint = account_id_hint(accounts);
     report = render_text_report(stats, config, text);
   }
   // The awards' holders point into the tree: the report is complete before

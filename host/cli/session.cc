@@ -50,6 +50,14 @@ bool bind_engine(const Session &session, Engine *engine) {
   return true;
 }
 
+RankingRules ranking_rules(const Session &session) {
+  RankingRules rules;
+  rules.bot_patterns = session.settings.bot_names;
+  rules.bot_names = session.platform_ids.bot_names();
+  rules.min_kills = session.settings.rank_min_kills;
+  return rules;
+}
+
 GameStats *run_engine(Session *session, const Engine &engine) {
   const std::string &log_dir = session->log_dir;
   std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
@@ -61,7 +69,14 @@ GameStats *run_engine(Session *session, const Engine &engine) {
                  shown.c_str());
     return nullptr;
   }
-  if (session->settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
+  // The platform split first, then the aliases, which read its names and
+  // ids, then every watcher, which sees the references as the engine does.
+  const Settings &settings = session->settings;
+  if (!settings.aliases.empty() && session->aliases == nullptr) {
+    session->aliases.reset(new Aliases(settings.aliases, session->config.identity_mode));
+    session->observers.subscribe_front(session->aliases.get());
+  }
+  if (settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
   std::string error;
   if (session->observers.wanted() &&
       !session->observers.install(session->plugin_folder, &session->config, &error)) {

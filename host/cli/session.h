@@ -6,14 +6,17 @@
 
 #include <gmodule.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
 #include "host/listing/file_list.h"
+#include "host/observe/aliases.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
+#include "host/report/ranking.h"
 #include "host_config.h"
 #include "plugin_api.h"
 
@@ -54,7 +57,12 @@ struct Session {
   // Declared after `config`, which its destructor restores.
   Observers observers;
   PlatformIds platform_ids;  // subscribed first when the setting is on
+  std::unique_ptr<Aliases> aliases;  // next, when [aliases] lists any
 };
+
+// Who the outputs list apart from the ranked players, from the settings
+// and (after the run) the names the platform_ids split saw with id BOT.
+RankingRules ranking_rules(const Session &session);
 
 // The engine's two exports, bound from the loaded tallier.
 struct Engine {
@@ -67,8 +75,8 @@ struct Engine {
 bool bind_engine(const Session &session, Engine *engine);
 
 // One run of the engine over session->log_dir, or over session->file_list
-// when it is set, with session->config, with
-// the observers installed when a command subscribed or platform_ids is on,
+// when it is set, with session->config, with the observers installed when a
+// command subscribed, platform_ids is on or [aliases] lists any,
 // and its progress on standard error as the options ask. Returns the tree,
 // or null after reporting on standard error why there is none (the log
 // directory cannot be read or is a file, or an observer module cannot be

@@ -43,6 +43,7 @@ int run_site_command(Session *session) {
   run.last_time = watch.last_time();
   run.made_at = std::time(nullptr);
   run.platform_ids = session->settings.platform_ids;
+  run.ranking = ranking_rules(*session);
   bool written = render_site(stats, &session->config, run, history, files,
                              [&writer, &error](const std::string &path, const std::string &text) {
                                return writer.write(path, text, &error);

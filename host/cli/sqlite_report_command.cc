@@ -54,6 +54,7 @@ int run_sqlite_report(Session *session, const Engine &engine) {
   run.files_read = accepted.read();
   run.files_skipped = accepted.skipped(host_call_counts());
   run.generated_at = static_cast<gint64>(std::time(nullptr));
+  run.ranking = ranking_rules(*session);
   bool written = report.finish(stats, config, run, &error);
   release_before_exit(engine.release, config, stats);
   if (!written) {

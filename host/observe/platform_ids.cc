@@ -20,11 +20,7 @@ bool is_placeholder_id(const char *id) {
   return std::strncmp(id, "STEAM_ID_", 9) == 0 || std::strncmp(id, "VALVE_ID_", 9) == 0;
 }
 
-bool apply_platform_ids(GString *token, PlayerRef *ref) {
-  // logscan's name is the token's own text from its first byte, ended by
-  // the NUL it wrote at the last '<'.
-  if (ref->name != token->str) return false;
-  char *name = token->str;
+bool find_platform_split(const char *name, PlatformSplit *split) {
   size_t length = std::strlen(name);
   if (length < 6 || name[length - 1] != '>') return false;  // shortest: P<0><>
   size_t last = length - 1;  // the final '>'
@@ -45,14 +41,62 @@ bool apply_platform_ids(GString *token, PlayerRef *ref) {
   for (size_t i = uid_open + 1; i < uid_close; i++) {
     if (!is_digit(name[i])) return false;
   }
-  name[uid_open] = '\0';
-  name[uid_close] = '\0';
-  name[last] = '\0';
+  split->uid_open = uid_open;
+  split->uid_close = uid_close;
+  split->id_open = id_open;
+  split->last = last;
+  return true;
+}
+
+bool apply_platform_ids(GString *token, PlayerRef *ref) {
+  // logscan's name is the token's own text from its first byte, ended by
+  // the NUL it wrote at the last '<'.
+  if (ref->name != token->str) return false;
+  char *name = token->str;
+  PlatformSplit split;
+  if (!find_platform_split(name, &split)) return false;
+  name[split.uid_open] = '\0';
+  name[split.uid_close] = '\0';
+  name[split.last] = '\0';
   ref->name = name;
-  ref->aux_id = name + uid_open + 1;
-  const char *id = name + id_open + 1;
+  ref->aux_id = name + split.uid_open + 1;
+  const char *id = name + split.id_open + 1;
   ref->id = is_placeholder_id(id) ? name : id;
   return true;
+}
+
+int PlatformIds::after_parse_player(GString *token, PlayerRef *ref, int result) {
+  if (result != 1 || !apply_platform_ids(token, ref)) return result;
+  // The id is the name when it names no account; the token still holds it
+  // after the name's NUL and the user number's.
+  if (ref->id == ref->name) {
+    const char *id = ref->aux_id + std::strlen(ref->aux_id) + 2;  // past "\0<"
+    if (std::strcmp(id, "BOT") == 0) bot_names_.insert(ref->name);
+  }
+  return result;
+}
+
+void AccountTokens::count(const char *name) {
+  tokens_++;
+  PlatformSplit split;
+  if (!find_platform_split(name, &split)) return;
+  std::string id(name + split.id_open + 1, split.last - split.id_open - 1);
+  if (!is_placeholder_id(id.c_str())) with_account_++;
+}
+
+int AccountTokens::after_parse_player(GString * /*token*/, PlayerRef *ref, int result) {
+  if (result == 1 && ref->name != nullptr) count(ref->name);
+  return result;
+}
+
+std::string account_id_hint(const AccountTokens &counts) {
+  if (counts.tokens() == 0 || counts.with_account() * 2 <= counts.tokens()) return "";
+  guint64 percent = counts.with_account() * 100 / counts.tokens();
+  return std::to_string(counts.with_account()) + " of " + std::to_string(counts.tokens()) +
+         " player tokens (" + std::to_string(percent) +
+         " %) carry an account id (NAME<uid><ID>) but platform_ids is off, so every "
+         "reconnect counts as another player: set platform_ids = true and identity_mode = 1, "
+         "or let brindle init write a configuration for these logs";
 }
 
 }  // namespace brindle

@@ -20,16 +20,40 @@ bool ranks_before(const PlayerStats *a, const PlayerStats *b) {
   return a->sequence < b->sequence;
 }
 
-PlayerRanking rank_players(const GameStats *stats) {
+bool is_bot(const PlayerStats *player, const RankingRules &rules) {
+  const char *name = player->name != nullptr ? player->name : "";
+  const char *id = player->id != nullptr ? player->id : "";
+  if (std::strcmp(name, id) == 0 && rules.bot_names.count(name) != 0) return true;
+  for (const std::string &pattern : rules.bot_patterns) {
+    if (g_pattern_match_simple(pattern.c_str(), name)) return true;
+  }
+  return false;
+}
+
+PlayerRanking rank_players(const GameStats *stats, const RankingRules &rules) {
   PlayerRanking ranking;
+  ranking.min_kills = rules.min_kills;
   for (GSList *it = stats->players.list; it != nullptr; it = it->next) {
     const auto *player = static_cast<const PlayerStats *>(it->data);
-    bool banned = is_banned(player->name, player->id) != 0;
-    (banned ? ranking.banned : ranking.ranked).push_back(player);
+    if (is_banned(player->name, player->id) != 0) {
+      ranking.banned.push_back(player);
+    } else if (is_bot(player, rules)) {
+      ranking.bots.push_back(player);
+    } else if (player->kills < rules.min_kills) {
+      ranking.provisional.push_back(player);
+    } else {
+      ranking.ranked.push_back(player);
+    }
   }
-  std::sort(ranking.ranked.begin(), ranking.ranked.end(), ranks_before);
-  std::sort(ranking.banned.begin(), ranking.banned.end(), ranks_before);
+  for (auto *group : {&ranking.ranked, &ranking.banned, &ranking.bots, &ranking.provisional}) {
+    std::sort(group->begin(), group->end(), ranks_before);
+  }
   return ranking;
+}
+
+std::string provisional_heading(guint32 min_kills) {
+  return "Provisional (fewer than " + std::to_string(min_kills) + " kill" +
+         (min_kills == 1 ? "" : "s") + ", not ranked)";
 }
 
 }  // namespace brindle

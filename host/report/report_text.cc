@@ -24,6 +24,18 @@ constexpr size_t kWordWidth = 14;
 
 std::string safe(const char *text) { return text == nullptr ? "-" : terminal_safe(text); }
 
+std::vector<std::string> split_words(const std::string &text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 std::string player_name(const PlayerStats *player) {
   if (player == nullptr) return "-";
   return safe(player->display_name != nullptr ? player->display_name : player->name);
@@ -65,6 +77,18 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
     *out += "  last file   " + safe(stats->file_path) +
             format_text(" (%u lines, %u bytes)\n", lines, stats->file_size);
   }
+  if (!options.hint.empty()) {
+    // Wrapped at the words to stay within 80 columns.
+    std::string line = "  hint       ";
+    for (const std::string &word : split_words(safe(options.hint.c_str()))) {
+      if (display_width(line) + 1 + display_width(word) > 79 && line.size() > 13) {
+        *out += line + '\n';
+        line = "             ";
+      }
+      line += " " + word;
+    }
+    *out += line + '\n';
+  }
 }
 
 TextTable player_columns() {
@@ -91,21 +115,28 @@ void add_player_row(TextTable *table, const PlayerStats *p) {
                   format_duration(p->time_played)});
 }
 
-// Ranked players in the shared ranking order; banned players are not ranked
-// and follow in a table of their own.
-void players_table(std::string *out, const GameStats *stats, unsigned top) {
-  PlayerRanking ranking = rank_players(stats);
+// Ranked players in the shared ranking order; banned players, bots and
+// provisional players are not ranked and follow in tables of their own.
+void players_table(std::string *out, const GameStats *stats, unsigned top,
+                   const RankingRules &rules) {
+  PlayerRanking ranking = rank_players(stats, rules);
   std::vector<const PlayerStats *> &rows = ranking.ranked;
   size_t total = rows.size();
   if (top != 0 && rows.size() > top) rows.resize(top);
   TextTable table = player_columns();
   for (const PlayerStats *p : rows) add_player_row(&table, p);
   section(out, "Players by skill", rows.size(), total, table);
-  if (ranking.banned.empty()) return;
-  TextTable banned = player_columns();
-  for (const PlayerStats *p : ranking.banned) add_player_row(&banned, p);
-  section(out, "Banned players (not ranked)", ranking.banned.size(), ranking.banned.size(),
-          banned);
+  std::string provisional = provisional_heading(ranking.min_kills);
+  const std::pair<const char *, const std::vector<const PlayerStats *> *> apart[] = {
+      {"Banned players (not ranked)", &ranking.banned},
+      {"Bots (not ranked)", &ranking.bots},
+      {provisional.c_str(), &ranking.provisional}};
+  for (const auto &group : apart) {
+    if (group.second->empty()) continue;
+    TextTable listed = player_columns();
+    for (const PlayerStats *p : *group.second) add_player_row(&listed, p);
+    section(out, group.first, group.second->size(), group.second->size(), listed);
+  }
 }
 
 void weapons_table(std::string *out, const GameStats *stats, unsigned top) {
@@ -195,7 +226,7 @@ std::string render_text_report(const GameStats *stats, const HostConfig *config,
                                const TextReportOptions &options) {
   std::string out;
   header(&out, stats, options);
-  players_table(&out, stats, options.top);
+  players_table(&out, stats, options.top, options.ranking);
   weapons_table(&out, stats, options.top);
   maps_table(&out, stats, options.top);
   roles_table(&out, stats, options.top);

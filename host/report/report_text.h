@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/report/ranking.h"
 #include "host_config.h"
 #include "stats.h"
 
@@ -19,6 +20,10 @@ struct TextReportOptions {
   unsigned files_skipped = 0;
   // Rows per table; 0 shows every row.
   unsigned top = 20;
+  // Who is counted but not ranked besides the banned.
+  RankingRules ranking;
+  // A hint for the header (the run looked miscounted); empty for none.
+  std::string hint;
 };
 
 // The report of `stats` (not null). Every text taken from the logs is

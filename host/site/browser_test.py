@@ -36,7 +36,13 @@ def run_brindle(*args):
 
 
 def make_sites():
-    run_brindle("-c", "samples/brindle.ini", "site", SAMPLES_SITE)
+    # The samples' configuration with their two bots listed apart.
+    samples = os.path.join(WORK, "samples.ini")
+    with open(os.path.join(SOURCE, "samples", "brindle.ini"), encoding="utf-8") as f:
+        text = f.read()
+    with open(samples, "w", encoding="utf-8") as f:
+        f.write(text + "\n[report]\nbot_names = Bot_*\n")
+    run_brindle("-c", samples, "site", SAMPLES_SITE)
     report = subprocess.run([BRINDLE, "-c", "samples/brindle.ini", "--format", "json"],
                             cwd=SOURCE, check=True, stdout=subprocess.PIPE).stdout
     logs = os.path.join(WORK, "hostile-logs")
@@ -104,12 +110,17 @@ class SamplesSite(unittest.TestCase):
         self.players = {p["sequence"]: p for p in REPORT["players"]}
         DRIVER.get(url(SAMPLES_SITE, "index.html"))
 
-    def test_leaderboard_ranks_every_player_but_the_banned(self):
+    def test_leaderboard_ranks_every_player_but_the_banned_and_the_bots(self):
         rows = leaderboard_rows(DRIVER)
         banned = DRIVER.find_elements(By.CSS_SELECTOR, "#banned tbody tr")
-        self.assertEqual(len(rows) + len(banned), len(self.players))
+        bots = DRIVER.find_elements(By.CSS_SELECTOR, "#bots tbody tr")
+        self.assertEqual(len(rows) + len(banned) + len(bots), len(self.players))
         self.assertEqual([r.find_element(By.CSS_SELECTOR, "td.name a").text for r in banned],
                          ["Cheater"])
+        self.assertEqual(sorted(r.find_element(By.CSS_SELECTOR, "td.name a").text for r in bots),
+                         ["Bot_Alpha", "Bot_Bravo"])
+        heading = DRIVER.find_element(By.XPATH, "//table[@id='bots']/ancestor::section/h2")
+        self.assertEqual(heading.text, "Bots not ranked")
         ranks = [int(r.find_element(By.CSS_SELECTOR, "td").text) for r in rows]
         self.assertEqual(ranks, list(range(1, len(rows) + 1)))
         skills = [float(s) for s in column(DRIVER, "#leaderboard", 3)]

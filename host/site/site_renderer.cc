@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/platform/weapon_awards.h"
+#include "host/observe/platform_ids.h"
 #include "host/report/ranking.h"
 #include "host/report/report_text.h"
 #include "host/report/text_format.h"
@@ -70,9 +71,11 @@ class SiteRenderer {
       }
     }
     partials_["table_js"] = files.get("table.js");
-    ranking_ = rank_players(stats);
+    ranking_ = rank_players(stats, run.ranking);
     for (size_t i = 0; i < ranking_.ranked.size(); i++) rank_of_[ranking_.ranked[i]] = i + 1;
-    player_count_ = ranking_.ranked.size() + ranking_.banned.size();
+    banned_.insert(ranking_.banned.begin(), ranking_.banned.end());
+    player_count_ = ranking_.ranked.size() + ranking_.banned.size() + ranking_.bots.size() +
+                    ranking_.provisional.size();
     for (const PlayerStats *p : records<PlayerStats>(stats->players)) {
       if (!shown(p).id.empty()) has_ids_ = true;
     }
@@ -84,8 +87,10 @@ class SiteRenderer {
     for (const PlayerStats *p : ranking_.ranked) {
       if (!player_page(p)) return false;
     }
-    for (const PlayerStats *p : ranking_.banned) {
-      if (!player_page(p)) return false;
+    for (const auto *group : {&ranking_.banned, &ranking_.bots, &ranking_.provisional}) {
+      for (const PlayerStats *p : *group) {
+        if (!player_page(p)) return false;
+      }
     }
     return true;
   }
@@ -95,6 +100,8 @@ class SiteRenderer {
   // when the host read platform ids out of the names, the account id.
   ShownName shown(const PlayerStats *p) const {
     ShownName name = shown_name(raw_name(p));
+    // An id that names no account (BOT, HLTV, a LAN placeholder) is none.
+    if (is_placeholder_id(name.id.c_str())) name.id.clear();
     const char *id = p->display_id != nullptr ? p->display_id : p->id;
     if (name.id.empty() && run_.platform_ids && id != nullptr &&
         std::strcmp(id, raw_name(p)) != 0) {
@@ -140,7 +147,7 @@ class SiteRenderer {
         {"id", who.id},
         {"sequence", std::to_string(p->sequence)},
         {"href", (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html"},
-        {"banned", rank == rank_of_.end()},
+        {"banned", banned_.count(p) != 0},
         {"has_rank", rank != rank_of_.end()},
         {"rank", rank != rank_of_.end() ? std::to_string(rank->second) : std::string()},
         {"skill", shown_double(p->skill, 1)},
@@ -259,8 +266,13 @@ class SiteRenderer {
     mstch::map weapons = weapon_rows(kTopRows), maps = map_rows(kTopRows);
     mstch::map awards = award_rows(false);
     mstch::map teamkills = teamkill_rows(nullptr, kRecentTeamkills, false);
-    mstch::array banned;
-    for (const PlayerStats *p : ranking_.banned) banned.push_back(player_numbers(p, false));
+    auto rows_of = [this](const std::vector<const PlayerStats *> &players) {
+      mstch::array rows;
+      for (const PlayerStats *p : players) rows.push_back(player_numbers(p, false));
+      return rows;
+    };
+    mstch::array banned = rows_of(ranking_.banned), bots = rows_of(ranking_.bots);
+    mstch::array provisional = rows_of(ranking_.provisional);
     for (size_t number = 1; number <= page_count; number++) {
       mstch::map context = page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "");
       mstch::array rows;
@@ -287,6 +299,11 @@ class SiteRenderer {
           {"ranked", rows},
           {"has_banned", last && !banned.empty()},
           {"banned_players", last ? banned : mstch::array()},
+          {"has_bots", last && !bots.empty()},
+          {"bot_players", last ? bots : mstch::array()},
+          {"has_provisional", last && !provisional.empty()},
+          {"provisional_heading", provisional_heading(ranking_.min_kills)},
+          {"provisional_players", last ? provisional : mstch::array()},
           {"first_page", number == 1},
       });
       if (number == 1) {
@@ -439,11 +456,18 @@ class SiteRenderer {
     context["names_column"] = std::string(by_id ? "Name" : "Identifier");
     mstch::array name_list;
     for (const NameUse *use : records<NameUse>(p->name_uses)) {
+      // Identifiers are listed only where they name an account: not the
+      // parser's one constant, nor the name standing in for none.
+      if (!by_id && !(run_.platform_ids && use->name != nullptr && p->name != nullptr &&
+                      std::strcmp(use->name, p->name) != 0)) {
+        continue;
+      }
       name_list.push_back(mstch::map{{"name", visible_text(use->name)},
                                      {"uses", std::to_string(use->uses)},
                                      {"last", local_time(use->last_used)},
                                      {"last_value", std::to_string(use->last_used)}});
     }
+    context["has_names"] = !name_list.empty();
     context["names"] = name_list;
 
     merge(&context, teamkill_rows(p, 0, true));
@@ -458,6 +482,7 @@ class SiteRenderer {
   const SiteSink &sink_;
   std::map<std::string, std::string> partials_;
   PlayerRanking ranking_;
+  std::set<const PlayerStats *> banned_;
   std::unordered_map<const PlayerStats *, size_t> rank_of_;
   size_t player_count_ = 0;
   bool has_ids_ = false;  // some name carries an ID: the tables get an ID column

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "host/report/ranking.h"
 #include "host/site/site_files.h"
 #include "host/site/skill_history.h"
 #include "host_config.h"
@@ -28,6 +29,8 @@ struct SiteRun {
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
   // player's ID is its display_id, unless that is the name (no account).
   bool platform_ids = false;
+  // Who is counted but not ranked besides the banned.
+  RankingRules ranking;
 };
 
 // Receives each file: its path inside the site and its bytes. Returns false

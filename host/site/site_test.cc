@@ -483,4 +483,64 @@ TEST(SiteCommand, AccountIdsReadOutOfTheNamesShowApart) {
   EXPECT_EQ(index.find("&lt;STEAM_0:"), std::string::npos);  // no name keeps its id
 }
 
+// The page of the player named `name` in `index`: the link's target.
+std::string page_of(const std::string &index, const std::string &name) {
+  size_t at = index.find(">" + name + "</a>");
+  if (at == std::string::npos) return "";
+  size_t href = index.rfind("href=\"", at);
+  size_t end = index.find('"', href + 6);
+  return index.substr(href + 6, end - href - 6);
+}
+
+TEST(SiteCommand, BotsAndProvisionalPlayersApartAndNoPlaceholderIds) {
+  TempDir dir;
+  std::string ini = dir.write("ranks.ini", read_file(BRINDLE_SOURCE_DIR "/samples/real.ini") +
+                                               "\n[report]\nrank_min_kills = 20\n");
+  std::string out = dir.path + "/site";
+  Result result = brindle({"-c", ini, "site", out});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string index = read_file(out + "/index.html");
+  auto section = [&](const std::string &id) {
+    size_t at = index.find("<table id=\"" + id + "\"");
+    return at == std::string::npos ? std::string() : index.substr(at, index.find("</table>", at) - at);
+  };
+  EXPECT_NE(index.find("<h2>Bots <small>not ranked</small></h2>"), std::string::npos);
+  EXPECT_NE(index.find("<h2>Provisional (fewer than 20 kills, not ranked)</h2>"),
+            std::string::npos);
+  std::string bots = section("bots"), provisional = section("provisional");
+  EXPECT_NE(bots.find(">Bot_Alpha</a>"), std::string::npos) << bots;
+  EXPECT_NE(bots.find(">Bot_Bravo</a>"), std::string::npos) << bots;
+  EXPECT_EQ(bots.find("banned"), std::string::npos) << bots;
+  EXPECT_NE(provisional.find(">Guest_</a>"), std::string::npos) << provisional;
+  EXPECT_EQ(section("leaderboard").find(">Guest_</a>"), std::string::npos);
+  EXPECT_EQ(section("leaderboard").find(">Bot_Alpha</a>"), std::string::npos);
+  // A bot has no account id: none on its page, none in its row.
+  std::string bot_page = page_of(bots, "Bot_Alpha");
+  ASSERT_NE(bot_page, "");
+  std::string page = read_file(out + "/" + bot_page);
+  EXPECT_EQ(page.find("player-id"), std::string::npos) << page;
+  EXPECT_NE(bots.find("<td class=\"id\"></td>"), std::string::npos) << bots;
+
+  // Keyed by name without platform ids, every identifier is the parser's
+  // one constant: no identifiers are listed, and no ID column.
+  Result plain = brindle({"-c", "samples/brindle.ini", "site", dir.path + "/plain"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  std::string plain_index = read_file(dir.path + "/plain/index.html");
+  EXPECT_EQ(plain_index.find("<th data-type=\"text\">ID</th>"), std::string::npos);
+  std::string dmitri = read_file(dir.path + "/plain/" + page_of(plain_index, "Dmitri"));
+  EXPECT_EQ(dmitri.find("Identifiers used"), std::string::npos);
+  EXPECT_EQ(dmitri.find("40417"), std::string::npos);
+  // Keyed by name with platform ids: the account ids are listed.
+  std::string by_name = dir.write("by-name.ini", "[brindle]\nlog_dir = samples/real-logs\n"
+                                                 "platform_ids = true\n");
+  Result named = brindle({"-c", by_name, "site", dir.path + "/named"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  std::string named_index = read_file(dir.path + "/named/index.html");
+  std::string bruno = read_file(dir.path + "/named/" + page_of(named_index, "Bruno"));
+  EXPECT_NE(bruno.find("Identifiers used"), std::string::npos);
+  EXPECT_NE(bruno.find("<td>STEAM_0:1:5102042</td>"), std::string::npos) << bruno;
+  std::string alpha = read_file(dir.path + "/named/" + page_of(named_index, "Bot_Alpha"));
+  EXPECT_EQ(alpha.find("Identifiers used"), std::string::npos);
+}
+
 }  // namespace

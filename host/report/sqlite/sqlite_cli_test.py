@@ -108,7 +108,7 @@ def expected_tables(tree, identity_mode):
                  "current_map": tree["current_map"], "team_name": data["team_name"],
                  "team_time": data["team_time"], "team_amount": data["team_amount"],
                  "round_time": data["round_time"], "identity_mode": identity_mode}]
-    t["brindle_schema"] = [{"version": 1}]
+    t["brindle_schema"] = [{"version": 2}]
     return t
 
 
@@ -136,7 +136,8 @@ class SqliteExport(unittest.TestCase):
                 report = brindle("-c", ini, "-f", "json")
                 self.assertEqual(report.returncode, 0, report.stderr)
                 expected = expected_tables(json.loads(report.stdout), mode)
-                db = self.export("-c", ini)
+                # Mode 1 without platform_ids is warned of: all are one player.
+                db = self.export("-c", ini, *(["-q"] if mode == 1 else []))
                 self.assertEqual({r[0] for r in db.execute(
                     "SELECT name FROM sqlite_master WHERE type = 'table'")}, set(TABLES))
                 for table in TABLES:
@@ -158,7 +159,7 @@ class SqliteExport(unittest.TestCase):
                 self.assertEqual((run["log_dir"], run["files_read"], run["files_skipped"]),
                                  ("samples/logs", 6, 0))
                 self.assertGreaterEqual(run["elapsed_seconds"], 0.0)
-                self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 1)
+                self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 2)
                 db.close()
 
     def test_views_and_indexes(self):
@@ -187,6 +188,25 @@ class SqliteExport(unittest.TestCase):
             for column in db.execute(f"PRAGMA table_info({table})"):
                 if column["name"] in ("player", "opponent", "victim", "holder"):
                     self.assertIn((table, column["name"]), indexed)
+
+    def test_bots_and_provisional_players_are_marked_and_not_ranked(self):
+        ini = os.path.join(self.dir.name, "ranks.ini")
+        with open(ini, "w") as f:
+            f.write(read("samples/real.ini") + "\n[report]\nrank_min_kills = 20\n")
+        db = self.export("-c", ini)
+        players = rows(db, "players")
+        marked = {(p["name"], p["banned"], p["bot"], p["provisional"]) for p in players
+                  if p["banned"] or p["bot"] or p["provisional"]}
+        # The bots' id is BOT; Guest_ has 8 kills; the banned Cheater (14)
+        # and the bots (0) are not provisional.
+        self.assertEqual(marked, {("Cheater", 1, 0, 0), ("Bot_Alpha", 0, 1, 0),
+                                  ("Bot_Bravo", 0, 1, 0), ("Guest_", 0, 0, 1)})
+        for p in players:
+            self.assertEqual(p["rank"] is None, bool(p["banned"] or p["bot"] or p["provisional"]),
+                             p["name"])
+        board = [dict(r) for r in db.execute("SELECT * FROM leaderboard")]
+        self.assertEqual([r["rank"] for r in board], list(range(1, len(players) - 3)))
+        self.assertTrue(all(r["kills"] >= 20 for r in board))
 
     def test_second_export_replaces_the_file_whole(self):
         db = self.export("-c", SAMPLES)

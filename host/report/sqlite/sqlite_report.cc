@@ -46,7 +46,8 @@ const Table kPlayers = {
     "display_name TEXT, display_id TEXT, kills INTEGER, deaths INTEGER, suicides INTEGER, "
     "teamkills INTEGER, teamkilled INTEGER, skill REAL, weighted_skill REAL, kill_ratio REAL, "
     "kills_per_minute REAL, time_played INTEGER, last_seen INTEGER, connected_at INTEGER, "
-    "banned INTEGER NOT NULL, rank INTEGER, "
+    "banned INTEGER NOT NULL, bot INTEGER NOT NULL, provisional INTEGER NOT NULL, "
+    "rank INTEGER, "
     // The detail record; all null when the player has none.
     "current_role TEXT, trio_a_count INTEGER, damage_given REAL, damage_taken REAL, "
     "penalty_a_count INTEGER, penalty_b_count INTEGER, penalty_c_count INTEGER, "
@@ -109,7 +110,8 @@ const char *const kIndexes[] = {
 const char kSkillChangesIndex[] = "CREATE INDEX skill_changes_player ON skill_changes(player)";
 
 const char *const kViews[] = {
-    // The ranked players in the reports' order; banned players have no rank.
+    // The ranked players in the reports' order; banned players, bots and
+    // provisional players have no rank.
     "CREATE VIEW leaderboard AS SELECT rank, sequence, name, skill, weighted_skill, kills, "
     "deaths, suicides, teamkills, kill_ratio, kills_per_minute, time_played "
     "FROM players WHERE rank IS NOT NULL ORDER BY rank",
@@ -271,11 +273,15 @@ Insert &tally(Insert &insert, const ScoreTally *tally) {
 // The tree's records, table by table.
 class TreeWriter {
  public:
-  TreeWriter(Database *db, const GameStats *stats) : db_(db), stats_(stats) {
-    PlayerRanking ranking = rank_players(stats);
+  TreeWriter(Database *db, const GameStats *stats, const RankingRules &rules)
+      : db_(db), stats_(stats) {
+    PlayerRanking ranking = rank_players(stats, rules);
     for (size_t i = 0; i < ranking.ranked.size(); i++) {
       rank_[ranking.ranked[i]] = static_cast<gint64>(i) + 1;
     }
+    for (const PlayerStats *p : ranking.banned) group_[p] = kBanned;
+    for (const PlayerStats *p : ranking.bots) group_[p] = kBot;
+    for (const PlayerStats *p : ranking.provisional) group_[p] = kProvisional;
   }
 
   void run(const SqliteRunInfo &info, const HostConfig *config);
@@ -288,7 +294,14 @@ class TreeWriter {
 
   Database *db_;
   const GameStats *stats_;
+  enum Apart { kBanned, kBot, kProvisional };
+  bool in(const PlayerStats *p, Apart group) const {
+    auto found = group_.find(p);
+    return found != group_.end() && found->second == group;
+  }
+
   std::unordered_map<const PlayerStats *, gint64> rank_;
+  std::unordered_map<const PlayerStats *, Apart> group_;  // the players not ranked
 };
 
 void TreeWriter::run(const SqliteRunInfo &info, const HostConfig *config) {
@@ -368,7 +381,9 @@ void TreeWriter::players() {
         .integer(p->time_played)
         .integer(p->last_seen)
         .integer(p->connected_at)
-        .integer(rank == rank_.end() ? 1 : 0);
+        .integer(in(p, kBanned) ? 1 : 0)
+        .integer(in(p, kBot) ? 1 : 0)
+        .integer(in(p, kProvisional) ? 1 : 0);
     if (rank == rank_.end()) {
       insert.null();
     } else {
@@ -533,7 +548,7 @@ bool SqliteReport::finish(const GameStats *stats, const HostConfig *config,
     Insert version(db, kSchema);
     version.integer(kSqliteSchemaVersion).row();
     db->exec(("PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion)).c_str());
-    TreeWriter writer(db, stats);
+    TreeWriter writer(db, stats, run.ranking);
     writer.run(run, config);
     writer.players();
     writer.game(config);

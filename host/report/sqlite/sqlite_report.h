@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/report/ranking.h"
 #include "host_config.h"
 #include "stats.h"
 
@@ -17,7 +18,7 @@ namespace brindle {
 
 // brindle_schema.version (and PRAGMA user_version): raised whenever a
 // table, column or view changes meaning, is renamed or removed.
-constexpr int kSqliteSchemaVersion = 1;
+constexpr int kSqliteSchemaVersion = 2;
 
 // What the run knew beyond the tree: the `run` table's own columns.
 struct SqliteRunInfo {
@@ -25,6 +26,7 @@ struct SqliteRunInfo {
   unsigned files_read = 0;      // files whose first line the run accepted
   unsigned files_skipped = 0;   // other entries of the listing, not read
   gint64 generated_at = 0;      // calendar seconds when the run ended
+  RankingRules ranking;         // who is counted but not ranked
 };
 
 // One change of a player's rating (the `skill_changes` table). The texts
