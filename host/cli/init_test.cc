@@ -103,7 +103,7 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
     // Every other key of the example stands there, commented out.
     for (const char *line : {"# min_rate_seconds = 60", "# log_dialect = none",
                              "# accept_partial_logs = false", "# rank_min_kills = 0",
-                             "# Anna = anna;Anna (2)", "# score_b = Defused_The_Bomb"}) {
+                             "#   Anna = anna;Anna (2)", "# score_b = Defused_The_Bomb"}) {
       EXPECT_NE(config.find(std::string("\n") + line + "\n"), std::string::npos) << line;
     }
     // Read back strictly: no warning, and a report.
