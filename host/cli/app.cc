@@ -118,6 +118,16 @@ int run_brindle(int argc, char **argv) {
     return kExitUsage;
   }
   session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;
+  Command command = options.command;
+  if (session.log_dir.empty() && command != Command::kParse && command != Command::kListen) {
+    std::string help = command == Command::kReport ? std::string("brindle --help")
+                                                   : std::string("brindle help ") +
+                                                         command_name(command);
+    report_error("no log folder given: name it as LOG_DIR on the command line (see %s), or "
+                 "as log_dir in a configuration file given with -c FILE",
+                 help.c_str());
+    return kExitUsage;
+  }
   if (!load_plugins(&session)) return kExitUsage;
 
   apply_settings(session.settings, &session.config);

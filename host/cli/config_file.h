@@ -1,5 +1,5 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
-// groups [brindle], [weapon_weights], [weapon_awards], [banned] and [listen]. Every
+// groups [brindle], [weapon_weights], [weapon_awards], [banned], [site] and [listen]. Every
 // key is optional; numbers are read in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CONFIG_FILE_H
 #define BRINDLE_HOST_CONFIG_FILE_H
@@ -13,7 +13,7 @@
 namespace brindle {
 
 struct Settings {
-  std::string log_dir = "samples/logs";
+  std::string log_dir;  // empty: none; a LOG_DIR must then be given
   gint32 identity_mode = 0;
   guint32 min_rate_seconds = 0;
   guint32 max_log_age_months = 11;
@@ -26,6 +26,10 @@ struct Settings {
   // and account id (host/observe/platform_ids.h). Changes results: off by
   // default.
   bool platform_ids = false;
+  // [site]: the static site's title (every page's title and heading) and
+  // the leaderboard's rows per page.
+  std::string site_title = "Server statistics";
+  guint32 site_players_per_page = 1000;
   // [listen]: the UDP collector.
   std::string listen_bind = "0.0.0.0:27500";
   std::string listen_secret;                // empty: R datagrams count

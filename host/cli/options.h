@@ -38,6 +38,7 @@ struct Options {
   std::string bind;         // listen: --bind, empty: the configuration's
   bool strict = false;      // check: --strict
   bool ledger = false;      // sqlite: --ledger
+  bool allow_empty = false; // site: --allow-empty
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
   bool strict_config = false;

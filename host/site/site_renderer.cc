@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/platform/weapon_awards.h"
+#include "host/report/json_writer.h"
 #include "host/report/ranking.h"
 #include "host/report/report_text.h"
 #include "host/report/text_format.h"
@@ -80,7 +81,11 @@ class SiteRenderer {
   }
 
   bool render() {
-    if (!sink_("style.css", files_.get("style.css"))) return false;
+    if (!sink_("style.css", files_.get("style.css")) ||
+        !sink_("favicon.svg", files_.get("favicon.svg")) ||
+        !sink_("search-index.js", search_index())) {
+      return false;
+    }
     if (!index_pages() || !weapons_page() || !maps_page()) return false;
     for (const PlayerStats *p : ranking_.ranked) {
       if (!player_page(p)) return false;
@@ -104,11 +109,43 @@ class SiteRenderer {
     return name;
   }
 
-  // The context every page shares: head and foot.
-  mstch::map page(const std::string &title, const std::string &root) const {
+  // search-index.js: every player, ranked first, as a script that sets
+  // window.brindlePlayers; names are visible text written as JSON strings.
+  std::string search_index() const {
+    JsonWriter json;
+    json.begin_array();
+    auto add = [&](const PlayerStats *p) {
+      ShownName who = shown(p);
+      auto rank = rank_of_.find(p);
+      json.begin_object();
+      json.key("name");
+      json.string_value(who.name.c_str(), who.name.size());
+      json.key("id");
+      json.string_value(who.id.c_str(), who.id.size());
+      json.key("rank");
+      if (rank != rank_of_.end()) json.uint_value(rank->second);
+      else json.null_value();
+      json.key("sequence");
+      json.int_value(p->sequence);
+      json.key("url");
+      json.string_value(addresses_.path(p).c_str());
+      json.end_object();
+    };
+    for (const PlayerStats *p : ranking_.ranked) add(p);
+    for (const PlayerStats *p : ranking_.banned) add(p);
+    json.end_array();
+    return "// search-index.js: every player of this site, for the search box.\n"
+           "window.brindlePlayers = " + json.text() + ";\n";
+  }
+
+  // The context every page shares: head and foot. `description` is the
+  // link preview's text.
+  mstch::map page(const std::string &title, const std::string &root,
+                  const std::string &description) const {
     return mstch::map{
         {"title", title},
-        {"site_title", std::string("Server statistics")},
+        {"description", description},
+        {"site_title", run_.title},
         {"root", root},
         {"version", std::string(BRINDLE_VERSION)},
         {"made_at", local_time(static_cast<gint32>(run_.made_at))},
@@ -263,7 +300,10 @@ class SiteRenderer {
     mstch::array banned;
     for (const PlayerStats *p : ranking_.banned) banned.push_back(player_numbers(p, false));
     for (size_t number = 1; number <= page_count; number++) {
-      mstch::map context = page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "");
+      mstch::map context =
+          page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "",
+               format_text("%zu players ranked by skill, from %u log files.", ranked.size(),
+                           run_.files_read));
       mstch::array rows;
       size_t begin = (number - 1) * per_page, end = std::min(ranked.size(), begin + per_page);
       for (size_t i = begin; i < end; i++) rows.push_back(player_numbers(ranked[i], false));
@@ -275,12 +315,17 @@ class SiteRenderer {
       }
       bool last = number == page_count;
       merge(&context, mstch::map{
-          {"files_skipped", std::to_string(run_.files_skipped)},
-          {"bytes", std::to_string(stats_->total_bytes)},
-          {"player_count", std::to_string(player_count_)},
-          {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
-          {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
+          {"facts", mstch::map{
+              {"files_read", std::to_string(run_.files_read)},
+              {"files_skipped", std::to_string(run_.files_skipped)},
+              {"bytes", std::to_string(stats_->total_bytes)},
+              {"player_count", std::to_string(player_count_)},
+              {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
+              {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
+          }},
           {"paged", page_count > 1},
+          {"previous", number > 1 ? mstch::node(page_file(number - 1)) : mstch::node(false)},
+          {"next", number < page_count ? mstch::node(page_file(number + 1)) : mstch::node(false)},
           {"page", std::to_string(number)},
           {"page_count", std::to_string(page_count)},
           {"pages", pages},
@@ -302,7 +347,7 @@ class SiteRenderer {
   }
 
   bool weapons_page() {
-    mstch::map context = page("Weapons", "");
+    mstch::map context = page("Weapons", "", "Kills per weapon and the weapon awards.");
     mstch::map weapons = weapon_rows(0);
     merge(&context, weapons);
     merge(&context, award_rows(false));
@@ -320,7 +365,7 @@ class SiteRenderer {
   }
 
   bool maps_page() {
-    mstch::map context = page("Maps", "");
+    mstch::map context = page("Maps", "", "Starts, rounds, kills and suicides per map.");
     merge(&context, map_rows(0));
     merge(&context, award_rows(false));
     return emit("maps.html", "maps.mustache", context);
@@ -377,7 +422,12 @@ class SiteRenderer {
   bool player_page(const PlayerStats *p) {
     mstch::map numbers = player_numbers(p, true);
     ShownName who = shown(p);
-    mstch::map context = page(who.name, "../");
+    auto rank = rank_of_.find(p);
+    mstch::map context = page(
+        who.name, "../",
+        (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
+            format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
+                        p->kills, p->deaths));
     context["player"] = numbers;
 
     std::string chart = skill_chart_svg(chart_points(history_, p));

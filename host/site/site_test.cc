@@ -187,9 +187,19 @@ TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
       lines++;
     }
     EXPECT_EQ(lines, 2u);
-    EXPECT_NE(svg.find(">time</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">rating changes in order</text>"), std::string::npos);
     EXPECT_NE(svg.find(">skill</text>"), std::string::npos);
   }
+  // Over the changes in order: two changes a minute apart and one three
+  // days later stand evenly spaced, with their dates below.
+  std::string svg = brindle::skill_chart_svg(
+      {{1700000000, 1000.0, 1000.0}, {1700000060, 1010.0, 1005.0}, {1700259260, 1020.0, 1010.0}});
+  size_t skill = svg.find("<polyline class=\"line skill\" points=\"50.0,");
+  ASSERT_NE(skill, std::string::npos) << svg;
+  EXPECT_NE(svg.find("238.0,", skill), std::string::npos);
+  EXPECT_NE(svg.find("426.0,", skill), std::string::npos);
+  EXPECT_NE(svg.find(">2023-11-14</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2023-11-17</text>"), std::string::npos) << svg;
 }
 
 // The folder states SiteWriter meets, and what is left after each.
@@ -311,7 +321,8 @@ struct SampleSite {
 TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   SampleSite site;
   ASSERT_TRUE(site.ok);
-  std::set<std::string> want = {"index.html", "weapons.html", "maps.html", "style.css"};
+  std::set<std::string> want = {"index.html", "weapons.html", "maps.html", "style.css",
+                                "favicon.svg", "search-index.js"};
   for (GSList *it = site.stats->players.list; it != nullptr; it = it->next) {
     auto *player = static_cast<const PlayerStats *>(it->data);
     want.insert(brindle::player_page_path(player->name));  // the samples key players by name
@@ -335,6 +346,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
       ASSERT_NE(end, std::string::npos);
       std::string folder = in_players ? "players/" : "";
       std::string target = text.substr(begin, end - begin);
+      if (target == "#main") continue;  // the skip link
       while (target.rfind("../", 0) == 0) {
         ASSERT_EQ(folder, "players/") << page.first << " " << target;
         target = target.substr(3);
@@ -512,7 +524,8 @@ TEST(SiteCommand, ThemeFilesReplaceTheBuiltInOnes) {
   EXPECT_NE(index.find("<footer>Our community · "), std::string::npos);
   EXPECT_NE(index.find("id=\"leaderboard\""), std::string::npos);
 
-  Result missing = brindle({"--theme", dir.path + "/nothing", "site", dir.path + "/other"});
+  Result missing =
+      brindle({"--theme", dir.path + "/nothing", "site", dir.path + "/other", "samples/logs"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("theme folder"), std::string::npos) << missing.err;
   EXPECT_FALSE(exists(dir.path + "/other"));
