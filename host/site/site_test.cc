@@ -483,6 +483,38 @@ TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   EXPECT_TRUE(exists(out + "/" + brindle::player_page_path("Oskar")));
 }
 
+// From cron, a run over a folder that was emptied would have replaced a
+// site of hundreds of players with an empty one and said nothing.
+TEST(SiteCommand, AnEmptyRunLeavesTheSiteAsItWasUnlessAllowed) {
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  ASSERT_EQ(brindle({"-c", "samples/brindle.ini", "site", out}).status, 0);
+  std::string before = read_file(out + "/index.html");
+  g_mkdir((dir.path + "/empty").c_str(), 0755);
+  g_mkdir((dir.path + "/rejected").c_str(), 0755);
+  dir.write("rejected/notes.txt", "not a log\n");
+  for (const char *logs : {"empty", "rejected"}) {
+    Result result = brindle({"-c", "samples/brindle.ini", "site", out, dir.path + "/" + logs});
+    EXPECT_EQ(result.status, 1) << logs;
+    EXPECT_EQ(result.err, "brindle: no log file was read from \"" + dir.path + "/" + logs +
+                              "\"; \"" + out + "\" is left as it was (--allow-empty writes an "
+                              "empty site)\n");
+    EXPECT_EQ(read_file(out + "/index.html"), before) << logs;
+    EXPECT_TRUE(exists(out + "/" + brindle::player_page_path("Oskar")));
+  }
+  Result allowed =
+      brindle({"-c", "samples/brindle.ini", "--allow-empty", "site", out, dir.path + "/empty"});
+  ASSERT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_NE(read_file(out + "/index.html").find("No ranked players."), std::string::npos);
+  EXPECT_FALSE(exists(out + "/" + brindle::player_page_path("Oskar")));
+  // Nothing of the refused runs was left beside the site.
+  GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
+  std::set<std::string> names;
+  while (const gchar *name = g_dir_read_name(listing)) names.insert(name);
+  g_dir_close(listing);
+  EXPECT_EQ(names, (std::set<std::string>{"site", "empty", "rejected"}));
+}
+
 TEST(SiteCommand, RefusesAFolderThatIsNotASiteOfOurs) {
   TempDir dir;
   std::string out = dir.path + "/www";
