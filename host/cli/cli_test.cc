@@ -765,3 +765,28 @@ TEST(Cli, FirstContactTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header named the last file the engine opened, a skipped one after
+// the last log, with the line counter that file had reset: "(0 lines".
+TEST(Cli, HeaderNamesTheLastFileReadWithItsLines) {
+  TempDir dir;
+  for (const std::string &name : entries(BRINDLE_SOURCE_DIR "/samples/logs")) {
+    gchar *text = nullptr;
+    gsize length = 0;
+    ASSERT_TRUE(g_file_get_contents((BRINDLE_SOURCE_DIR "/samples/logs/" + name).c_str(), &text,
+                                    &length, nullptr));
+    dir.write(name, std::string(text, length));
+    g_free(text);
+  }
+  dir.write("notes.txt", "not a log\nsecond line\n");
+  Result r = brindle({"-c", kSamples, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  skipped     1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  last file   " + dir.path + "/L1108005.log (935 lines, 56942 bytes)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include "host/report/report_output.h"
 #include "host/report/terminal_text.h"
 
+#include <unistd.h>
+
 namespace brindle {
 
 namespace {
@@ -45,8 +47,10 @@ int run_explain_command(Session *session) {
   if (!found) report_unknown_player(*session, key_candidates(stats, &session->config));
   engine.release(&session->config, stats);
   if (!found) return kExitNoReport;
-  std::string text = options.format == ReportFormat::kJson ? render_explain_json(explanation)
-                                                           : render_explain_text(explanation);
+  size_t width = options.output_path.empty() ? terminal_columns(STDOUT_FILENO) : 0;
+  std::string text = options.format == ReportFormat::kJson
+                         ? render_explain_json(explanation)
+                         : render_explain_text(explanation, width);
   std::string error;
   if (!write_report(text, options.output_path, &error)) {
     report_error("%s", error.c_str());
