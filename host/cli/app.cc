@@ -93,26 +93,12 @@ int run_command(Session *session) {
   }
 }
 
-}  // namespace
-
-int run_brindle(int argc, char **argv) {
-  install_error_stream();
+// One session of the command: configuration, plug-ins, the run. Explain
+// sets *explain_key when PLAYER was a name that one player used (in
+// identity mode 1, where the key is the id): then it runs again with that.
+int run_session(const Options &options, std::string *explain_key) {
   Session session;
-  Options &options = session.options;
-  std::string error;
-  if (!parse_options(argc, argv, &options, &error)) {
-    report_error("%s (see brindle --help)", error.c_str());
-    return kExitUsage;
-  }
-  if (options.show_help) {
-    std::fputs(options.help_text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
-  }
-  if (options.show_version) {
-    std::puts("brindle " BRINDLE_VERSION);
-    return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
-  }
-
+  session.options = options;
   set_warnings_shown(!options.quiet);
   if (!options.config_path.empty() && !load_configuration(options, &session.settings)) {
     return kExitUsage;
@@ -136,6 +122,36 @@ int run_brindle(int argc, char **argv) {
   int status = run_command(&session);
   g_hash_table_destroy(session.config.weapon_awards);
   host_reset();
+  *explain_key = session.explain_key;
+  return status;
+}
+
+}  // namespace
+
+int run_brindle(int argc, char **argv) {
+  install_error_stream();
+  Options options;
+  std::string error;
+  if (!parse_options(argc, argv, &options, &error)) {
+    report_error("%s (see brindle --help)", error.c_str());
+    return kExitUsage;
+  }
+  if (options.show_help) {
+    std::fputs(options.help_text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
+  }
+  if (options.show_version) {
+    std::puts("brindle " BRINDLE_VERSION);
+    return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
+  }
+
+  std::string explain_key;
+  int status = run_session(options, &explain_key);
+  if (!explain_key.empty()) {
+    Options by_key = options;
+    by_key.player = explain_key;
+    status = run_session(by_key, &explain_key);
+  }
   finish_error_stream();
   return status;
 }

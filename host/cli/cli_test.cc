@@ -677,7 +677,7 @@ TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
                         0),
             0u)
       << r.out;
-  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
+  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"other_names\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
                        "\"skill\":[1000.0,1010.0],\"weighted_skill\":[1000.0,1010.0]}"),
             std::string::npos)
       << r.out;
@@ -787,6 +787,59 @@ TEST(Cli, HeaderNamesTheLastFileReadWithItsLines) {
   EXPECT_NE(r.out.find("  last file   " + dir.path + "/L1108005.log (935 lines, 56942 bytes)\n"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Keyed by id, the player STEAM_0:1:4777363 of samples/real.ini last
+// called itself "Nadia_" but mostly "Nadia". Every output shows the name
+// the reports show (its display name), never the current name or the id.
+TEST(Cli, OneDisplayNameInEveryOutput) {
+  const std::string ini = "samples/real.ini";
+  Result text = brindle({"-c", ini, "--top", "0"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nNadia "), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("Nadia_"), std::string::npos) << text.out;
+
+  // explain accepts the name that identifies one player, and either of
+  // its names; its others are names too.
+  for (const char *name : {"Nadia", "Nadia_"}) {
+    Result r = brindle({"-c", ini, "explain", name});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out.rfind("brindle explain: STEAM_0:1:4777363\n  display name  Nadia\n", 0), 0u)
+        << r.out;
+  }
+  Result by_id = brindle({"-c", ini, "explain", "STEAM_0:1:4777363", "-f", "json"});
+  ASSERT_EQ(by_id.status, 0) << by_id.err;
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(by_id.out, &flat));
+  // Someone Nadia's rating met: that player's explanation names her.
+  size_t at = flat.find("].others[0] = \"");
+  ASSERT_NE(at, std::string::npos) << flat.substr(0, 2000);
+  size_t begin = at + 15, end = flat.find('"', begin);
+  std::string other = flat.substr(begin, end - begin);
+  Result theirs = brindle({"-c", ini, "explain", other, "--top", "0"});
+  ASSERT_EQ(theirs.status, 0) << theirs.err;
+  EXPECT_NE(theirs.out.find(" Nadia "), std::string::npos) << theirs.out;
+  EXPECT_EQ(theirs.out.find("STEAM_0:1:4777363"), std::string::npos) << theirs.out;
+  EXPECT_EQ(brindle({"-c", ini, "explain", "nadia"}).status, 1);
+
+  // A name that two players used names neither: the message lists their ids.
+  TempDir dir;
+  dir.write("L1103000.log",
+            "L 11/03/2025 - 19:30:00: Log file started (file \"logs/L1103000.log\") (game "
+            "\"brindle\") (version \"1.4.2\")\n"
+            "L 11/03/2025 - 19:31:29: \"Sam<1><STEAM_0:0:1><Red>\" killed "
+            "\"Sam<2><STEAM_0:0:2><Blue>\" with \"rifle\"\n");
+  std::string twins = dir.write("twins.ini", "[brindle]\nidentity_mode = 1\nplatform_ids = true\n");
+  Result r = brindle({"-c", twins, "explain", "Sam", dir.path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "brindle: \"Sam\" is a name of 2 players; give one's identifier: "
+                   "\"STEAM_0:0:1\" or \"STEAM_0:0:2\"\n");
+  r = brindle({"-c", twins, "explain", "STEAM_0:0:2", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct Session {
   // Declared after `config`, which its destructor restores.
   Observers observers;
   PlatformIds platform_ids;  // subscribed first when the setting is on
+  // explain, identity mode 1: PLAYER was a name that one player used; the
+  // key (its id) to explain instead, in a run of its own.
+  std::string explain_key;
 };
 
 // The engine's two exports, bound from the loaded tallier.

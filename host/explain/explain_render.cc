@@ -145,7 +145,7 @@ std::string render_explain_text(const Explanation &e, size_t width) {
   for (const ExplainChange &c : e.changes) {
     table.add_row({local_time_seconds(c.has_time, c.time),
                    safe(c.file) + format_text(":%u", c.line), event_name(c.code),
-                   explain_role_word(c.code, c.role), others_cell(c.others), weapon_cell(c),
+                   explain_role_word(c.code, c.role), others_cell(c.other_names), weapon_cell(c),
                    movement(c.skill_before, c.skill_after),
                    movement(c.weighted_skill_before, c.weighted_skill_after)});
   }
@@ -213,6 +213,10 @@ std::string render_explain_json(const Explanation &e) {
     json.key("others");
     json.begin_array();
     for (const std::string &key : c.others) json_string(&json, key);
+    json.end_array();
+    json.key("other_names");
+    json.begin_array();
+    for (const std::string &name : c.other_names) json_string(&json, name);
     json.end_array();
     json.key("weapon");
     if (c.has_weapon) {

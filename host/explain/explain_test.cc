@@ -282,7 +282,8 @@ TEST(Explain, HostileNamesAreSafeInTextAndExactInJson) {
   ASSERT_TRUE(json_check::flatten(json, &flat)) << flat;
   for (const char *line :
        {" {player,display_name,start,changes,totals,final,unchanged}", "changes [1]",
-        "changes[0] {file,line,time,code,event,role,others,weapon,weight,skill,weighted_skill}",
+        "changes[0] {file,line,time,code,event,role,others,other_names,weapon,weight,skill,"
+        "weighted_skill}",
         "changes[0].file = \"L0615000.log\"", "changes[0].line = 2", "changes[0].code = 19",
         "changes[0].event = \"EVENT_KILL\"", "changes[0].role = \"actor\"",
         "changes[0].others[0] = \"Bob\"", "changes[0].weapon = \"rocket\"",

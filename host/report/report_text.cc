@@ -23,7 +23,7 @@ std::string safe(const char *text) { return text == nullptr ? "-" : terminal_saf
 
 std::string player_name(const PlayerStats *player) {
   if (player == nullptr) return "-";
-  return safe(player->display_name != nullptr ? player->display_name : player->name);
+  return safe(display_name_of(player));
 }
 
 // Keeps the first `top` rows (all when top is 0); sorts stably so that

@@ -49,9 +49,7 @@ std::string exact_double(double value) {
   return format_text("%.17g", value);
 }
 
-const char *raw_name(const PlayerStats *player) {
-  return player->display_name != nullptr ? player->display_name : player->name;
-}
+const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
 class SiteRenderer {
  public:
