@@ -394,6 +394,21 @@ class HostileSite(unittest.TestCase):
             DRIVER.get(url(HOSTILE_SITE, page))
             self.assert_nothing_ran(page)
 
+    def test_the_search_shows_hostile_names_as_text(self):
+        DRIVER.get(url(HOSTILE_SITE, "index.html"))
+        box = DRIVER.find_element(By.ID, "player-search")
+        box.send_keys("<")
+        found = WebDriverWait(DRIVER, 10).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, "#player-results a"))
+        names = {a.text for a in found}
+        self.assertIn(visible(hostile_logs.SCRIPT.encode()), names)
+        self.assertIn(visible(hostile_logs.IMG.encode()), names)
+        self.assertIsNone(DRIVER.execute_script("return window.pwned;"))
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#player-results img"), [])
+        # Our inline script and the index it loaded, nothing else.
+        scripts = sorted(s.get_attribute("src") for s in DRIVER.find_elements(By.TAG_NAME, "script"))
+        self.assertEqual(scripts, ["", url(HOSTILE_SITE, "search-index.js")])
+
     def test_each_hostile_text_is_shown_as_it_was_written(self):
         DRIVER.get(url(HOSTILE_SITE, "index.html"))
         names = {c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.name a")}
