@@ -713,6 +713,8 @@ TEST(Cli, FirstContactTable) {
        "--help)\n"},
       {{"exlpain", "Oskar"}, 2, "", "did you mean \"explain\"?"},
       {{"chek"}, 2, "", "did you mean \"check\"?"},
+      {{"report", "logs"}, 2, "",
+       "brindle: the report is the command without a word: brindle [OPTION\u2026] [LOG_DIR]"},
       // Options that the command does not take name the ones that do.
       {{"-c", kSamples, "--ledger", "site", "out"}, 2, "",
        "brindle: --ledger does not apply to site; report takes it (see brindle --help)\n"},

@@ -437,6 +437,10 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   // A first word that is no folder but close to a command word is a typo
   // of the command, not a LOG_DIR that does not exist.
   if (!command_word && !words.empty() && !g_file_test(words[0].c_str(), G_FILE_TEST_EXISTS)) {
+    if (words[0] == "report") {
+      *error = "the report is the command without a word: brindle [OPTION\u2026] [LOG_DIR]";
+      return false;
+    }
     std::string near = near_command(words[0]);
     if (!near.empty()) {
       *error = "\"" + words[0] + "\" is neither a folder nor a command" + near;
