@@ -181,6 +181,7 @@ case $step in
       "brindle listen --b|--bind"
       "brindle check --st|--strict --strict-config"
       "brindle site --f|"
+      "brindle help s|site"
     )
     # Every command word and every long option of --help, no more.
     help=$("$PREFIX/bin/brindle" --help)

@@ -13,6 +13,10 @@ packages+=(libmstch-dev chromium chromium-driver python3-selenium)
 
 # brindle --format sqlite links SQLite; its tests read the file with python3.
 packages+=(libsqlite3-dev)
+
+# The browser test takes axe-core (accessibility rules) from npm; Debian's
+# npm unless one is on PATH already.
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

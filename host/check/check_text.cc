@@ -55,13 +55,13 @@ void file_lines(std::string *out, const CheckReport &report) {
     *out += "  (none)\n";
     return;
   }
-  TextTable table({{"File", false, 24},
-                   {"Read", false, 13},
-                   {"Lines", true, 9},
-                   {"Recognised", true, 10},
-                   {"Unrecognised", true, 12},
-                   {"Long", true, 6},
-                   {"Back", true, 6}});
+  TextTable table({{"File", false},
+                   {"Read", false},
+                   {"Lines", true},
+                   {"Recognised", true},
+                   {"Unrecognised", true},
+                   {"Long", true},
+                   {"Back", true}});
   for (const FileCheck &file : report.files) {
     if (!file.accepted) {
       table.add_row({safe(file.name), skip_reason_name(file.reason), "", "", "", "", ""});
@@ -104,7 +104,7 @@ void unrecognised(std::string *out, const CheckReport &report) {
     any = true;
     *out += "  " + safe(file.name) + ": " + count(file.unrecognised) + " of " + count(file.lines) +
             " lines\n";
-    TextTable table({{"Count", true, 12}, {"Line", true, 10}, {"Shape", false, 80}});
+    TextTable table({{"Count", true}, {"Line", true}, {"Shape", false}});
     for (const LineShape &shape : file.shapes) {
       table.add_row({count(shape.count), count(shape.example_line), safe(shape.shape)});
     }
@@ -119,7 +119,7 @@ void codes(std::string *out, const CheckReport &report) {
   }
   if (all.empty()) return;
   *out += "\nRecognised lines by event code, all files\n";
-  TextTable table({{"Code", true, 6}, {"Name", false, 24}, {"Lines", true, 12}});
+  TextTable table({{"Code", true}, {"Name", false}, {"Lines", true}});
   for (const auto &code : all) {
     const char *name = event_code_name(code.first);
     table.add_row({std::to_string(code.first), name != nullptr ? name : "?", count(code.second)});

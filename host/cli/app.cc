@@ -96,12 +96,44 @@ int run_command(Session *session) {
   }
 }
 
+// One session of the command: configuration, plug-ins, the run. Explain
+// sets *explain_key when PLAYER was a name that one player used (in
+// identity mode 1, where the key is the id): then it runs again with that.
+int run_session(const Options &options, std::string *explain_key) {
+  Session session;
+  session.options = options;
+  set_warnings_shown(!options.quiet);
+  if (!options.config_path.empty() && !load_configuration(options, &session.settings)) {
+    return kExitUsage;
+  }
+  session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;
+  Command command = options.command;
+  if (session.log_dir.empty() && command != Command::kParse && command != Command::kListen) {
+    std::string help = command == Command::kReport ? std::string("brindle --help")
+                                                   : std::string("brindle help ") +
+                                                         command_name(command);
+    report_error("no log folder given: name it as LOG_DIR on the command line (see %s), or "
+                 "as log_dir in a configuration file given with -c FILE",
+                 help.c_str());
+    return kExitUsage;
+  }
+  if (!load_plugins(&session)) return kExitUsage;
+
+  apply_settings(session.settings, &session.config);
+  session.config.parser_module = session.modules.logscan;
+  session.config.skill_module = session.modules.ranker;
+  int status = run_command(&session);
+  g_hash_table_destroy(session.config.weapon_awards);
+  host_reset();
+  *explain_key = session.explain_key;
+  return status;
+}
+
 }  // namespace
 
 int run_brindle(int argc, char **argv) {
   install_error_stream();
-  Session session;
-  Options &options = session.options;
+  Options options;
   std::string error;
   if (!parse_options(argc, argv, &options, &error)) {
     report_error("%s (see brindle --help)", error.c_str());
@@ -116,19 +148,13 @@ int run_brindle(int argc, char **argv) {
     return std::fflush(stdout) == 0 ? kExitReport : kExitNoReport;
   }
 
-  set_warnings_shown(!options.quiet);
-  if (!options.config_path.empty() && !load_configuration(options, &session.settings)) {
-    return kExitUsage;
+  std::string explain_key;
+  int status = run_session(options, &explain_key);
+  if (!explain_key.empty()) {
+    Options by_key = options;
+    by_key.player = explain_key;
+    status = run_session(by_key, &explain_key);
   }
-  session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;
-  if (!load_plugins(&session)) return kExitUsage;
-
-  apply_settings(session.settings, &session.config);
-  session.config.parser_module = session.modules.logscan;
-  session.config.skill_module = session.modules.ranker;
-  int status = run_command(&session);
-  g_hash_table_destroy(session.config.weapon_awards);
-  host_reset();
   finish_error_stream();
   return status;
 }

@@ -116,7 +116,7 @@ TEST(Cli, SettingsReachThePlugins) {
   std::string slow = dir.write("slow.ini", "[brindle]\nmin_rate_seconds = 4000000000\n");
   auto report = [](const std::string &ini) {
     std::string flat;
-    Result r = brindle({"-c", ini, "-f", "json"});
+    Result r = brindle({"-c", ini, "-f", "json", "samples/logs"});
     EXPECT_TRUE(json_check::flatten(r.out, &flat)) << r.err << flat;
     return flat;
   };
@@ -154,14 +154,10 @@ TEST(Cli, LogDirectoryThatCannotBeOpenedIsExitOne) {
   Result r = brindle({"-c", kSamples, "/nonexistent/logs"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  // The engine's two messages have no line breaks; each gets a line.
-  EXPECT_EQ(r.err.rfind("Cannot open log directory: /nonexistent/logs\n"
-                        "Please check the path in your config file.\nbrindle: no statistics: "
-                        "cannot read the log directory \"/nonexistent/logs\"; ",
-                        0),
-            0u)
-      << r.err;
-  EXPECT_EQ(r.err.back(), '\n');
+  // One line, and no advice about a configuration file nobody gave: the
+  // folder is checked before the engine would say so.
+  EXPECT_EQ(r.err, "brindle: no statistics: cannot read the log directory \"/nonexistent/logs\": "
+                   "no such folder\n");
 }
 
 TEST(Cli, LogFileGivenAsLogDirectoryAsksForItsFolder) {
@@ -495,10 +491,8 @@ TEST(Cli, CheckExitStatuses) {
   Result r = brindle({"check", "/nonexistent/logs"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("\nbrindle: no statistics: cannot read the log directory "
-                       "\"/nonexistent/logs\""),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err, "brindle: no statistics: cannot read the log directory "
+                   "\"/nonexistent/logs\": no such folder\n");
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
            {"check", "a", "b"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
            {"check", "-f", "sqlite"}}) {
@@ -683,10 +677,171 @@ TEST(Cli, ExplainHostileNameIsSafeTextAndExactJson) {
                         0),
             0u)
       << r.out;
-  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
+  EXPECT_NE(r.out.find("\"others\":[\"Bob\"],\"other_names\":[\"Bob\"],\"weapon\":\"knife\",\"weight\":1.0,"
                        "\"skill\":[1000.0,1010.0],\"weighted_skill\":[1000.0,1010.0]}"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// What a new user meets on the command line, one row per case: the words,
+// the exit status, and a text that standard error (or, for help, standard
+// output) holds.
+TEST(Cli, FirstContactTable) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // in standard output
+    std::string err;  // in standard error
+  };
+  const Case cases[] = {
+      // A command's own help, both ways; the general help lists the commands.
+      {{"site", "--help"}, 0, "Usage:\n  brindle [OPTION\u2026] site OUT_DIR [LOG_DIR]\n", ""},
+      {{"help", "site"}, 0, "  --allow-empty", ""},
+      {{"help", "site"}, 0, "\nExample:\n  brindle -c /etc/brindle.ini site /var/www/stats\n", ""},
+      {{"explain", "-h"}, 0, "  -f, --format=text|json|sqlite", ""},
+      {{"help", "report"}, 0, "  --ledger", ""},
+      {{"--help"}, 0, "  help COMMAND ", ""},
+      {{"help"}, 0, "  site OUT_DIR [LOG_DIR] ", ""},
+      {{"help", "sit"}, 2, "", "brindle: help: \"sit\" is not a command; did you mean \"site\"?"},
+      // A near miss of a command word is not read as a LOG_DIR.
+      {{"sit", "out"}, 2, "",
+       "brindle: \"sit\" is neither a folder nor a command; did you mean \"site\"? (see brindle "
+       "--help)\n"},
+      {{"exlpain", "Oskar"}, 2, "", "did you mean \"explain\"?"},
+      {{"chek"}, 2, "", "did you mean \"check\"?"},
+      {{"report", "logs"}, 2, "",
+       "brindle: the report is the command without a word: brindle [OPTION\u2026] [LOG_DIR]"},
+      // Options that the command does not take name the ones that do.
+      {{"-c", kSamples, "--ledger", "site", "out"}, 2, "",
+       "brindle: --ledger does not apply to site; report takes it (see brindle --help)\n"},
+      {{"-c", kSamples, "--top", "5", "-f", "json"}, 2, "",
+       "brindle: --top goes with the text report, not --format json"},
+      {{"-f", "json", "parse", "x"}, 2, "",
+       "brindle: --format does not apply to parse; report, explain and check take it"},
+      {{"--theme", "t"}, 2, "", "brindle: --theme does not apply to report; site takes it"},
+      {{"--allow-empty", "check"}, 2, "", "--allow-empty does not apply to check; site takes it"},
+      {{"--strict", "site", "out"}, 2, "", "--strict does not apply to site; check takes it"},
+      {{"--bind", "x", "check"}, 2, "", "--bind does not apply to check; listen takes it"},
+      {{"--progress", "listen", "out"}, 2, "",
+       "--progress does not apply to listen; report, explain, check and site take it"},
+      // No configuration and no LOG_DIR: how to give one, not a folder of
+      // the current directory.
+      {{}, 2, "",
+       "brindle: no log folder given: name it as LOG_DIR on the command line (see brindle "
+       "--help), or as log_dir in a configuration file given with -c FILE\n"},
+      {{"check"}, 2, "", "(see brindle help check)"},
+      // A missing LOG_DIR says so in one line; from the configuration it
+      // names the file.
+      {{"/nonexistent/logs"}, 1, "",
+       "brindle: no statistics: cannot read the log directory \"/nonexistent/logs\": no such "
+       "folder\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = brindle(c.args);
+    std::string words;
+    for (const std::string &arg : c.args) words += arg + " ";
+    EXPECT_EQ(r.status, c.status) << words << r.err;
+    if (!c.out.empty()) {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << words << r.out;
+    }
+    if (!c.err.empty()) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << words << r.err;
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "") << words;
+    }
+    if (c.err.size() > 1 && c.err.back() == '\n') {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << words << "one line: " << r.err;
+    }
+  }
+  TempDir dir;
+  std::string ini = dir.write("gone.ini", "[brindle]\nlog_dir = /nonexistent/logs\n");
+  Result r = brindle({"-c", ini});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "brindle: no statistics: cannot read the log directory \"/nonexistent/logs\" "
+                   "(log_dir of " + ini + "): no such folder\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The header named the last file the engine opened, a skipped one after
+// the last log, with the line counter that file had reset: "(0 lines".
+TEST(Cli, HeaderNamesTheLastFileReadWithItsLines) {
+  TempDir dir;
+  for (const std::string &name : entries(BRINDLE_SOURCE_DIR "/samples/logs")) {
+    gchar *text = nullptr;
+    gsize length = 0;
+    ASSERT_TRUE(g_file_get_contents((BRINDLE_SOURCE_DIR "/samples/logs/" + name).c_str(), &text,
+                                    &length, nullptr));
+    dir.write(name, std::string(text, length));
+    g_free(text);
+  }
+  dir.write("notes.txt", "not a log\nsecond line\n");
+  Result r = brindle({"-c", kSamples, dir.path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  skipped     1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  last file   " + dir.path + "/L1108005.log (935 lines, 56942 bytes)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Keyed by id, the player STEAM_0:1:4777363 of samples/real.ini last
+// called itself "Nadia_" but mostly "Nadia". Every output shows the name
+// the reports show (its display name), never the current name or the id.
+TEST(Cli, OneDisplayNameInEveryOutput) {
+  const std::string ini = "samples/real.ini";
+  Result text = brindle({"-c", ini, "--top", "0"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nNadia "), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("Nadia_"), std::string::npos) << text.out;
+
+  // explain accepts the name that identifies one player, and either of
+  // its names; its others are names too.
+  for (const char *name : {"Nadia", "Nadia_"}) {
+    Result r = brindle({"-c", ini, "explain", name});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out.rfind("brindle explain: STEAM_0:1:4777363\n  display name  Nadia\n", 0), 0u)
+        << r.out;
+  }
+  Result by_id = brindle({"-c", ini, "explain", "STEAM_0:1:4777363", "-f", "json"});
+  ASSERT_EQ(by_id.status, 0) << by_id.err;
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(by_id.out, &flat));
+  // Someone Nadia's rating met: that player's explanation names her.
+  size_t at = flat.find("].others[0] = \"");
+  ASSERT_NE(at, std::string::npos) << flat.substr(0, 2000);
+  size_t begin = at + 15, end = flat.find('"', begin);
+  std::string other = flat.substr(begin, end - begin);
+  Result theirs = brindle({"-c", ini, "explain", other, "--top", "0"});
+  ASSERT_EQ(theirs.status, 0) << theirs.err;
+  EXPECT_NE(theirs.out.find(" Nadia "), std::string::npos) << theirs.out;
+  EXPECT_EQ(theirs.out.find("STEAM_0:1:4777363"), std::string::npos) << theirs.out;
+  EXPECT_EQ(brindle({"-c", ini, "explain", "nadia"}).status, 1);
+
+  // A name that two players used names neither: the message lists their ids.
+  TempDir dir;
+  dir.write("L1103000.log",
+            "L 11/03/2025 - 19:30:00: Log file started (file \"logs/L1103000.log\") (game "
+            "\"brindle\") (version \"1.4.2\")\n"
+            "L 11/03/2025 - 19:31:29: \"Sam<1><STEAM_0:0:1><Red>\" killed "
+            "\"Sam<2><STEAM_0:0:2><Blue>\" with \"rifle\"\n");
+  std::string twins = dir.write("twins.ini", "[brindle]\nidentity_mode = 1\nplatform_ids = true\n");
+  Result r = brindle({"-c", twins, "explain", "Sam", dir.path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "brindle: \"Sam\" is a name of 2 players; give one's identifier: "
+                   "\"STEAM_0:0:1\" or \"STEAM_0:0:2\"\n");
+  r = brindle({"-c", twins, "explain", "STEAM_0:0:2", dir.path});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "host/cli/near_name.h"
+
 namespace brindle {
 
 namespace {
@@ -340,6 +342,8 @@ const KnownKey kKnownKeys[] = {
     {"aliases", nullptr},
     {"report", "bot_names"},
     {"report", "rank_min_kills"},
+    {"site", "title"},
+    {"site", "players_per_page"},
     {"listen", "bind"},
     {"listen", "secret"},
     {"listen", "sources"},
@@ -348,46 +352,8 @@ const KnownKey kKnownKeys[] = {
     {"dialect", "penalty"},
 };
 
-std::string lower(const std::string &text) {
-  std::string out = text;
-  for (char &c : out) c = g_ascii_tolower(c);
-  return out;
-}
-
-// Edits (insert, delete, replace, swap of neighbours) from `a` to `b`.
-size_t edit_distance(const std::string &a, const std::string &b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); i++) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); j++) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); i++) {
-    for (size_t j = 1; j <= b.size(); j++) {
-      size_t replace = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
-}
-
-// The known name closest to `name`, ignoring case, when it is at most two
-// edits away; empty otherwise. The first of equally close names wins.
-std::string closest(const std::string &name, const std::vector<std::string> &known) {
-  std::string best;
-  size_t best_distance = 3;
-  for (const std::string &candidate : known) {
-    size_t distance = edit_distance(lower(name), lower(candidate));
-    if (distance < best_distance) {
-      best = candidate;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
 std::string unknown(const Entry &entry, const std::vector<std::string> &known) {
-  std::string near = closest(entry.key.empty() ? entry.group : entry.key, known);
+  std::string near = closest_name(entry.key.empty() ? entry.group : entry.key, known);
   std::string message = at_line(entry.line);
   if (entry.key.empty()) {
     message += "unknown group [" + entry.group + "]";
@@ -459,6 +425,8 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          read_aliases(file.get(), &reader, settings) &&
          reader.list("report", "bot_names", &settings->bot_names) &&
          reader.unsigned32("report", "rank_min_kills", &settings->rank_min_kills) &&
+         reader.text("site", "title", &settings->site_title) &&
+         reader.unsigned32("site", "players_per_page", &settings->site_players_per_page) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
          reader.list("listen", "sources", &settings->listen_sources) &&

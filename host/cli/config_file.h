@@ -1,7 +1,7 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
 // groups [brindle], [weapon_weights], [weapon_awards], [banned], [aliases],
-// [report], [listen] and [dialect]. Every key is optional; numbers are read
-// in the C locale whatever the user's.
+// [report], [site], [listen] and [dialect]. Every key is optional; numbers
+// are read in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CONFIG_FILE_H
 #define BRINDLE_HOST_CONFIG_FILE_H
 
@@ -14,7 +14,7 @@
 namespace brindle {
 
 struct Settings {
-  std::string log_dir = "samples/logs";
+  std::string log_dir;  // empty: none; a LOG_DIR must then be given
   gint32 identity_mode = 0;
   guint32 min_rate_seconds = 0;
   guint32 max_log_age_months = 11;
@@ -56,6 +56,10 @@ struct Settings {
   // [report] rank_min_kills: players with fewer kills are provisional,
   // counted but not ranked.
   guint32 rank_min_kills = 0;
+  // [site]: the static site's title (every page's title and heading) and
+  // the leaderboard's rows per page.
+  std::string site_title = "Server statistics";
+  guint32 site_players_per_page = 1000;
   // [listen]: the UDP collector.
   std::string listen_bind = "0.0.0.0:27500";
   std::string listen_secret;                // empty: R datagrams count

@@ -94,7 +94,7 @@ TEST(ConfigFile, EveryKeyIsOptional) {
     Settings settings;
     std::string error;
     ASSERT_TRUE(parse_settings(text, &settings, &error)) << text << ": " << error;
-    EXPECT_EQ(settings.log_dir, "samples/logs");
+    EXPECT_EQ(settings.log_dir, "");
     EXPECT_EQ(settings.identity_mode, 0);
     EXPECT_EQ(settings.min_rate_seconds, 0u);
     EXPECT_EQ(settings.max_log_age_months, 11u);

@@ -8,9 +8,13 @@
 #include "host/report/report_output.h"
 #include "host/report/terminal_text.h"
 
+#include <unistd.h>
+
 namespace brindle {
 
 namespace {
+
+std::string safe_text(const std::string &text) { return terminal_safe(text.data(), text.size()); }
 
 // `brindle: no player "X" in LOG_DIR; did you mean "A", "B" or "C"?`, a
 // key that is an id followed by the player's name: `"ID" (NAME)`.
@@ -42,11 +46,30 @@ int run_explain_command(Session *session) {
   if (stats == nullptr) return kExitNoReport;
   Explanation explanation;
   bool found = collector.finish(stats, &explanation);
-  if (!found) report_unknown_player(*session, key_candidates(stats, &session->config));
+  if (!found) {
+    // Keyed by id, a name that one player used names that player: its
+    // changes are gathered in a second run, by its key.
+    std::vector<std::string> named = keys_named(stats, &session->config, options.player);
+    if (named.size() == 1) {
+      session->explain_key = named[0];
+    } else if (named.size() > 1) {
+      std::string message = "\"" + safe_text(options.player) + "\" is a name of " +
+                            std::to_string(named.size()) + " players; give one's identifier:";
+      for (size_t i = 0; i < named.size(); i++) {
+        message += (i == 0 ? " \"" : i + 1 == named.size() ? " or \"" : ", \"") +
+                   safe_text(named[i]) + "\"";
+      }
+      report_error("%s", message.c_str());
+    } else {
+      report_unknown_player(*session, key_candidates(stats, &session->config));
+    }
+  }
   engine.release(&session->config, stats);
   if (!found) return kExitNoReport;
-  std::string text = options.format == ReportFormat::kJson ? render_explain_json(explanation)
-                                                           : render_explain_text(explanation);
+  size_t width = options.output_path.empty() ? terminal_columns(STDOUT_FILENO) : 0;
+  std::string text = options.format == ReportFormat::kJson
+                         ? render_explain_json(explanation)
+                         : render_explain_text(explanation, width);
   std::string error;
   if (!write_report(text, options.output_path, &error)) {
     report_error("%s", error.c_str());

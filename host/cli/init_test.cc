@@ -186,9 +186,9 @@ TEST(Init, UsageAndFolderErrors) {
        "directory \u201c/nonexistent/brindle\u201d: No such file or directory\n"},
       {{"init", "a", "b"}, 2, "brindle: init: unexpected argument \"b\" (see brindle --help)\n"},
       {{"--force", "samples/logs"}, 2,
-       "brindle: --force does not apply to report (see brindle --help)\n"},
+       "brindle: --force does not apply to report; init takes it (see brindle --help)\n"},
       {{"init", "-f", "json", "samples/logs"}, 2,
-       "brindle: --format does not apply to init (see brindle --help)\n"},
+       "brindle: --format does not apply to init; report, explain and check take it (see brindle --help)\n"},
   };
   for (const Case &c : cases) {
     Result r = brindle(c.args);

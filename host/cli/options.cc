@@ -4,6 +4,9 @@
 #include <glib.h>
 
 #include <cstring>
+#include <vector>
+
+#include "host/cli/near_name.h"
 
 namespace brindle {
 
@@ -20,6 +23,7 @@ struct Raw {
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
   gboolean force = FALSE;
+  gboolean allow_empty = FALSE;
   gboolean progress = FALSE;
   gboolean no_progress = FALSE;
   gboolean quiet = FALSE;
@@ -68,14 +72,125 @@ bool read_format(const gchar *text, ReportFormat *format, std::string *error) {
   return true;
 }
 
-struct CommandWord {
+// The commands: their words, usage, what they do and an example, for the
+// per-command help (brindle COMMAND --help, brindle help COMMAND).
+struct CommandSpec {
   const char *word;
   Command command;
+  const char *arguments;  // after the command word
+  const char *summary;
+  const char *example;
 };
-const CommandWord kCommands[] = {
-    {"parse", Command::kParse}, {"explain", Command::kExplain}, {"check", Command::kCheck},
-    {"site", Command::kSite},   {"listen", Command::kListen},   {"init", Command::kInit},
+const CommandSpec kCommands[] = {
+    {"report", Command::kReport, "[LOG_DIR]",
+     "Reads every log file of LOG_DIR (default: log_dir of the configuration) and prints the\n"
+     "players' statistics: a text report, JSON, or an SQLite database. \"report\" is the\n"
+     "default command; it is not typed.",
+     "brindle -c /etc/brindle.ini --top 50 /var/log/game"},
+    {"parse", Command::kParse, "[LINE...]",
+     "How each log line (standard input when none is given) is read: result, event code,\n"
+     "tokens, players and time.",
+     "brindle parse 'L 11/03/2025 - 19:30:09: \"Oskar<Blue>\" entered the game'"},
+    {"explain", Command::kExplain, "PLAYER [LOG_DIR]",
+     "Every change of a player's rating, with its cause. PLAYER is the player's key: the\n"
+     "name, or in identity mode 1 the identifier or a name that only one player used.",
+     "brindle -c /etc/brindle.ini explain Oskar --top 20"},
+    {"check", Command::kCheck, "[LOG_DIR]", "Which logs are not counted and why.",
+     "brindle -c /etc/brindle.ini check --strict"},
+    {"site", Command::kSite, "OUT_DIR [LOG_DIR]",
+     "A static statistics site in OUT_DIR, replaced whole. A run that reads no log file\n"
+     "leaves OUT_DIR as it was and exits 1, unless --allow-empty.",
+     "brindle -c /etc/brindle.ini site /var/www/stats"},
+    {"listen", Command::kListen, "OUT_DIR",
+     "Collects game servers' UDP log streams into one folder per server below OUT_DIR.",
+     "brindle -c /etc/brindle.ini listen --bind 0.0.0.0:27500 /var/lib/brindle/logs"},
+    {"init", Command::kInit, "[LOG_DIR]",
+     "Writes a complete configuration that turns on what the logs of LOG_DIR need, and says\n"
+     "on standard error why for each choice. -o FILE writes it to FILE, which --force may\n"
+     "replace.",
+     "brindle init /var/log/game -o /etc/brindle.ini"},
 };
+
+const CommandSpec *command_spec(Command command) {
+  for (const CommandSpec &spec : kCommands) {
+    if (spec.command == command) return &spec;
+  }
+  return &kCommands[0];
+}
+
+// A set of commands, as the option table says which commands take an option.
+using CommandSet = unsigned;
+constexpr CommandSet only(Command command) { return 1u << static_cast<unsigned>(command); }
+constexpr CommandSet kReadsLogs = only(Command::kReport) | only(Command::kExplain) |
+                                  only(Command::kCheck) | only(Command::kSite);
+constexpr CommandSet kEveryCommand =
+    kReadsLogs | only(Command::kParse) | only(Command::kListen) | only(Command::kInit);
+
+// One option of the command line: GLib's entry and the commands that take
+// it. A new option adds one row, naming its commands; given to any other
+// command it is an error that names the ones that take it.
+struct OptionSpec {
+  GOptionEntry entry;
+  CommandSet commands;
+};
+
+// Whether the option of `entry` was on the command line.
+bool given(const GOptionEntry &entry) {
+  if (entry.arg == G_OPTION_ARG_NONE) return *static_cast<gboolean *>(entry.arg_data) != FALSE;
+  return *static_cast<gchar **>(entry.arg_data) != nullptr;
+}
+
+std::string option_name(const GOptionEntry &entry) { return std::string("--") + entry.long_name; }
+
+// "report", "report and explain", "report, explain and check".
+std::string command_list(CommandSet commands) {
+  std::vector<std::string> names;
+  for (const CommandSpec &spec : kCommands) {
+    if (commands & only(spec.command)) names.push_back(spec.word);
+  }
+  std::string out;
+  for (size_t i = 0; i < names.size(); i++) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+std::string not_for(const std::string &option, Command command, CommandSet takers) {
+  return option + " does not apply to " + command_spec(command)->word + "; " +
+         command_list(takers) + (__builtin_popcount(takers) == 1 ? " takes" : " take") + " it";
+}
+
+// "; did you mean \"site\"?" for a word two edits or fewer from a command
+// word; empty otherwise.
+std::string near_command(const std::string &word) {
+  std::vector<std::string> words;
+  for (const CommandSpec &spec : kCommands) {
+    if (spec.command != Command::kReport) words.push_back(spec.word);
+  }
+  words.push_back("help");
+  std::string near = closest_name(word, words);
+  return near.empty() ? "" : "; did you mean \"" + near + "\"?";
+}
+
+// One command's help: usage, what it does, the options it takes, an example.
+std::string command_help(const std::vector<OptionSpec> &table, const CommandSpec &spec) {
+  bool report = spec.command == Command::kReport;
+  std::string out = std::string("Usage:\n  brindle [OPTION\u2026] ") + (report ? "" : spec.word) +
+                    (report ? "" : " ") + spec.arguments + "\n\n" + spec.summary + "\n\nOptions:\n";
+  for (const OptionSpec &option : table) {
+    if (!(option.commands & only(spec.command))) continue;
+    const GOptionEntry &e = option.entry;
+    std::string term = e.short_name != 0 ? std::string("-") + e.short_name + ", " : "    ";
+    term += option_name(e);
+    if (e.arg_description != nullptr) term += std::string("=") + e.arg_description;
+    out += "  " + term;
+    out += term.size() < 26 ? std::string(26 - term.size(), ' ') : "\n" + std::string(28, ' ');
+    out += std::string(e.description) + "\n";
+  }
+  out += std::string("\nExample:\n  ") + spec.example + "\n";
+  return out;
+}
 
 // Splits the words after the command word into its arguments: `required`
 // names the leading ones that must be there, then at most one LOG_DIR when
@@ -121,29 +236,32 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
   return true;
 }
 
-// Options that only some commands take are refused elsewhere, so a
-// misplaced one is never silently ignored.
-bool check_applicable(const Raw &raw, const Options &options, std::string *error) {
+// An option that the command does not take is an error, so that a
+// misplaced one is never silently ignored: first by the table, then the
+// rules that depend on a value.
+bool check_applicable(const std::vector<OptionSpec> &table, const Raw &raw,
+                      const Options &options, std::string *error) {
   Command c = options.command;
-  const char *name = command_name(c);
-  auto refuse = [&](const char *option) {
-    *error = std::string(option) + " does not apply to " + name;
+  for (const OptionSpec &spec : table) {
+    if (spec.entry.long_name != nullptr && given(spec.entry) && !(spec.commands & only(c))) {
+      *error = not_for(option_name(spec.entry), c, spec.commands);
+      return false;
+    }
+  }
+  if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport) {
+    *error = not_for("--format sqlite", c, only(Command::kReport));
     return false;
-  };
-  if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport)
-    return refuse("--format sqlite");
-  if (options.format_given && (c == Command::kSite || c == Command::kListen || c == Command::kInit))
-    return refuse("--format");
-  if (!options.output_path.empty() && (c == Command::kSite || c == Command::kListen))
-    return refuse("--output");
-  if (options.top_given && c != Command::kReport && c != Command::kExplain)
-    return refuse("--top");
-  if (raw.theme != nullptr && c != Command::kSite) return refuse("--theme");
-  if (raw.bind != nullptr && c != Command::kListen) return refuse("--bind");
-  if (options.strict && c != Command::kCheck) return refuse("--strict");
-  if (options.force && c != Command::kInit) return refuse("--force");
-  if (options.ledger && (c != Command::kReport || options.format != ReportFormat::kSqlite))
-    return refuse("--ledger (it goes with --format sqlite)");
+  }
+  if (options.top_given && c == Command::kReport && options.format != ReportFormat::kText) {
+    *error = "--top goes with the text report, not --format " +
+             std::string(options.format == ReportFormat::kJson ? "json" : "sqlite") +
+             " (explain takes it too)";
+    return false;
+  }
+  if (options.ledger && options.format != ReportFormat::kSqlite) {
+    *error = "--ledger goes with --format sqlite";
+    return false;
+  }
   if (c == Command::kReport && options.format == ReportFormat::kSqlite &&
       options.output_path.empty()) {
     *error = "--format sqlite writes a database file: name it with -o FILE";
@@ -158,54 +276,75 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
 
 }  // namespace
 
-const char *command_name(Command command) {
-  for (const CommandWord &word : kCommands) {
-    if (word.command == command) return word.word;
-  }
-  return "report";
-}
+const char *command_name(Command command) { return command_spec(command)->word; }
 
 bool parse_options(int argc, char **argv, Options *options, std::string *error) {
   Raw raw;
-  const GOptionEntry entries[] = {
-      {"config", 'c', 0, G_OPTION_ARG_FILENAME, &raw.config,
-       "Read the configuration from FILE (a GLib key file)", "FILE"},
-      {"format", 'f', 0, G_OPTION_ARG_STRING, &raw.format,
-       "Output format: text (default), json, or sqlite (the report, with -o)",
-       "text|json|sqlite"},
-      {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output,
-       "Write the output to FILE instead of standard output", "FILE"},
-      {"top", 0, 0, G_OPTION_ARG_STRING, &raw.top,
-       "Rows per table of the text report (default 20, 0 for all); explain: the last N changes",
-       "N"},
-      {"plugin-dir", 0, 0, G_OPTION_ARG_FILENAME, &raw.plugin_dir,
-       "Load liblogscan.so, libtallier.so and libranker.so from DIR", "DIR"},
-      {"theme", 0, 0, G_OPTION_ARG_FILENAME, &raw.theme,
-       "site: take templates and stylesheet from DIR where it has them", "DIR"},
-      {"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
-       "listen: the UDP address to receive on (default 0.0.0.0:27500)", "ADDR:PORT"},
-      {"strict", 0, 0, G_OPTION_ARG_NONE, &raw.strict,
-       "check: exit 3 when any file was skipped", nullptr},
-      {"ledger", 0, 0, G_OPTION_ARG_NONE, &raw.ledger,
-       "sqlite: add every player's rating changes", nullptr},
-      {"force", 0, 0, G_OPTION_ARG_NONE, &raw.force,
-       "init: replace the -o FILE when it exists", nullptr},
-      {"progress", 0, 0, G_OPTION_ARG_NONE, &raw.progress,
-       "Show progress on standard error even when it is not a terminal", nullptr},
-      {"no-progress", 0, 0, G_OPTION_ARG_NONE, &raw.no_progress, "Never show progress",
-       nullptr},
-      {"quiet", 'q', 0, G_OPTION_ARG_NONE, &raw.quiet,
-       "No progress and no warnings, only errors", nullptr},
-      {"strict-config", 0, 0, G_OPTION_ARG_NONE, &raw.strict_config,
-       "Treat an unknown configuration group or key as an error", nullptr},
-      {"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, "Show this help", nullptr},
-      {"version", 0, 0, G_OPTION_ARG_NONE, &raw.version, "Show the version", nullptr},
-      {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.rest, nullptr, nullptr},
-      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  const CommandSet report = only(Command::kReport), explain = only(Command::kExplain),
+                   check = only(Command::kCheck), parse = only(Command::kParse),
+                   site = only(Command::kSite), listen = only(Command::kListen),
+                   init = only(Command::kInit);
+  const std::vector<OptionSpec> table = {
+      {{"config", 'c', 0, G_OPTION_ARG_FILENAME, &raw.config,
+        "Read the configuration from FILE (a GLib key file)", "FILE"},
+       kEveryCommand},
+      {{"format", 'f', 0, G_OPTION_ARG_STRING, &raw.format,
+        "Output format: text (default), json, or sqlite (the report, with -o)",
+        "text|json|sqlite"},
+       report | explain | check},
+      {{"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output,
+        "Write the output to FILE instead of standard output", "FILE"},
+       report | parse | explain | check | init},
+      {{"top", 0, 0, G_OPTION_ARG_STRING, &raw.top,
+        "Rows per table of the text report (default 20, 0 for all); explain: the last N changes",
+        "N"},
+       report | explain},
+      {{"plugin-dir", 0, 0, G_OPTION_ARG_FILENAME, &raw.plugin_dir,
+        "Load liblogscan.so, libtallier.so and libranker.so from DIR", "DIR"},
+       kEveryCommand},
+      {{"theme", 0, 0, G_OPTION_ARG_FILENAME, &raw.theme,
+        "site: take templates and stylesheet from DIR where it has them", "DIR"},
+       site},
+      {{"allow-empty", 0, 0, G_OPTION_ARG_NONE, &raw.allow_empty,
+        "site: write the site even when no log file was read", nullptr},
+       site},
+      {{"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
+        "listen: the UDP address to receive on (default 0.0.0.0:27500)", "ADDR:PORT"},
+       listen},
+      {{"strict", 0, 0, G_OPTION_ARG_NONE, &raw.strict,
+        "check: exit 3 when any file was skipped", nullptr},
+       check},
+      {{"ledger", 0, 0, G_OPTION_ARG_NONE, &raw.ledger,
+        "sqlite: add every player's rating changes", nullptr},
+       report},
+      {{"force", 0, 0, G_OPTION_ARG_NONE, &raw.force,
+        "init: replace the -o FILE when it exists", nullptr},
+       init},
+      {{"progress", 0, 0, G_OPTION_ARG_NONE, &raw.progress,
+        "Show progress on standard error even when it is not a terminal", nullptr},
+       kReadsLogs},
+      {{"no-progress", 0, 0, G_OPTION_ARG_NONE, &raw.no_progress, "Never show progress",
+        nullptr},
+       kReadsLogs},
+      {{"quiet", 'q', 0, G_OPTION_ARG_NONE, &raw.quiet,
+        "No progress and no warnings, only errors", nullptr},
+       kEveryCommand},
+      {{"strict-config", 0, 0, G_OPTION_ARG_NONE, &raw.strict_config,
+        "Treat an unknown configuration group or key as an error", nullptr},
+       kEveryCommand},
+      {{"help", 'h', 0, G_OPTION_ARG_NONE, &raw.help, "Show this help", nullptr}, kEveryCommand},
+      {{"version", 0, 0, G_OPTION_ARG_NONE, &raw.version, "Show the version", nullptr},
+       kEveryCommand},
+  };
+  std::vector<GOptionEntry> entries;
+  for (const OptionSpec &spec : table) entries.push_back(spec.entry);
+  entries.push_back({G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &raw.rest, nullptr,
+                     nullptr});
+  entries.push_back({nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr});
 
   GOptionContext *context = g_option_context_new("[COMMAND] [ARGUMENTS]");
   g_option_context_set_help_enabled(context, FALSE);
-  g_option_context_add_main_entries(context, entries, nullptr);
+  g_option_context_add_main_entries(context, entries.data(), nullptr);
   g_option_context_set_summary(
       context,
       "Reads every log file of LOG_DIR (default: log_dir of the configuration) and prints\n"
@@ -219,10 +358,12 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
       "  listen OUT_DIR           collect game servers' UDP log streams into folders\n"
       "  init [LOG_DIR]           write a configuration that fits the logs of LOG_DIR\n"
-      "                           (-o FILE; --force replaces an existing FILE)");
+      "                           (-o FILE; --force replaces an existing FILE)\n"
+      "  help COMMAND             a command's own usage, options and example");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
-               "2 usage, configuration or plug-in error; check --strict: 3 a file was skipped.");
+               "2 usage, configuration or plug-in error; check --strict: 3 a file was skipped.\n\n"
+               "brindle COMMAND --help or brindle help COMMAND shows the options of one command.");
 
   // The help is made before parsing, which is where GLib would take the
   // program's name from argv.
@@ -252,6 +393,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   options->strict = raw.strict != FALSE;
   options->ledger = raw.ledger != FALSE;
   options->force = raw.force != FALSE;
+  options->allow_empty = raw.allow_empty != FALSE;
   options->quiet = raw.quiet != FALSE;
   options->strict_config = raw.strict_config != FALSE;
   options->progress = raw.progress     ? ProgressMode::kOn
@@ -271,17 +413,56 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
 
   std::vector<std::string> words;
   for (gchar **it = raw.rest; it != nullptr && *it != nullptr; it++) words.push_back(*it);
+  // `brindle help [COMMAND]`: the general help, or that command's.
+  if (!words.empty() && words[0] == "help") {
+    options->show_help = true;
+    if (words.size() > 2) {
+      *error = "help: name one command";
+      return false;
+    }
+    if (words.size() == 2) {
+      const CommandSpec *spec = nullptr;
+      for (const CommandSpec &candidate : kCommands) {
+        if (words[1] == candidate.word) spec = &candidate;
+      }
+      if (spec == nullptr) {
+        *error = "help: \"" + words[1] + "\" is not a command" + near_command(words[1]);
+        return false;
+      }
+      options->command = spec->command;
+      options->help_text = command_help(table, *spec);
+    }
+    return true;
+  }
+  bool command_word = false;
   if (!words.empty()) {
-    for (const CommandWord &word : kCommands) {
-      if (words[0] == word.word) {
-        options->command = word.command;
+    for (const CommandSpec &spec : kCommands) {
+      if (spec.command != Command::kReport && words[0] == spec.word) {
+        options->command = spec.command;
         words.erase(words.begin());
+        command_word = true;
         break;
       }
     }
   }
+  if (options->show_help && command_word) {
+    options->help_text = command_help(table, *command_spec(options->command));
+  }
   if (options->show_help || options->show_version) return true;
-  return take_arguments(words, options, error) && check_applicable(raw, *options, error);
+  // A first word that is no folder but close to a command word is a typo
+  // of the command, not a LOG_DIR that does not exist.
+  if (!command_word && !words.empty() && !g_file_test(words[0].c_str(), G_FILE_TEST_EXISTS)) {
+    if (words[0] == "report") {
+      *error = "the report is the command without a word: brindle [OPTION\u2026] [LOG_DIR]";
+      return false;
+    }
+    std::string near = near_command(words[0]);
+    if (!near.empty()) {
+      *error = "\"" + words[0] + "\" is neither a folder nor a command" + near;
+      return false;
+    }
+  }
+  return take_arguments(words, options, error) && check_applicable(table, raw, *options, error);
 }
 
 }  // namespace brindle

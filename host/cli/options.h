@@ -40,6 +40,7 @@ struct Options {
   bool strict = false;      // check: --strict
   bool ledger = false;      // sqlite: --ledger
   bool force = false;       // init: --force, replace an existing -o FILE
+  bool allow_empty = false; // site: --allow-empty
   ProgressMode progress = ProgressMode::kAuto;
   bool quiet = false;
   bool strict_config = false;

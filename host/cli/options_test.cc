@@ -29,12 +29,12 @@ TEST(Options, DefaultsAndEveryOption) {
   EXPECT_EQ(o.progress, brindle::ProgressMode::kAuto);
 
   Options all;
-  ASSERT_TRUE(parse({"-c", "x.ini", "--format", "json", "-o", "out.json", "--top", "0",
+  ASSERT_TRUE(parse({"-c", "x.ini", "--format", "text", "-o", "out.json", "--top", "0",
                      "--plugin-dir", "/p", "logs"},
                     &all, &error))
       << error;
   EXPECT_EQ(all.config_path, "x.ini");
-  EXPECT_EQ(all.format, brindle::ReportFormat::kJson);
+  EXPECT_EQ(all.format, brindle::ReportFormat::kText);
   EXPECT_EQ(all.output_path, "out.json");
   EXPECT_EQ(all.top, 0u);
   EXPECT_EQ(all.plugin_dir, "/p");

@@ -6,9 +6,13 @@
 #include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
+#include "host/progress/last_file.h"
 #include "host/report/report_json.h"
 #include "host/report/report_output.h"
 #include "host/report/report_text.h"
+#include "host/report/terminal_text.h"
+
+#include <unistd.h>
 
 namespace brindle {
 
@@ -19,8 +23,10 @@ int run_report_command(Session *session) {
   const Options &options = session->options;
   AcceptedFiles accepted;
   AccountTokens accounts;  // for the header's hint while platform_ids is off
+  LastFileRead last_file(session->log_dir);
   if (options.format == ReportFormat::kText) {
     session->observers.subscribe(&accepted);
+    session->observers.subscribe(&last_file);
     if (!session->settings.platform_ids) session->observers.subscribe(&accounts);
   }
   GameStats *stats = run_engine(session, engine);
@@ -38,6 +44,12 @@ int run_report_command(Session *session) {
     text.top = options.top;
     text.ranking = ranking_rules(*session);
     text.hint = account_id_hint(accounts);
+    if (last_file.found()) {
+      text.last_file = last_file.path().c_str();
+      text.last_file_lines = last_file.lines();
+      text.last_file_bytes = last_file.bytes();
+    }
+    if (options.output_path.empty()) text.width = terminal_columns(STDOUT_FILENO);
     report = render_text_report(stats, config, text);
   }
   // The awards' holders point into the tree: the report is complete before

@@ -33,6 +33,13 @@ ProgressStyle progress_style(ProgressMode mode, bool error_is_terminal) {
   return error_is_terminal ? ProgressStyle::kRedrawn : ProgressStyle::kNone;
 }
 
+bool folder_readable(const std::string &path) {
+  GDir *folder = g_dir_open(path.c_str(), 0, nullptr);
+  if (folder == nullptr) return false;
+  g_dir_close(folder);
+  return true;
+}
+
 }  // namespace
 
 bool bind_engine(const Session &session, Engine *engine) {
@@ -61,6 +68,22 @@ RankingRules ranking_rules(const Session &session) {
 GameStats *run_engine(Session *session, const Engine &engine) {
   const std::string &log_dir = session->log_dir;
   std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
+  // A folder that is not there or cannot be read is said here in one line;
+  // the engine would add advice about a configuration file that may not
+  // have been given.
+  if (!g_file_test(log_dir.c_str(), G_FILE_TEST_EXISTS) ||
+      (g_file_test(log_dir.c_str(), G_FILE_TEST_IS_DIR) && !folder_readable(log_dir))) {
+    std::string where;
+    if (session->options.log_dir.empty()) {
+      const std::string &config = session->options.config_path;
+      where = " (log_dir of " + terminal_safe(config.c_str(), config.size()) + ")";
+    }
+    report_error("no statistics: cannot read the log directory \"%s\"%s: %s", shown.c_str(),
+                 where.c_str(),
+                 g_file_test(log_dir.c_str(), G_FILE_TEST_EXISTS) ? "it cannot be opened"
+                                                                   : "no such folder");
+    return nullptr;
+  }
   // A log file given for its folder: the engine would only say that it
   // cannot open a directory.
   if (!session->file_list && g_file_test(log_dir.c_str(), G_FILE_TEST_IS_REGULAR)) {

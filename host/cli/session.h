@@ -58,6 +58,9 @@ struct Session {
   Observers observers;
   PlatformIds platform_ids;  // subscribed first when the setting is on
   std::unique_ptr<Aliases> aliases;  // next, when [aliases] lists any
+  // explain, identity mode 1: PLAYER was a name that one player used; the
+  // key (its id) to explain instead, in a run of its own.
+  std::string explain_key;
 };
 
 // Who the outputs list apart from the ranked players, from the settings

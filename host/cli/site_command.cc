@@ -5,6 +5,7 @@
 #include "host/cli/commands.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
+#include "host/report/terminal_text.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
@@ -35,7 +36,20 @@ int run_site_command(Session *session) {
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
+  // A run that read nothing would replace a site with an empty one; from
+  // cron that is a silent wipe, so it takes --allow-empty.
+  if (watch.files().read() == 0 && !options.allow_empty) {
+    engine.release(&session->config, stats);
+    std::string dir = terminal_safe(session->log_dir.c_str(), session->log_dir.size());
+    std::string out = terminal_safe(options.out_dir.c_str(), options.out_dir.size());
+    report_error("no log file was read from \"%s\"; \"%s\" is left as it was (--allow-empty "
+                 "writes an empty site)",
+                 dir.c_str(), out.c_str());
+    return kExitNoReport;
+  }
   SiteRun run;
+  run.title = session->settings.site_title;
+  run.players_per_page = session->settings.site_players_per_page;
   run.files_read = watch.files().read();
   run.files_skipped = watch.files().skipped(host_call_counts());
   run.has_span = watch.has_span();

@@ -71,11 +71,11 @@ const char *reason_words(int reason) {
 }
 
 // A blank line, the title, then the table or "(none)".
-void section(std::string *out, const char *title, const TextTable &table) {
+void section(std::string *out, const char *title, const TextTable &table, size_t width) {
   *out += '\n';
   *out += title;
   *out += '\n';
-  *out += table.row_count() == 0 ? std::string("  (none)\n") : table.render();
+  *out += table.row_count() == 0 ? std::string("  (none)\n") : table.render(width);
 }
 
 void value_pair(JsonWriter *json, const char *name, double skill, double weighted_skill) {
@@ -118,7 +118,7 @@ const char *explain_role_word(gint32 code, RatingRole role) {
   }
 }
 
-std::string render_explain_text(const Explanation &e) {
+std::string render_explain_text(const Explanation &e, size_t width) {
   std::string out = "brindle explain: " + safe(e.key) + '\n';
   out += "  display name  " + (e.has_display_name ? safe(e.display_name) : "-") + '\n';
   out += "  start         " +
@@ -134,34 +134,34 @@ std::string render_explain_text(const Explanation &e) {
   }
   out += '\n';
 
-  TextTable table({{"Time", false, 19},
-                   {"File:line", false, 40},
-                   {"Event", false, 16},
-                   {"Role", false, 8},
-                   {"Others", false, 40},
-                   {"Weapon", false, 24},
-                   {"Skill", false, 40},
-                   {"Weighted skill", false, 40}});
+  TextTable table({{"Time", false, true},
+                   {"File:line", false, true},
+                   {"Event", false},
+                   {"Role", false},
+                   {"Others", false},
+                   {"Weapon", false},
+                   {"Skill", false},
+                   {"Weighted skill", false}});
   for (const ExplainChange &c : e.changes) {
     table.add_row({local_time_seconds(c.has_time, c.time),
                    safe(c.file) + format_text(":%u", c.line), event_name(c.code),
-                   explain_role_word(c.code, c.role), others_cell(c.others), weapon_cell(c),
+                   explain_role_word(c.code, c.role), others_cell(c.other_names), weapon_cell(c),
                    movement(c.skill_before, c.skill_after),
                    movement(c.weighted_skill_before, c.weighted_skill_after)});
   }
-  section(&out, "Changes, oldest first", table);
+  section(&out, "Changes, oldest first", table, width);
 
-  TextTable totals({{"Event", false, 16},
-                    {"Role", false, 8},
-                    {"Changes", true, 10},
-                    {"Skill", true, 14},
-                    {"Weighted skill", true, 14}});
+  TextTable totals({{"Event", false},
+                    {"Role", false},
+                    {"Changes", true},
+                    {"Skill", true},
+                    {"Weighted skill", true}});
   for (const ExplainTotal &t : e.totals_by_role) {
     totals.add_row({event_name(t.code), explain_role_word(t.code, t.role),
                     format_text("%" G_GUINT64_FORMAT, t.changes), signed_amount(t.skill),
                     signed_amount(t.weighted_skill)});
   }
-  section(&out, "Total change by event", totals);
+  section(&out, "Total change by event", totals, width);
 
   out += format_text("\nEvents that named the player and changed nothing: %" G_GUINT64_FORMAT "\n",
                      e.unchanged_count);
@@ -213,6 +213,10 @@ std::string render_explain_json(const Explanation &e) {
     json.key("others");
     json.begin_array();
     for (const std::string &key : c.others) json_string(&json, key);
+    json.end_array();
+    json.key("other_names");
+    json.begin_array();
+    for (const std::string &name : c.other_names) json_string(&json, name);
     json.end_array();
     json.key("weapon");
     if (c.has_weapon) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/platform/host_layer.h"
 #include "host/report/event_names.h"
 #include "host/report/json_check.h"
+#include "host/report/terminal_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -280,7 +282,8 @@ TEST(Explain, HostileNamesAreSafeInTextAndExactInJson) {
   ASSERT_TRUE(json_check::flatten(json, &flat)) << flat;
   for (const char *line :
        {" {player,display_name,start,changes,totals,final,unchanged}", "changes [1]",
-        "changes[0] {file,line,time,code,event,role,others,weapon,weight,skill,weighted_skill}",
+        "changes[0] {file,line,time,code,event,role,others,other_names,weapon,weight,skill,"
+        "weighted_skill}",
         "changes[0].file = \"L0615000.log\"", "changes[0].line = 2", "changes[0].code = 19",
         "changes[0].event = \"EVENT_KILL\"", "changes[0].role = \"actor\"",
         "changes[0].others[0] = \"Bob\"", "changes[0].weapon = \"rocket\"",
@@ -329,9 +332,18 @@ TEST(Explain, HugeValuesAreWrittenWhole) {
   std::string text = brindle::render_explain_text(e);
   EXPECT_NE(text.find(std::string("  final         skill ") + digits + "  "), std::string::npos)
       << text;
-  // In the table the cell is cut to its column, marked by a '~'.
-  EXPECT_NE(text.find("1000.00 \u2192 1000000"), std::string::npos) << text;
-  EXPECT_NE(text.find("~"), std::string::npos) << text;
+  // Off a terminal the table's cell is whole too; on one it is cut to fit,
+  // marked by a '~', and the file:line column stays whole.
+  EXPECT_NE(text.find(std::string("1000.00 \u2192 ") + digits), std::string::npos) << text;
+  e.changes[0].file = "logs/L20251103_a_long_file_name.log";
+  e.changes[0].line = 1291;
+  std::string fitted = brindle::render_explain_text(e, 100);
+  EXPECT_NE(fitted.find("logs/L20251103_a_long_file_name.log:1291 "), std::string::npos) << fitted;
+  EXPECT_NE(fitted.find("~"), std::string::npos) << fitted;
+  std::istringstream rows(fitted.substr(fitted.find("\nChanges")));
+  for (std::string row; std::getline(rows, row);) {
+    EXPECT_LE(brindle::display_width(row), 100u) << row;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "host/report/ranking.h"
+#include "host/report/tree_text.h"
+
 namespace brindle {
 
 namespace {
@@ -119,13 +122,36 @@ bool ExplainCollector::finish(const GameStats *stats, Explanation *out) {
   };
   std::sort(result.totals_by_code.begin(), result.totals_by_code.end(), by_code_and_role);
   std::sort(result.totals_by_role.begin(), result.totals_by_role.end(), by_code_and_role);
-  const gchar *display_name = player->display_name != nullptr ? player->display_name : player->name;
-  result.has_display_name = display_name != nullptr;
-  if (display_name != nullptr) result.display_name = display_name;
+  result.has_display_name = true;
+  result.display_name = display_name_of(player);
+  for (ExplainChange &change : result.changes) {
+    change.other_names.clear();
+    for (const std::string &key : change.others) {
+      const auto *other = static_cast<const PlayerStats *>(
+          g_hash_table_lookup(stats->players.table, key.c_str()));
+      change.other_names.push_back(other != nullptr ? display_name_of(other) : key);
+    }
+  }
   result.final_skill = player->skill;
   result.final_weighted_skill = player->weighted_skill;
   *out = std::move(result);
   return true;
+}
+
+std::vector<std::string> keys_named(const GameStats *stats, const HostConfig *config,
+                                    const std::string &name) {
+  std::vector<std::string> keys;
+  if (config->identity_mode != 1) return keys;
+  for (const PlayerStats *player : records<PlayerStats>(stats->players)) {
+    bool named = name == display_name_of(player);
+    for (const NameUse *use : records<NameUse>(player->name_uses)) {
+      if (use->name != nullptr && name == use->name) named = true;
+    }
+    const gchar *key = RatingLedger::key_of(config, player);
+    if (named && key != nullptr) keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 std::vector<KeyCandidate> key_candidates(const GameStats *stats, const HostConfig *config) {

@@ -24,6 +24,9 @@ struct ExplainChange {
   gint32 code = 0;
   RatingRole role = RatingRole::kActor;
   std::vector<std::string> others;  // the other records' keys
+  // Their names as every report shows them (display_name_of), set by
+  // finish(); a key no player of the tree has stands for itself.
+  std::vector<std::string> other_names;
   bool has_weapon = false;
   std::string weapon;
   bool has_weight = false;
@@ -88,6 +91,12 @@ class ExplainCollector {
 
 // Every player of `stats` as its key (name, or id when identity_mode is 1)
 // and, when that is the id, its name; in the order of the players list.
+// In identity mode 1 (players keyed by id), the keys of the players that
+// used the name `name` (its exact bytes), or show it; empty in the other
+// modes, where the name is the key.
+std::vector<std::string> keys_named(const GameStats *stats, const HostConfig *config,
+                                    const std::string &name);
+
 std::vector<KeyCandidate> key_candidates(const GameStats *stats, const HostConfig *config);
 
 }  // namespace brindle

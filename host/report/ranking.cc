@@ -9,6 +9,11 @@
 
 namespace brindle {
 
+const char *display_name_of(const PlayerStats *player) {
+  if (player->display_name != nullptr) return player->display_name;
+  return player->name != nullptr ? player->name : "";
+}
+
 bool ranks_before(const PlayerStats *a, const PlayerStats *b) {
   bool a_nan = std::isnan(a->skill), b_nan = std::isnan(b->skill);
   if (a_nan != b_nan) return b_nan;

@@ -3,7 +3,8 @@
 // name, then `sequence`, so that two runs over the same logs always list
 // players alike. Some players are counted but not ranked, and every output
 // lists them apart, each group in the same order: the banned (the host's
-// is_banned), then bots, then provisional players with too few kills.
+// is_banned), then bots, then provisional players with too few kills. And
+// the one rule for the name shown for a player.
 #ifndef BRINDLE_HOST_RANKING_H
 #define BRINDLE_HOST_RANKING_H
 
@@ -34,6 +35,11 @@ struct PlayerRanking {
   std::vector<const PlayerStats *> provisional;
   guint32 min_kills = 0;  // the rules' rank_min_kills, for the headings
 };
+
+// The name every output shows for a player: its display_name (in identity
+// mode 1 the name it used most), or its name when finalisation left none;
+// "" when it has neither. Raw log bytes: each output escapes them its way.
+const char *display_name_of(const PlayerStats *player);
 
 // True when `a` ranks before `b`: a strict total order over distinct
 // records of one tree (their sequences differ).

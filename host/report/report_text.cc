@@ -19,9 +19,6 @@ namespace brindle {
 
 namespace {
 
-constexpr size_t kNameWidth = 16;
-constexpr size_t kWordWidth = 14;
-
 std::string safe(const char *text) { return text == nullptr ? "-" : terminal_safe(text); }
 
 std::vector<std::string> split_words(const std::string &text) {
@@ -38,7 +35,7 @@ std::vector<std::string> split_words(const std::string &text) {
 
 std::string player_name(const PlayerStats *player) {
   if (player == nullptr) return "-";
-  return safe(player->display_name != nullptr ? player->display_name : player->name);
+  return safe(display_name_of(player));
 }
 
 // Keeps the first `top` rows (all when top is 0); sorts stably so that
@@ -52,7 +49,7 @@ size_t rank(std::vector<const Record *> *rows, unsigned top, Less less) {
 }
 
 void section(std::string *out, const char *title, size_t shown, size_t total,
-             const TextTable &table) {
+             const TextTable &table, size_t width) {
   *out += '\n';
   *out += title;
   if (shown < total) *out += format_text(" (top %zu of %zu)", shown, total);
@@ -61,7 +58,7 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
     *out += "  (none)\n";
     return;
   }
-  *out += table.render();
+  *out += table.render(width);
 }
 
 void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
@@ -71,11 +68,10 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
                  options.files_skipped > 0 ? " (brindle check tells why)" : "");
   *out += format_text("  players     %-10u elapsed     %.3f s\n", g_slist_length(stats->players.list),
                  stats->elapsed_seconds);
-  if (stats->file_path != nullptr) {
-    // line_number has moved one past the last line of the last file.
-    guint32 lines = stats->line_number > 0 ? stats->line_number - 1 : 0;
-    *out += "  last file   " + safe(stats->file_path) +
-            format_text(" (%u lines, %u bytes)\n", lines, stats->file_size);
+  if (options.last_file != nullptr) {
+    *out += "  last file   " + safe(options.last_file) +
+            format_text(" (%" G_GUINT64_FORMAT " lines, %" G_GUINT64_FORMAT " bytes)\n",
+                        options.last_file_lines, options.last_file_bytes);
   }
   if (!options.hint.empty()) {
     // Wrapped at the words to stay within 80 columns.
@@ -92,18 +88,17 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
 }
 
 TextTable player_columns() {
-  // At their widest the columns add up to 79 characters.
-  return TextTable({{"Name", false, 15},
-                    {"Skill", true, 7},
-                    {"WSkill", true, 7},
-                    {"K", true, 5},
-                    {"D", true, 5},
-                    {"K/D", true, 6},
-                    {"K/min", true, 5},
-                    {"TK", true, 3},
-                    {"Sui", true, 3},
-                    {"Score", true, 5},
-                    {"Played", true, 8}});
+  return TextTable({{"Name", false},
+                    {"Skill", true},
+                    {"WSkill", true},
+                    {"K", true},
+                    {"D", true},
+                    {"K/D", true},
+                    {"K/min", true},
+                    {"TK", true},
+                    {"Sui", true},
+                    {"Score", true},
+                    {"Played", true}});
 }
 
 void add_player_row(TextTable *table, const PlayerStats *p) {
@@ -118,14 +113,14 @@ void add_player_row(TextTable *table, const PlayerStats *p) {
 // Ranked players in the shared ranking order; banned players, bots and
 // provisional players are not ranked and follow in tables of their own.
 void players_table(std::string *out, const GameStats *stats, unsigned top,
-                   const RankingRules &rules) {
+                   const RankingRules &rules, size_t width) {
   PlayerRanking ranking = rank_players(stats, rules);
   std::vector<const PlayerStats *> &rows = ranking.ranked;
   size_t total = rows.size();
   if (top != 0 && rows.size() > top) rows.resize(top);
   TextTable table = player_columns();
   for (const PlayerStats *p : rows) add_player_row(&table, p);
-  section(out, "Players by skill", rows.size(), total, table);
+  section(out, "Players by skill", rows.size(), total, table, width);
   std::string provisional = provisional_heading(ranking.min_kills);
   const std::pair<const char *, const std::vector<const PlayerStats *> *> apart[] = {
       {"Banned players (not ranked)", &ranking.banned},
@@ -135,57 +130,57 @@ void players_table(std::string *out, const GameStats *stats, unsigned top,
     if (group.second->empty()) continue;
     TextTable listed = player_columns();
     for (const PlayerStats *p : *group.second) add_player_row(&listed, p);
-    section(out, group.first, group.second->size(), group.second->size(), listed);
+    section(out, group.first, group.second->size(), group.second->size(), listed, width);
   }
 }
 
-void weapons_table(std::string *out, const GameStats *stats, unsigned top) {
+void weapons_table(std::string *out, const GameStats *stats, unsigned top, size_t width) {
   auto rows = records<NameCount>(stats->weapons);
   size_t total = rank(&rows, top, [](const NameCount *a, const NameCount *b) {
     return a->count > b->count;
   });
-  TextTable table({{"Weapon", false, kNameWidth}, {"Kills", true, 8}});
+  TextTable table({{"Weapon", false}, {"Kills", true}});
   for (const NameCount *w : rows) table.add_row({safe(w->name), format_text("%d", w->count)});
-  section(out, "Weapons by kills", rows.size(), total, table);
+  section(out, "Weapons by kills", rows.size(), total, table, width);
 }
 
-void maps_table(std::string *out, const GameStats *stats, unsigned top) {
+void maps_table(std::string *out, const GameStats *stats, unsigned top, size_t width) {
   auto rows = records<MapStats>(stats->maps);
   size_t total = rank(&rows, top, [](const MapStats *a, const MapStats *b) {
     return a->starts > b->starts;
   });
-  TextTable table({{"Map", false, kNameWidth},
-                   {"Starts", true, 7},
-                   {"Rounds", true, 7},
-                   {"Kills", true, 7},
-                   {"Suicides", true, 8}});
+  TextTable table({{"Map", false},
+                   {"Starts", true},
+                   {"Rounds", true},
+                   {"Kills", true},
+                   {"Suicides", true}});
   for (const MapStats *m : rows) {
     table.add_row({safe(m->name), format_text("%d", m->starts), format_text("%d", m->rounds),
                    format_text("%d", m->kills), format_text("%d", m->suicides)});
   }
-  section(out, "Maps", rows.size(), total, table);
+  section(out, "Maps", rows.size(), total, table, width);
 }
 
-void roles_table(std::string *out, const GameStats *stats, unsigned top) {
+void roles_table(std::string *out, const GameStats *stats, unsigned top, size_t width) {
   std::vector<const NameCount *> rows;
   if (stats->parse_data != nullptr) rows = records<NameCount>(stats->parse_data->roles);
   size_t total = rank(&rows, top, [](const NameCount *a, const NameCount *b) {
     return a->count > b->count;
   });
-  TextTable table({{"Role", false, kNameWidth}, {"Taken", true, 8}});
+  TextTable table({{"Role", false}, {"Taken", true}});
   for (const NameCount *r : rows) table.add_row({safe(r->name), format_text("%d", r->count)});
-  section(out, "Roles", rows.size(), total, table);
+  section(out, "Roles", rows.size(), total, table, width);
 }
 
-void awards_table(std::string *out, const HostConfig *config, unsigned top) {
+void awards_table(std::string *out, const HostConfig *config, unsigned top, size_t width) {
   auto rows = sorted_weapon_awards(config);
   size_t total = rows.size();
   if (top != 0 && rows.size() > top) rows.resize(top);
-  TextTable table({{"Weapon", false, kNameWidth}, {"Kills", true, 6}, {"Holder", false, kNameWidth}});
+  TextTable table({{"Weapon", false}, {"Kills", true}, {"Holder", false}});
   for (const WeaponAward *a : rows) {
     table.add_row({safe(a->weapon), format_text("%u", a->best_kills), player_name(a->holder)});
   }
-  section(out, "Weapon awards", rows.size(), total, table);
+  section(out, "Weapon awards", rows.size(), total, table, width);
 }
 
 struct Teamkill {
@@ -193,7 +188,7 @@ struct Teamkill {
   const KillRecord *kill;
 };
 
-void teamkills_table(std::string *out, const GameStats *stats, unsigned top) {
+void teamkills_table(std::string *out, const GameStats *stats, unsigned top, size_t width) {
   std::vector<const Teamkill *> rows;
   std::vector<Teamkill> all;
   for (const PlayerStats *p : records<PlayerStats>(stats->players)) {
@@ -204,16 +199,16 @@ void teamkills_table(std::string *out, const GameStats *stats, unsigned top) {
   size_t total = rank(&rows, top, [](const Teamkill *a, const Teamkill *b) {
     return a->kill->time > b->kill->time;
   });
-  TextTable table({{"Time", false, 16},
-                   {"Killer", false, kWordWidth},
-                   {"Victim", false, kWordWidth},
-                   {"Weapon", false, 12},
-                   {"Map", false, 12}});
+  TextTable table({{"Time", false, true},
+                   {"Killer", false},
+                   {"Victim", false},
+                   {"Weapon", false},
+                   {"Map", false}});
   for (const Teamkill *t : rows) {
     table.add_row({local_time(t->kill->time), player_name(t->killer), player_name(t->kill->victim),
                    safe(t->kill->weapon), safe(t->kill->map)});
   }
-  section(out, "Recent teamkills", rows.size(), total, table);
+  section(out, "Recent teamkills", rows.size(), total, table, width);
 }
 
 }  // namespace
@@ -226,12 +221,12 @@ std::string render_text_report(const GameStats *stats, const HostConfig *config,
                                const TextReportOptions &options) {
   std::string out;
   header(&out, stats, options);
-  players_table(&out, stats, options.top, options.ranking);
-  weapons_table(&out, stats, options.top);
-  maps_table(&out, stats, options.top);
-  roles_table(&out, stats, options.top);
-  awards_table(&out, config, options.top);
-  teamkills_table(&out, stats, options.top);
+  players_table(&out, stats, options.top, options.ranking, options.width);
+  weapons_table(&out, stats, options.top, options.width);
+  maps_table(&out, stats, options.top, options.width);
+  roles_table(&out, stats, options.top, options.width);
+  awards_table(&out, config, options.top, options.width);
+  teamkills_table(&out, stats, options.top, options.width);
   return out;
 }
 

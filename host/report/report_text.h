@@ -1,4 +1,4 @@
-// report_text.h: the text report, for a person at an 80-column terminal:
+// report_text.h: the text report, for a person at a terminal:
 // a header with the run's totals, then ranked tables of players, weapons,
 // maps, roles, weapon award holders and the most recent teamkills.
 #ifndef BRINDLE_HOST_REPORT_TEXT_H
@@ -18,16 +18,24 @@ struct TextReportOptions {
   // the directory it did not read, dot-names aside.
   unsigned files_read = 0;
   unsigned files_skipped = 0;
+  // The last file the run read and the lines read from it; null when none.
+  const char *last_file = nullptr;
+  guint64 last_file_lines = 0;
+  guint64 last_file_bytes = 0;
   // Rows per table; 0 shows every row.
   unsigned top = 20;
   // Who is counted but not ranked besides the banned.
   RankingRules ranking;
   // A hint for the header (the run looked miscounted); empty for none.
   std::string hint;
+  // The terminal's width in columns, which the tables are fitted to; 0 off
+  // a terminal, where no cell is cut.
+  size_t width = 0;
 };
 
 // The report of `stats` (not null). Every text taken from the logs is
 // escaped for the terminal (see terminal_text.h); `config` is only read.
+// Log text of any length is shown whole unless options.width asks to fit.
 std::string render_text_report(const GameStats *stats, const HostConfig *config,
                                const TextReportOptions &options);
 

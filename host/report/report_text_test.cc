@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -55,12 +57,12 @@ class TextReport : public testing::Test {
     brindle::host_reset();
   }
   std::string render(unsigned top = 20) {
-    brindle::TextReportOptions options;
     options.log_dir = "logs";
     options.files_read = 3;
     options.top = top;
     return brindle::render_text_report(stats, &config, options);
   }
+  brindle::TextReportOptions options;  // the width a test sets stays for its renders
 
   GameStats *stats = nullptr;
   HostConfig config{};
@@ -134,6 +136,19 @@ TEST_F(TextReport, TopLimitsEveryTableAndZeroShowsAll) {
 
 TEST_F(TextReport, FitsEightyColumnsWithLongNamesAndLargeNumbers) {
   PlayerStats *p = add_player(stats, "An extremely long player name that goes on and on");
+  PlayerStats *q = add_player(stats, "Victim with a long name as well");
+  // Ordinary numbers: on a terminal 80 columns wide the names give way,
+  // cut with a '~'.
+  p->kills = 1234;
+  p->time_played = 98765;
+  options.width = 80;
+  std::string report = render();
+  for (const std::string &line : lines_of(report)) {
+    EXPECT_LE(brindle::display_width(line), 80u) << line;
+  }
+  EXPECT_NE(report.find("\nAn extremely long player ~ "), std::string::npos) << report;
+  // Numbers too wide for any name to make room are shown whole all the
+  // same; the names give all they can.
   p->kills = 4294967295u;
   p->deaths = 4294967295u;
   p->time_played = 4294967295u;
@@ -144,23 +159,33 @@ TEST_F(TextReport, FitsEightyColumnsWithLongNamesAndLargeNumbers) {
   p->teamkills = 999;
   p->suicides = 999;
   p->detail->score = -9999;
-  PlayerStats *q = add_player(stats, "Victim with a long name as well");
   add_teamkill(stats, p, q, 1781517600, "a_map_with_a_long_name", "a_long_weapon_name", "r");
   add_map(stats, "a_map_with_a_long_name")->kills = 2147483647;
   auto *award = static_cast<WeaponAward *>(g_hash_table_lookup(config.weapon_awards, "rocket"));
   award->holder = p;
   award->best_kills = 4294967295u;
-  std::string report = render();
+  report = render();
+  EXPECT_NE(report.find("\nAn ex~ 99999.9 99999.9 4294967295 4294967295 999.99 99.99 999 999 -9999 "
+                        "1193046:28:15\n"),
+            std::string::npos)
+      << report;
+  std::vector<std::string> players = section(report, "Players by skill");
   for (const std::string &line : lines_of(report)) {
+    if (std::find(players.begin(), players.end(), line) != players.end()) continue;
     EXPECT_LE(brindle::display_width(line), 80u) << line;
   }
-  EXPECT_NE(report.find("An extremely ~"), std::string::npos) << report;
+  // Off a terminal nothing is cut: two long names that began alike stay
+  // two names.
+  options.width = 0;
+  report = render();
+  EXPECT_EQ(report.find('~'), std::string::npos) << report;
+  EXPECT_NE(report.find("Victim with a long name as well"), std::string::npos) << report;
 }
 
 TEST_F(TextReport, HeaderAndEmptyTables) {
   stats->total_bytes = 12345;
-  stats->file_path = intern(stats, "logs/b.log");
-  stats->line_number = 101;
+  options.last_file = "logs/b.log";
+  options.last_file_lines = 100;
   stats->elapsed_seconds = 0.25;
   std::string report = render();
   EXPECT_NE(report.find("files read  3"), std::string::npos) << report;

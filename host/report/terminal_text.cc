@@ -2,6 +2,8 @@
 #include "host/report/terminal_text.h"
 
 #include <glib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -88,6 +90,13 @@ std::string fit_columns(const std::string &text, size_t width, bool align_right)
   }
   std::string padding(width - used, ' ');
   return align_right ? padding + body : body + padding;
+}
+
+size_t terminal_columns(int fd) {
+  if (isatty(fd) == 0) return 0;
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace brindle

@@ -24,6 +24,10 @@ size_t display_width(const std::string &text);
 // or on the left (right-aligned).
 std::string fit_columns(const std::string &text, size_t width, bool align_right);
 
+// The columns of the terminal that `fd` writes to; 0 when it is not a
+// terminal or does not say.
+size_t terminal_columns(int fd);
+
 }  // namespace brindle
 
 #endif

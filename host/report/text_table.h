@@ -1,4 +1,4 @@
-// text_table.h: a table of columns for the text report, aligned by the
+// text_table.h: a table of columns for the text reports, aligned by the
 // columns characters take on a terminal rather than by bytes.
 #ifndef BRINDLE_HOST_TEXT_TABLE_H
 #define BRINDLE_HOST_TEXT_TABLE_H
@@ -11,9 +11,9 @@ namespace brindle {
 
 struct TextColumn {
   std::string header;
-  bool align_right;
-  // Widest the column may grow; longer cells are cut (with a '~').
-  size_t max_width;
+  bool align_right = false;
+  // Never cut, even to fit a terminal (a file:line, a number).
+  bool whole = false;
 };
 
 class TextTable {
@@ -23,10 +23,16 @@ class TextTable {
   // per column.
   void add_row(std::vector<std::string> cells);
   size_t row_count() const { return rows_.size(); }
-  // The header, a rule and the rows, each line ending in a line break; a
-  // column is as wide as its widest cell or header, up to its max_width,
-  // and columns are separated by one space.
-  std::string render() const;
+  // The header, a rule and the rows, each line ending in a line break;
+  // columns are separated by one space. With `width` 0 (a file, a pipe) a
+  // column is as wide as its widest cell or header and nothing is cut.
+  // Otherwise (a terminal `width` columns wide) the widest column that may
+  // be cut gives up a column at a time, down to its header's width and no
+  // fewer than kMinCut, until the lines fit; a cut cell ends in '~'.
+  // Right-aligned columns (numbers) and whole ones are never cut.
+  std::string render(size_t width = 0) const;
+
+  static constexpr size_t kMinCut = 6;
 
  private:
   std::vector<TextColumn> columns_;

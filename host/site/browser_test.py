@@ -2,9 +2,11 @@
 # browser_test.py: the site as a reader sees it, in headless Chromium driven
 # through WebDriver: pages load from file://, the DOM is read after the
 # page's script ran. Checks the leaderboard against the JSON report,
-# sorting, the filter, that every link resolves, that hostile log text
-# stays text and runs nothing, and that every table is there without
-# scripting.
+# sorting, the filter, the search over every player, that every link
+# resolves, that player pages keep their addresses from one build to the
+# next, that hostile log text stays text and runs nothing, that every
+# table is there without scripting, that axe-core finds no accessibility
+# violation in light or dark, and what a phone of 390 px shows.
 #
 #   browser_test.py BRINDLE SOURCE_DIR
 import json
@@ -21,6 +23,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 BRINDLE, SOURCE = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "host", "site", "testdata"))
@@ -29,6 +32,9 @@ import hostile_logs  # noqa: E402
 WORK = tempfile.mkdtemp(prefix="brindle-browser-")
 SAMPLES_SITE = os.path.join(WORK, "samples-site")
 HOSTILE_SITE = os.path.join(WORK, "hostile-site")
+FEWER_SITE = os.path.join(WORK, "fewer-site")  # the samples without their oldest log
+PAGED_SITE = os.path.join(WORK, "paged-site")  # the samples, 5 players a page, a title
+AXE = os.environ.get("BRINDLE_AXE", "")
 
 
 def run_brindle(*args):
@@ -51,6 +57,16 @@ def make_sites():
     with open(config, "w") as f:
         f.write("[brindle]\nmax_log_age_months = 11\n")
     run_brindle("-c", config, "site", HOSTILE_SITE, logs)
+    fewer = os.path.join(WORK, "fewer-logs")
+    shutil.copytree(os.path.join(SOURCE, "samples", "logs"), fewer)
+    os.remove(os.path.join(fewer, sorted(os.listdir(fewer))[0]))
+    run_brindle("-c", samples, "site", FEWER_SITE, fewer)
+    paged = os.path.join(WORK, "paged.ini")
+    with open(os.path.join(SOURCE, "samples", "brindle.ini")) as f:
+        samples_ini = f.read()
+    with open(paged, "w") as f:
+        f.write(samples_ini + "\n[site]\ntitle = Friday <Night> League\nplayers_per_page = 5\n")
+    run_brindle("-c", paged, "site", PAGED_SITE)
     return json.loads(report)
 
 
@@ -91,9 +107,10 @@ def tearDownModule():
     shutil.rmtree(WORK, ignore_errors=True)
 
 
-def sequence_of(link):
-    # players/<sequence>.html
-    return int(os.path.basename(urllib.parse.urlparse(link.get_attribute("href")).path)[:-5])
+def player_pages(site, count=None):
+    """The first `count` player pages of a site, by file name."""
+    pages = ["players/" + p for p in sorted(os.listdir(os.path.join(site, "players")))]
+    return pages if count is None else pages[:count]
 
 
 def leaderboard_rows(driver):
@@ -107,7 +124,8 @@ def column(driver, table, number):
 
 class SamplesSite(unittest.TestCase):
     def setUp(self):
-        self.players = {p["sequence"]: p for p in REPORT["players"]}
+        # The samples key players by name.
+        self.players = {p["name"]: p for p in REPORT["players"]}
         DRIVER.get(url(SAMPLES_SITE, "index.html"))
 
     def test_leaderboard_ranks_every_player_but_the_banned_and_the_bots(self):
@@ -129,7 +147,7 @@ class SamplesSite(unittest.TestCase):
     def test_numbers_equal_the_json_report(self):
         for row in leaderboard_rows(DRIVER):
             cells = row.find_elements(By.TAG_NAME, "td")
-            player = self.players[sequence_of(cells[1].find_element(By.TAG_NAME, "a"))]
+            player = self.players[cells[1].find_element(By.TAG_NAME, "a").text]
             got = [c.get_attribute("data-sort") or c.text for c in cells]
             self.assertEqual(got[1], player["name"])
             self.assertEqual(float(got[2]), player["skill"])
@@ -144,7 +162,7 @@ class SamplesSite(unittest.TestCase):
             self.assertEqual(int(got[11]), player["time_played"])
         # And on a player's own page.
         first = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
-        player = self.players[sequence_of(first)]
+        player = self.players[first.text]
         first.click()
         self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, player["name"])
         for cell in DRIVER.find_elements(By.CSS_SELECTOR, "#summary td[data-value]"):
@@ -179,7 +197,7 @@ class SamplesSite(unittest.TestCase):
 
     def test_every_link_resolves_inside_the_site(self):
         pages = ["index.html", "weapons.html", "maps.html"]
-        pages += ["players/%d.html" % s for s in sorted(self.players)[:4]]
+        pages += player_pages(SAMPLES_SITE, 4)
         for page in pages:
             DRIVER.get(url(SAMPLES_SITE, page))
             links = DRIVER.find_elements(By.CSS_SELECTOR, "a[href], link[href]")
@@ -190,6 +208,170 @@ class SamplesSite(unittest.TestCase):
                 path = urllib.request.url2pathname(target.path)
                 self.assertTrue(path.startswith(SAMPLES_SITE + os.sep), (page, path))
                 self.assertTrue(os.path.isfile(path), (page, path))
+
+    def test_addresses_stay_when_the_oldest_log_leaves(self):
+        def addresses(site):
+            DRIVER.get(url(site, "index.html"))
+            links = DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.name a, #banned td.name a")
+            return {a.text: a.get_attribute("href")[len(url(site, "")):] for a in links}
+        before, after = addresses(SAMPLES_SITE), addresses(FEWER_SITE)
+        self.assertTrue(after)
+        # Players come and go with the file, and the ranks move, but every
+        # player still there keeps the page it had.
+        self.assertLess(len(after), len(before))
+        for name, page in after.items():
+            self.assertEqual(page, before[name], name)
+            DRIVER.get(url(FEWER_SITE, page))
+            self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+
+
+class PagedSite(unittest.TestCase):
+    """The samples with five players a page and a title of their own."""
+
+    def test_search_on_the_first_page_finds_a_player_of_the_last(self):
+        DRIVER.get(url(PAGED_SITE, "index.html"))
+        pages = DRIVER.find_elements(By.CSS_SELECTOR, "nav.pager a[aria-label^='Page ']")
+        last = pages[-1].get_attribute("href")
+        DRIVER.get(last)
+        wanted = leaderboard_rows(DRIVER)[-1].find_element(By.CSS_SELECTOR, "td.name a")
+        name, page = wanted.text, wanted.get_attribute("href")
+        DRIVER.get(url(PAGED_SITE, "index.html"))
+        self.assertNotIn(name, [r.find_element(By.CSS_SELECTOR, "td.name").text
+                                for r in leaderboard_rows(DRIVER)])
+        box = DRIVER.find_element(By.ID, "player-search")
+        box.send_keys(name)
+        found = WebDriverWait(DRIVER, 10).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, "#player-results a"))
+        self.assertIn(name, [a.text for a in found])
+        link = next(a for a in found if a.text == name)
+        self.assertEqual(link.get_attribute("href"), page)
+        link.click()
+        self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+        # From a player's page one folder down, the links lead home as well.
+        box = DRIVER.find_element(By.ID, "player-search")
+        box.send_keys("oskar")
+        found = WebDriverWait(DRIVER, 10).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, "#player-results a"))
+        found[0].click()
+        self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, "Oskar")
+
+    def test_the_index_lists_every_player_once(self):
+        with open(os.path.join(PAGED_SITE, "search-index.js"), encoding="utf-8") as f:
+            text = f.read()
+        entries = json.loads(text[text.index("= ") + 2:text.rindex(";")])
+        self.assertEqual(sorted(e["sequence"] for e in entries),
+                         sorted(p["sequence"] for p in REPORT["players"]))
+        for entry in entries:
+            self.assertTrue(os.path.isfile(os.path.join(PAGED_SITE, entry["url"])), entry)
+        ranks = [e["rank"] for e in entries if e["rank"] is not None]
+        self.assertEqual(ranks, list(range(1, len(ranks) + 1)))
+
+    def test_pager_title_and_link_preview(self):
+        DRIVER.get(url(PAGED_SITE, "index-2.html"))
+        pager = DRIVER.find_element(By.CSS_SELECTOR, "nav.pager")
+        self.assertEqual(pager.find_element(By.CSS_SELECTOR, "a[rel=prev]").get_attribute("href"),
+                         url(PAGED_SITE, "index.html"))
+        self.assertEqual(pager.find_element(By.CSS_SELECTOR, "a[rel=next]").get_attribute("href"),
+                         url(PAGED_SITE, "index-3.html"))
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "[aria-current=page]").text, "2")
+        self.assertEqual(DRIVER.title, "Leaderboard, page 2 · Friday <Night> League")
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "header .brand").text,
+                         "Friday <Night> League")
+        og = DRIVER.find_element(By.CSS_SELECTOR, "meta[property='og:title']")
+        self.assertEqual(og.get_attribute("content"), DRIVER.title)
+        icon = DRIVER.find_element(By.CSS_SELECTOR, "link[rel=icon]").get_attribute("href")
+        self.assertTrue(os.path.isfile(urllib.request.url2pathname(urllib.parse.urlparse(icon).path)))
+        DRIVER.get(url(PAGED_SITE, "index.html"))
+        self.assertEqual(DRIVER.find_element(By.TAG_NAME, "h1").text, "Friday <Night> League")
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "nav.pager a[rel=prev]"), [])
+        # The leaderboard comes first; the run's facts are in the footer.
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "main h2").text.split("\n")[0],
+                         "Leaderboard page 1 of 5")
+        self.assertEqual(DRIVER.find_element(By.ID, "files-read").find_element(
+            By.XPATH, "ancestor::footer").tag_name, "footer")
+        description = DRIVER.find_element(By.CSS_SELECTOR, "meta[property='og:description']")
+        self.assertIn("players ranked by skill", description.get_attribute("content"))
+
+
+def run_axe(driver):
+    """axe-core's violations on the page now loaded, as (rule, targets)."""
+    with open(AXE, encoding="utf-8") as f:
+        driver.execute_script(f.read())
+    violations = driver.execute_async_script(
+        "var done = arguments[0];"
+        "axe.run(document, {resultTypes: ['violations']})"
+        ".then(r => done(r.violations.map(v => [v.id, v.impact,"
+        " v.nodes.slice(0, 3).map(n => n.target.join(' '))])),"
+        " e => done([['axe failed', String(e), []]]));")
+    return violations
+
+
+class Accessibility(unittest.TestCase):
+    """axe-core on every kind of page, in the light and the dark scheme."""
+
+    def test_axe_finds_no_violation_in_light_or_dark(self):
+        self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
+        pages = ["index.html", "index-2.html", "weapons.html", "maps.html"]
+        pages += player_pages(PAGED_SITE, 2)
+        DRIVER.set_script_timeout(60)
+        try:
+            for scheme in ["light", "dark"]:
+                DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                for page in pages:
+                    DRIVER.get(url(PAGED_SITE, page))
+                    self.assertEqual(DRIVER.execute_script(
+                        "return matchMedia('(prefers-color-scheme: dark)').matches"),
+                        scheme == "dark")
+                    self.assertEqual(run_axe(DRIVER), [], (scheme, page))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+class Phone(unittest.TestCase):
+    """What a phone 390 px wide shows."""
+
+    def test_names_stay_in_view_and_the_chart_is_readable(self):
+        phone = DRIVER
+        phone.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            phone.get(url(SAMPLES_SITE, "index.html"))
+            width = phone.execute_script("return document.documentElement.clientWidth")
+            self.assertLessEqual(width, 390)
+            # The page itself does not scroll sideways; the table does,
+            # inside its box, and the name column stays where it was.
+            self.assertLessEqual(phone.execute_script(
+                "return document.documentElement.scrollWidth"), width)
+            box = phone.find_element(By.CSS_SELECTOR, "#leaderboard").find_element(By.XPATH, "..")
+            name = phone.find_element(By.CSS_SELECTOR, "#leaderboard tbody td.name")
+            before = name.rect["x"]
+            phone.execute_script("arguments[0].scrollLeft = 400", box)
+            self.assertGreater(phone.execute_script("return arguments[0].scrollLeft", box), 0)
+            after = name.rect["x"]
+            self.assertGreaterEqual(after, 0)
+            self.assertLessEqual(after, before)
+            self.assertLess(after + 20, width)
+            # No name is broken inside a word: each word of a name cell
+            # stands on one line.
+            broken = phone.execute_script(
+                "return Array.from(document.querySelectorAll('#leaderboard td.name a'))"
+                ".filter(a => a.textContent.indexOf(' ') < 0 &&"
+                " a.getClientRects().length > 1).map(a => a.textContent);")
+            self.assertEqual(broken, [])
+            # The skill chart's text is at least 10 px on screen.
+            phone.find_element(By.CSS_SELECTOR, "#leaderboard td.name a").click()
+            sizes = phone.execute_script(
+                "return Array.from(document.querySelectorAll('svg.skill-chart text'))"
+                ".map(t => t.getBoundingClientRect().height);")
+            self.assertTrue(sizes)
+            self.assertGreaterEqual(min(sizes), 10, sizes)
+            # Headings stick: scrolled down the box, the heading row is still on top.
+            phone.get(url(SAMPLES_SITE, "index.html"))
+            head = phone.find_element(By.CSS_SELECTOR, "#leaderboard thead th")
+            self.assertEqual(head.value_of_css_property("position"), "sticky")
+        finally:
+            phone.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def visible(raw):
@@ -203,8 +385,7 @@ class HostileSite(unittest.TestCase):
     PAGES = ["index.html", "weapons.html", "maps.html"]
 
     def pages(self):
-        players = sorted(os.listdir(os.path.join(HOSTILE_SITE, "players")))
-        return self.PAGES + ["players/" + p for p in players]
+        return self.PAGES + player_pages(HOSTILE_SITE)
 
     def assert_nothing_ran(self, page):
         self.assertIsNone(DRIVER.execute_script("return window.pwned;"), page)
@@ -223,6 +404,21 @@ class HostileSite(unittest.TestCase):
         for page in self.pages():
             DRIVER.get(url(HOSTILE_SITE, page))
             self.assert_nothing_ran(page)
+
+    def test_the_search_shows_hostile_names_as_text(self):
+        DRIVER.get(url(HOSTILE_SITE, "index.html"))
+        box = DRIVER.find_element(By.ID, "player-search")
+        box.send_keys("<")
+        found = WebDriverWait(DRIVER, 10).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, "#player-results a"))
+        names = {a.text for a in found}
+        self.assertIn(visible(hostile_logs.SCRIPT.encode()), names)
+        self.assertIn(visible(hostile_logs.IMG.encode()), names)
+        self.assertIsNone(DRIVER.execute_script("return window.pwned;"))
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#player-results img"), [])
+        # Our inline script and the index it loaded, nothing else.
+        scripts = sorted(s.get_attribute("src") for s in DRIVER.find_elements(By.TAG_NAME, "script"))
+        self.assertEqual(scripts, ["", url(HOSTILE_SITE, "search-index.js")])
 
     def test_each_hostile_text_is_shown_as_it_was_written(self):
         DRIVER.get(url(HOSTILE_SITE, "index.html"))
@@ -255,9 +451,9 @@ class WithoutScripting(unittest.TestCase):
     def test_every_table_is_there(self):
         off = new_driver(scripting=False)
         try:
-            for site, pages in [(SAMPLES_SITE, ["index.html", "weapons.html", "maps.html",
-                                                "players/1.html"]),
-                                (HOSTILE_SITE, ["index.html", "players/1.html"])]:
+            for site, pages in [(SAMPLES_SITE, ["index.html", "weapons.html", "maps.html"]
+                                 + player_pages(SAMPLES_SITE, 1)),
+                                (HOSTILE_SITE, ["index.html"] + player_pages(HOSTILE_SITE, 1))]:
                 for page in pages:
                     DRIVER.get(url(site, page))
                     want = [len(t.find_elements(By.CSS_SELECTOR, "tbody tr"))

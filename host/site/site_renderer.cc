@@ -15,12 +15,14 @@
 
 #include "host/platform/weapon_awards.h"
 #include "host/observe/platform_ids.h"
+#include "host/report/json_writer.h"
 #include "host/report/ranking.h"
 #include "host/report/report_text.h"
 #include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
+#include "host/site/player_address.h"
 #include "host/site/svg_chart.h"
 
 #ifndef BRINDLE_VERSION
@@ -48,16 +50,14 @@ std::string exact_double(double value) {
   return format_text("%.17g", value);
 }
 
-const char *raw_name(const PlayerStats *player) {
-  return player->display_name != nullptr ? player->display_name : player->name;
-}
+const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
 class SiteRenderer {
  public:
   SiteRenderer(const GameStats *stats, const HostConfig *config, const SiteRun &run,
                const SkillHistory &history, const SiteFiles &files, const SiteSink &sink)
       : stats_(stats), config_(config), run_(run), history_(history), files_(files),
-        sink_(sink) {
+        sink_(sink), addresses_(stats, config) {
     // Every .mustache file but the pages is a partial. mstch parses every
     // partial it is given on each page, so the pages stay out.
     const std::set<std::string> pages = {"index", "player", "weapons", "maps"};
@@ -82,7 +82,11 @@ class SiteRenderer {
   }
 
   bool render() {
-    if (!sink_("style.css", files_.get("style.css"))) return false;
+    if (!sink_("style.css", files_.get("style.css")) ||
+        !sink_("favicon.svg", files_.get("favicon.svg")) ||
+        !sink_("search-index.js", search_index())) {
+      return false;
+    }
     if (!index_pages() || !weapons_page() || !maps_page()) return false;
     for (const PlayerStats *p : ranking_.ranked) {
       if (!player_page(p)) return false;
@@ -110,11 +114,43 @@ class SiteRenderer {
     return name;
   }
 
-  // The context every page shares: head and foot.
-  mstch::map page(const std::string &title, const std::string &root) const {
+  // search-index.js: every player, ranked first, as a script that sets
+  // window.brindlePlayers; names are visible text written as JSON strings.
+  std::string search_index() const {
+    JsonWriter json;
+    json.begin_array();
+    auto add = [&](const PlayerStats *p) {
+      ShownName who = shown(p);
+      auto rank = rank_of_.find(p);
+      json.begin_object();
+      json.key("name");
+      json.string_value(who.name.c_str(), who.name.size());
+      json.key("id");
+      json.string_value(who.id.c_str(), who.id.size());
+      json.key("rank");
+      if (rank != rank_of_.end()) json.uint_value(rank->second);
+      else json.null_value();
+      json.key("sequence");
+      json.int_value(p->sequence);
+      json.key("url");
+      json.string_value(addresses_.path(p).c_str());
+      json.end_object();
+    };
+    for (const PlayerStats *p : ranking_.ranked) add(p);
+    for (const PlayerStats *p : ranking_.banned) add(p);
+    json.end_array();
+    return "// search-index.js: every player of this site, for the search box.\n"
+           "window.brindlePlayers = " + json.text() + ";\n";
+  }
+
+  // The context every page shares: head and foot. `description` is the
+  // link preview's text.
+  mstch::map page(const std::string &title, const std::string &root,
+                  const std::string &description) const {
     return mstch::map{
         {"title", title},
-        {"site_title", std::string("Server statistics")},
+        {"description", description},
+        {"site_title", run_.title},
         {"root", root},
         {"version", std::string(BRINDLE_VERSION)},
         {"made_at", local_time(static_cast<gint32>(run_.made_at))},
@@ -132,7 +168,7 @@ class SiteRenderer {
   mstch::node player_link(const PlayerStats *p, bool from_players) const {
     if (p == nullptr) return false;
     ShownName who = shown(p);
-    std::string href = (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html";
+    std::string href = addresses_.href(p, from_players ? "../" : "");
     return mstch::map{{"name", who.name}, {"id", who.id}, {"href", href}};
   }
 
@@ -146,7 +182,7 @@ class SiteRenderer {
         {"name", who.name},
         {"id", who.id},
         {"sequence", std::to_string(p->sequence)},
-        {"href", (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html"},
+        {"href", addresses_.href(p, from_players ? "../" : "")},
         {"banned", banned_.count(p) != 0},
         {"has_rank", rank != rank_of_.end()},
         {"rank", rank != rank_of_.end() ? std::to_string(rank->second) : std::string()},
@@ -274,7 +310,10 @@ class SiteRenderer {
     mstch::array banned = rows_of(ranking_.banned), bots = rows_of(ranking_.bots);
     mstch::array provisional = rows_of(ranking_.provisional);
     for (size_t number = 1; number <= page_count; number++) {
-      mstch::map context = page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "");
+      mstch::map context =
+          page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "",
+               format_text("%zu players ranked by skill, from %u log files.", ranked.size(),
+                           run_.files_read));
       mstch::array rows;
       size_t begin = (number - 1) * per_page, end = std::min(ranked.size(), begin + per_page);
       for (size_t i = begin; i < end; i++) rows.push_back(player_numbers(ranked[i], false));
@@ -286,12 +325,17 @@ class SiteRenderer {
       }
       bool last = number == page_count;
       merge(&context, mstch::map{
-          {"files_skipped", std::to_string(run_.files_skipped)},
-          {"bytes", std::to_string(stats_->total_bytes)},
-          {"player_count", std::to_string(player_count_)},
-          {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
-          {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
+          {"facts", mstch::map{
+              {"files_read", std::to_string(run_.files_read)},
+              {"files_skipped", std::to_string(run_.files_skipped)},
+              {"bytes", std::to_string(stats_->total_bytes)},
+              {"player_count", std::to_string(player_count_)},
+              {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
+              {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
+          }},
           {"paged", page_count > 1},
+          {"previous", number > 1 ? mstch::node(page_file(number - 1)) : mstch::node(false)},
+          {"next", number < page_count ? mstch::node(page_file(number + 1)) : mstch::node(false)},
           {"page", std::to_string(number)},
           {"page_count", std::to_string(page_count)},
           {"pages", pages},
@@ -318,7 +362,7 @@ class SiteRenderer {
   }
 
   bool weapons_page() {
-    mstch::map context = page("Weapons", "");
+    mstch::map context = page("Weapons", "", "Kills per weapon and the weapon awards.");
     mstch::map weapons = weapon_rows(0);
     merge(&context, weapons);
     merge(&context, award_rows(false));
@@ -336,7 +380,7 @@ class SiteRenderer {
   }
 
   bool maps_page() {
-    mstch::map context = page("Maps", "");
+    mstch::map context = page("Maps", "", "Starts, rounds, kills and suicides per map.");
     merge(&context, map_rows(0));
     merge(&context, award_rows(false));
     return emit("maps.html", "maps.mustache", context);
@@ -393,7 +437,12 @@ class SiteRenderer {
   bool player_page(const PlayerStats *p) {
     mstch::map numbers = player_numbers(p, true);
     ShownName who = shown(p);
-    mstch::map context = page(who.name, "../");
+    auto rank = rank_of_.find(p);
+    mstch::map context = page(
+        who.name, "../",
+        (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
+            format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
+                        p->kills, p->deaths));
     context["player"] = numbers;
 
     std::string chart = skill_chart_svg(chart_points(history_, p));
@@ -471,7 +520,7 @@ class SiteRenderer {
     context["names"] = name_list;
 
     merge(&context, teamkill_rows(p, 0, true));
-    return emit("players/" + std::to_string(p->sequence) + ".html", "player.mustache", context);
+    return emit(addresses_.path(p), "player.mustache", context);
   }
 
   const GameStats *stats_;
@@ -480,6 +529,7 @@ class SiteRenderer {
   const SkillHistory &history_;
   const SiteFiles &files_;
   const SiteSink &sink_;
+  PlayerAddresses addresses_;
   std::map<std::string, std::string> partials_;
   PlayerRanking ranking_;
   std::set<const PlayerStats *> banned_;

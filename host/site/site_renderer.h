@@ -1,8 +1,8 @@
 // site_renderer.h: the pages of the static site from a finished tree:
 // index.html (split into index-N.html past `players_per_page` ranked
-// players), players/<sequence>.html for every player, weapons.html,
-// maps.html and style.css. No log text names a file or a link: a player's
-// page is named by the player's sequence number.
+// players), a page for every player (player_address.h), weapons.html,
+// maps.html, search-index.js (every player, for the search box of every
+// page), style.css and favicon.svg. No log text names a file or a link.
 #ifndef BRINDLE_HOST_SITE_SITE_RENDERER_H
 #define BRINDLE_HOST_SITE_SITE_RENDERER_H
 
@@ -26,6 +26,7 @@ struct SiteRun {
   gint32 first_time = 0, last_time = 0;
   std::time_t made_at = 0;
   size_t players_per_page = 1000;
+  std::string title = "Server statistics";  // [site] title: every page's title and heading
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
   // player's ID is its display_id, unless that is the name (no account).
   bool platform_ids = false;

@@ -21,11 +21,13 @@
 #include "host/platform/weapon_awards.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
+#include "host/site/player_address.h"
 #include "host/site/site_files.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
 #include "host/site/svg_chart.h"
+#include "host/report/test_tree.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -93,6 +95,52 @@ TEST(ShownName, SplitsOnlyTheNameUidIdForm) {
   EXPECT_EQ(brindle::shown_name(nullptr).name, "");
 }
 
+// A player's page is named from its key alone: a readable slug of ASCII
+// letters and digits and a short hash of the key's exact bytes, so that
+// neither the run's order nor any byte of log text reaches the path.
+TEST(PlayerAddress, NamedFromTheKeyWithASlugAndAHashOfItsBytes) {
+  struct Case {
+    const char *key;
+    const char *path;
+  };
+  const Case cases[] = {
+      {"Oskar", "players/oskar-702370082a6a.html"},
+      {"oskar", "players/oskar-bd558de5f794.html"},  // case kept apart by the hash
+      {"Mallory<3><STEAM_0:1:4242>", "players/mallory-af1a6c86a4e6.html"},
+      {"STEAM_0:1:4242", "players/steam-0-1-4242-2ca36fcb5e92.html"},
+      {"../../etc/passwd", "players/etc-passwd-3754d6cb3a38.html"},
+      {"J\xC3\xBCrgen", "players/j-rgen-c58fb672c97f.html"},
+      {"", "players/player-e3b0c44298fc.html"},
+      {nullptr, "players/player-e3b0c44298fc.html"},
+      // At most kPlayerSlugLength characters, never ending in '-'.
+      {"abcdefghij klmnopqrst uvwxyzabc defghij",
+       "players/abcdefghij-klmnopqrst-uvwxyzabc-d96df9c89907.html"},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       "players/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-e33cdf9c7f71.html"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(brindle::player_page_path(c.key), c.path) << (c.key ? c.key : "null");
+  }
+  // Keyed by id in identity mode 1, by name otherwise.
+  GameStats *stats = tree_fixture::new_game();
+  PlayerStats *oskar = tree_fixture::add_player(stats, "Oskar", "STEAM_0:1:4242");
+  oskar->id = tree_fixture::intern(stats, "STEAM_0:1:4242");
+  HostConfig by_name{}, by_id{};
+  by_id.identity_mode = 1;
+  EXPECT_EQ(brindle::PlayerAddresses(stats, &by_name).path(oskar), cases[0].path);
+  EXPECT_EQ(brindle::PlayerAddresses(stats, &by_id).path(oskar), cases[3].path);
+  // Two keys of one slug whose short hashes meet both take the whole hash.
+  PlayerStats *upper = tree_fixture::add_player(stats, "OSKAR");
+  PlayerStats *mixed = tree_fixture::add_player(stats, "oSkar");
+  brindle::PlayerAddresses short_hash(stats, &by_name, 1);
+  EXPECT_EQ(short_hash.path(oskar), "players/oskar-7.html");
+  EXPECT_EQ(short_hash.path(upper), brindle::player_page_path("OSKAR", 64));
+  EXPECT_EQ(short_hash.path(mixed), brindle::player_page_path("oSkar", 64));
+  EXPECT_NE(short_hash.path(upper), short_hash.path(mixed));
+  EXPECT_EQ(short_hash.path(upper).size(), 8 + 5 + 1 + 64 + 5);
+  tree_fixture::free_game(stats);
+}
+
 TEST(SkillHistory, KeepsEvenlyThinnedPointsAndAlwaysTheLast) {
   for (int count : {1, 7, 8, 9, 100, 1001, 12345}) {
     brindle::SkillHistory history(8);
@@ -139,9 +187,19 @@ TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
       lines++;
     }
     EXPECT_EQ(lines, 2u);
-    EXPECT_NE(svg.find(">time</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">rating changes in order</text>"), std::string::npos);
     EXPECT_NE(svg.find(">skill</text>"), std::string::npos);
   }
+  // Over the changes in order: two changes a minute apart and one three
+  // days later stand evenly spaced, with their dates below.
+  std::string svg = brindle::skill_chart_svg(
+      {{1700000000, 1000.0, 1000.0}, {1700000060, 1010.0, 1005.0}, {1700259260, 1020.0, 1010.0}});
+  size_t skill = svg.find("<polyline class=\"line skill\" points=\"50.0,");
+  ASSERT_NE(skill, std::string::npos) << svg;
+  EXPECT_NE(svg.find("238.0,", skill), std::string::npos);
+  EXPECT_NE(svg.find("426.0,", skill), std::string::npos);
+  EXPECT_NE(svg.find(">2023-11-14</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2023-11-17</text>"), std::string::npos) << svg;
 }
 
 // The folder states SiteWriter meets, and what is left after each.
@@ -263,10 +321,11 @@ struct SampleSite {
 TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   SampleSite site;
   ASSERT_TRUE(site.ok);
-  std::set<std::string> want = {"index.html", "weapons.html", "maps.html", "style.css"};
+  std::set<std::string> want = {"index.html", "weapons.html", "maps.html", "style.css",
+                                "favicon.svg", "search-index.js"};
   for (GSList *it = site.stats->players.list; it != nullptr; it = it->next) {
     auto *player = static_cast<const PlayerStats *>(it->data);
-    want.insert("players/" + std::to_string(player->sequence) + ".html");
+    want.insert(brindle::player_page_path(player->name));  // the samples key players by name
     // The chart ends at the rating's final values, bit for bit.
     std::vector<brindle::ChartPoint> points = brindle::chart_points(site.history, player);
     if (!points.empty()) {
@@ -287,6 +346,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
       ASSERT_NE(end, std::string::npos);
       std::string folder = in_players ? "players/" : "";
       std::string target = text.substr(begin, end - begin);
+      if (target == "#main") continue;  // the skip link
       while (target.rfind("../", 0) == 0) {
         ASSERT_EQ(folder, "players/") << page.first << " " << target;
         target = target.substr(3);
@@ -296,7 +356,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
     }
   }
   // A player with rating changes has a chart.
-  EXPECT_NE(site.pages["players/1.html"].find("<polyline"), std::string::npos);
+  EXPECT_NE(site.pages[brindle::player_page_path("Oskar")].find("<polyline"), std::string::npos);
 }
 
 // With room for a few points only, the watch shows the ledger a fraction
@@ -409,8 +469,9 @@ TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   Result first = brindle({"-c", "samples/brindle.ini", "site", out});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
-  for (const char *name : {"index.html", "weapons.html", "maps.html", "style.css",
-                           "players/1.html", brindle::kSiteMarker}) {
+  for (std::string name : {std::string("index.html"), std::string("weapons.html"),
+                           std::string("maps.html"), std::string("style.css"),
+                           brindle::player_page_path("Oskar"), std::string(brindle::kSiteMarker)}) {
     EXPECT_TRUE(exists(out + "/" + name)) << name;
   }
   EXPECT_NE(read_file(out + "/index.html").find("Dmitri"), std::string::npos);
@@ -419,7 +480,39 @@ TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   Result second = brindle({"-c", "samples/brindle.ini", "site", out});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_FALSE(exists(out + "/stale.html"));
-  EXPECT_TRUE(exists(out + "/players/1.html"));
+  EXPECT_TRUE(exists(out + "/" + brindle::player_page_path("Oskar")));
+}
+
+// From cron, a run over a folder that was emptied would have replaced a
+// site of hundreds of players with an empty one and said nothing.
+TEST(SiteCommand, AnEmptyRunLeavesTheSiteAsItWasUnlessAllowed) {
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  ASSERT_EQ(brindle({"-c", "samples/brindle.ini", "site", out}).status, 0);
+  std::string before = read_file(out + "/index.html");
+  g_mkdir((dir.path + "/empty").c_str(), 0755);
+  g_mkdir((dir.path + "/rejected").c_str(), 0755);
+  dir.write("rejected/notes.txt", "not a log\n");
+  for (const char *logs : {"empty", "rejected"}) {
+    Result result = brindle({"-c", "samples/brindle.ini", "site", out, dir.path + "/" + logs});
+    EXPECT_EQ(result.status, 1) << logs;
+    EXPECT_EQ(result.err, "brindle: no log file was read from \"" + dir.path + "/" + logs +
+                              "\"; \"" + out + "\" is left as it was (--allow-empty writes an "
+                              "empty site)\n");
+    EXPECT_EQ(read_file(out + "/index.html"), before) << logs;
+    EXPECT_TRUE(exists(out + "/" + brindle::player_page_path("Oskar")));
+  }
+  Result allowed =
+      brindle({"-c", "samples/brindle.ini", "--allow-empty", "site", out, dir.path + "/empty"});
+  ASSERT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_NE(read_file(out + "/index.html").find("No ranked players."), std::string::npos);
+  EXPECT_FALSE(exists(out + "/" + brindle::player_page_path("Oskar")));
+  // Nothing of the refused runs was left beside the site.
+  GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
+  std::set<std::string> names;
+  while (const gchar *name = g_dir_read_name(listing)) names.insert(name);
+  g_dir_close(listing);
+  EXPECT_EQ(names, (std::set<std::string>{"site", "empty", "rejected"}));
 }
 
 TEST(SiteCommand, RefusesAFolderThatIsNotASiteOfOurs) {
@@ -463,7 +556,8 @@ TEST(SiteCommand, ThemeFilesReplaceTheBuiltInOnes) {
   EXPECT_NE(index.find("<footer>Our community · "), std::string::npos);
   EXPECT_NE(index.find("id=\"leaderboard\""), std::string::npos);
 
-  Result missing = brindle({"--theme", dir.path + "/nothing", "site", dir.path + "/other"});
+  Result missing =
+      brindle({"--theme", dir.path + "/nothing", "site", dir.path + "/other", "samples/logs"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("theme folder"), std::string::npos) << missing.err;
   EXPECT_FALSE(exists(dir.path + "/other"));

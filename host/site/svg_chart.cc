@@ -50,21 +50,22 @@ constexpr double kLeft = 56, kRight = 16, kTop = 28, kBottom = 48;
 
 }  // namespace
 
+// The skill chart is drawn narrow, so that its text stays readable when a
+// phone scales it down to its width.
+constexpr double kSkillWidth = 440, kSkillHeight = 270;
+constexpr double kSkillLeft = 50, kSkillRight = 14, kSkillTop = 30, kSkillBottom = 52;
+
 std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   std::vector<ChartPoint> points;
   for (const ChartPoint &p : all) {
     if (std::isfinite(p.skill) && std::isfinite(p.weighted_skill)) points.push_back(p);
   }
   if (points.empty()) return "";
-  double t0 = points.front().time, t1 = t0;
   double lo = points.front().skill, hi = lo;
   for (const ChartPoint &p : points) {
-    t0 = std::min(t0, static_cast<double>(p.time));
-    t1 = std::max(t1, static_cast<double>(p.time));
     lo = std::min({lo, p.skill, p.weighted_skill});
     hi = std::max({hi, p.skill, p.weighted_skill});
   }
-  if (t1 - t0 < 60) t0 -= 30, t1 += 30;
   if (hi - lo < 1e-9) lo -= 1, hi += 1;
   double step = nice_step(hi - lo, 4);
   if (std::isfinite(step) && step > 0) {
@@ -73,49 +74,59 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   }
   // Extreme values: a plain scale over what there is.
   if (!(hi > lo) || !std::isfinite(hi - lo)) step = 0;
-  double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
-  auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot_w; };
-  auto y_of = [&](double v) { return kTop + (hi - v) / (hi - lo) * plot_h; };
+  const double width = kSkillWidth, height = kSkillHeight;
+  const double left = kSkillLeft, right = kSkillRight, top = kSkillTop, bottom = kSkillBottom;
+  double plot_w = width - left - right, plot_h = height - top - bottom;
+  // Over the player's own changes in order, not calendar time: an evening
+  // of play is as wide as its changes, the days between take no room.
+  double last = static_cast<double>(points.size() - 1);
+  auto x_of = [&](size_t index) {
+    return points.size() == 1 ? left + plot_w / 2 : left + static_cast<double>(index) / last * plot_w;
+  };
+  auto y_of = [&](double v) { return top + (hi - v) / (hi - lo) * plot_h; };
 
   std::string svg = format_text(
-      "<svg class=\"chart\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
-      "aria-label=\"Skill and weighted skill over time\" xmlns=\"http://www.w3.org/2000/svg\">",
-      kWidth, kHeight);
+      "<svg class=\"chart skill-chart\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
+      "aria-label=\"Skill and weighted skill, change by change\" "
+      "xmlns=\"http://www.w3.org/2000/svg\">",
+      width, height);
   // Grid and y ticks.
   int ticks = step > 0 ? static_cast<int>(std::min(10.0, std::round((hi - lo) / step))) : 0;
   for (int i = 0; i <= ticks && step > 0; i++) {
     double v = lo + i * step;
     double y = y_of(v);
-    svg += format_text("<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
-                  y, kWidth - kRight, y);
+    svg += format_text("<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
+                       left, y, width - right, y);
     svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>",
-                  kLeft - 6, y + 4, std::fabs(v) < step / 1e6 ? 0.0 : v);
+                       left - 5, y + 5, std::fabs(v) < step / 1e6 ? 0.0 : v);
   }
-  // x ticks: the start, the end and two between.
-  bool with_time = t1 - t0 < 3 * 86400;
-  for (int i = 0; i <= 3; i++) {
-    double t = t0 + (t1 - t0) * i / 3;
-    const char *anchor = i == 0 ? "start" : i == 3 ? "end" : "middle";
-    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", x_of(t),
-                  kHeight - kBottom + 16, anchor);
-    svg += html_escape(local_date(t, with_time)) + "</text>";
+  // x ticks: the dates of the first change, the last, and one between.
+  gint32 t0 = points.front().time, t1 = points.back().time;
+  bool with_time = static_cast<gint64>(t1) - t0 < 86400;
+  size_t marks[3] = {0, points.size() / 2, points.size() - 1};
+  for (int i = 0; i < 3; i++) {
+    if (i == 1 && points.size() < 3) continue;
+    const char *anchor = i == 0 ? "start" : i == 2 ? "end" : "middle";
+    double x = i == 0 ? left : i == 2 ? width - right : x_of(marks[i]);
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", x,
+                       height - bottom + 19, anchor);
+    svg += html_escape(local_date(points[marks[i]].time, with_time)) + "</text>";
   }
-  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
-                kTop, kLeft, kHeight - kBottom);
-  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", kLeft,
-                kHeight - kBottom, kWidth - kRight, kHeight - kBottom);
-  svg += format_text("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">time</text>",
-                kLeft + plot_w / 2, kHeight - 8);
-  svg += format_text("<text class=\"label\" transform=\"translate(14 %.1f) rotate(-90)\" "
-                "text-anchor=\"middle\">skill</text>",
-                kTop + plot_h / 2);
+  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
+                     left, top, left, height - bottom);
+  svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
+                     left, height - bottom, width - right, height - bottom);
+  svg += format_text("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">"
+                     "rating changes in order</text>",
+                     left + plot_w / 2, height - 8);
   // The two lines, weighted skill under skill.
   const char *classes[2] = {"line weighted", "line skill"};
   for (int which = 0; which < 2; which++) {
     svg += format_text("<polyline class=\"%s\" points=\"", classes[which]);
-    for (const ChartPoint &p : points) {
+    for (size_t i = 0; i < points.size(); i++) {
+      const ChartPoint &p = points[i];
       double v = which == 0 ? p.weighted_skill : p.skill;
-      append_coordinate(&svg, x_of(p.time));
+      append_coordinate(&svg, x_of(i));
       svg += ',';
       append_coordinate(&svg, y_of(v));
       svg += ' ';
@@ -123,12 +134,12 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
     svg += "\"/>";
   }
   // Legend.
-  svg += format_text("<line class=\"line skill\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
-                "<text class=\"tick\" x=\"%.1f\" y=\"16\">skill</text>",
-                kLeft, kLeft + 20, kLeft + 26);
-  svg += format_text("<line class=\"line weighted\" x1=\"%.1f\" y1=\"12\" x2=\"%.1f\" y2=\"12\"/>"
-                "<text class=\"tick\" x=\"%.1f\" y=\"16\">weighted skill</text>",
-                kLeft + 80, kLeft + 100, kLeft + 106);
+  svg += format_text("<line class=\"line skill\" x1=\"%.1f\" y1=\"13\" x2=\"%.1f\" y2=\"13\"/>"
+                     "<text class=\"tick\" x=\"%.1f\" y=\"18\">skill</text>",
+                     left, left + 20, left + 26);
+  svg += format_text("<line class=\"line weighted\" x1=\"%.1f\" y1=\"13\" x2=\"%.1f\" y2=\"13\"/>"
+                     "<text class=\"tick\" x=\"%.1f\" y=\"18\">weighted skill</text>",
+                     left + 90, left + 110, left + 116);
   svg += "</svg>";
   return svg;
 }

@@ -11,8 +11,9 @@
 
 namespace brindle {
 
-// Skill and weighted skill over time: two lines, time on the x axis (local
-// dates), skill on the y axis, both axes labelled, and a legend. Points
+// Skill and weighted skill: two lines over the player's rating changes in
+// order (the dates of the first, middle and last change as labels), skill
+// on the y axis, both axes labelled, and a legend. Points
 // whose values are not finite are left out; an empty string when no point
 // remains.
 std::string skill_chart_svg(const std::vector<ChartPoint> &points);

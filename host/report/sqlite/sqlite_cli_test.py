@@ -317,6 +317,17 @@ class SqliteExport(unittest.TestCase):
                 continue
             self.assertEqual(rows(db, table), rows(plain, table), table)
 
+    def test_views_show_the_reports_names(self):
+        # Keyed by id, this player last called itself "Nadia_" but mostly
+        # "Nadia": the leaderboard shows the name every report shows.
+        db = self.export("-c", "samples/real.ini")
+        (name,) = db.execute("SELECT l.name FROM leaderboard l JOIN players p "
+                             "ON p.sequence = l.sequence WHERE p.id = 'STEAM_0:1:4777363'").fetchone()
+        self.assertEqual(name, "Nadia")
+        names = {n for (n,) in db.execute("SELECT DISTINCT name FROM player_weapon_kills")}
+        self.assertIn("Nadia", names)
+        self.assertNotIn("Nadia_", names)
+
     def test_readme_documents_every_column(self):
         db = self.export("-c", SAMPLES, "--ledger")
         readme = read("README.md")
@@ -328,7 +339,8 @@ class SqliteExport(unittest.TestCase):
         actual = {}
         for (name,) in db.execute("SELECT name FROM sqlite_master "
                                   "WHERE type IN ('table', 'view')"):
-            actual[name] = [(c["name"], c["type"])
+            # A view's column made by an expression has no type.
+            actual[name] = [(c["name"], c["type"]) if c["type"] else (c["name"],)
                             for c in db.execute(f"PRAGMA table_info({name})")]
         self.assertEqual(documented, actual)
 

@@ -110,12 +110,15 @@ const char *const kIndexes[] = {
 const char kSkillChangesIndex[] = "CREATE INDEX skill_changes_player ON skill_changes(player)";
 
 const char *const kViews[] = {
-    // The ranked players in the reports' order; banned players, bots and
+    // The ranked players in the reports' order, by the name the reports show
+    // (display_name_of: display_name, else name); banned players, bots and
     // provisional players have no rank.
-    "CREATE VIEW leaderboard AS SELECT rank, sequence, name, skill, weighted_skill, kills, "
+    "CREATE VIEW leaderboard AS SELECT rank, sequence, COALESCE(display_name, name) AS name, "
+    "skill, weighted_skill, kills, "
     "deaths, suicides, teamkills, kill_ratio, kills_per_minute, time_played "
     "FROM players WHERE rank IS NOT NULL ORDER BY rank",
-    "CREATE VIEW player_weapon_kills AS SELECT w.player AS player, p.name AS name, "
+    "CREATE VIEW player_weapon_kills AS SELECT w.player AS player, "
+    "COALESCE(p.display_name, p.name) AS name, "
     "w.weapon AS weapon, w.kills AS kills FROM player_weapons AS w "
     "JOIN players AS p ON p.sequence = w.player ORDER BY w.kills DESC, w.player, w.name_bytes",
 };

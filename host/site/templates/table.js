@@ -1,6 +1,7 @@
-// table.js: sorting by any column and filtering by name, on top of tables
-// that are complete without it. Only reads text and attributes; never
-// writes markup.
+// table.js: sorting by any column, filtering a table by name, and the
+// search box that finds any player of the site (search-index.js), on top
+// of pages that are complete without it. Log text is only ever set as
+// text (textContent), never as markup.
 (function () {
   'use strict';
   function sortKey(cell) {
@@ -11,7 +12,7 @@
     var body = table.tBodies[0];
     var numeric = header.getAttribute('data-type') === 'number';
     var state = header.getAttribute('aria-sort');
-    var descending = state ? state === 'ascending' : numeric;
+    var descending = state === 'ascending' ? true : state === 'descending' ? false : numeric;
     var rows = Array.prototype.map.call(body.rows, function (row, index) {
       return {row: row, index: index, key: sortKey(row.cells[column])};
     });
@@ -32,7 +33,7 @@
     });
     rows.forEach(function (entry) { body.appendChild(entry.row); });
     Array.prototype.forEach.call(table.tHead.rows[0].cells, function (cell) {
-      cell.removeAttribute('aria-sort');
+      if (cell.getAttribute('data-type')) cell.setAttribute('aria-sort', 'none');
     });
     header.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
   }
@@ -40,6 +41,7 @@
     if (!table.tHead || !table.tBodies.length) return;
     Array.prototype.forEach.call(table.tHead.rows[0].cells, function (header, column) {
       if (!header.getAttribute('data-type')) return;
+      if (!header.getAttribute('aria-sort')) header.setAttribute('aria-sort', 'none');
       var button = document.createElement('button');
       button.type = 'button';
       while (header.firstChild) button.appendChild(header.firstChild);
@@ -64,6 +66,80 @@
       });
     });
   }
+  // The index of every player is a script of its own, loaded when the
+  // search box is first used: a page stays small, and a script loads from
+  // file:// where a fetch would not.
+  var players = null, waiting = [];
+  function withPlayers(root, then) {
+    if (players) return then();
+    waiting.push(then);
+    if (waiting.length > 1) return;
+    var script = document.createElement('script');
+    script.src = root + 'search-index.js';
+    script.onload = function () {
+      players = window.brindlePlayers || [];
+      waiting.forEach(function (f) { f(); });
+      waiting = [];
+    };
+    document.head.appendChild(script);
+  }
+  function makeSearch(holder) {
+    var root = document.body.getAttribute('data-root') || '';
+    var most = 20;
+    var form = document.createElement('form');
+    form.setAttribute('role', 'search');
+    var label = document.createElement('label');
+    label.htmlFor = 'player-search';
+    label.textContent = 'Find a player';
+    var input = document.createElement('input');
+    input.type = 'search';
+    input.id = 'player-search';
+    input.autocomplete = 'off';
+    input.setAttribute('aria-controls', 'player-results');
+    var list = document.createElement('ul');
+    list.id = 'player-results';
+    list.setAttribute('aria-label', 'Players found');
+    form.appendChild(label);
+    form.appendChild(input);
+    form.appendChild(list);
+    holder.appendChild(form);
+    function item(text) {
+      var li = document.createElement('li');
+      li.textContent = text;
+      list.appendChild(li);
+      return li;
+    }
+    function show() {
+      var wanted = input.value.trim().toLowerCase();
+      while (list.firstChild) list.removeChild(list.firstChild);
+      if (wanted === '') return;
+      var found = 0;
+      players.forEach(function (p) {
+        var hit = p.name.toLowerCase().indexOf(wanted) >= 0 ||
+                  (p.id !== '' && p.id.toLowerCase().indexOf(wanted) >= 0);
+        if (!hit) return;
+        found++;
+        if (found > most) return;
+        var li = item('');
+        var link = document.createElement('a');
+        link.href = root + p.url;
+        link.textContent = p.name;
+        li.appendChild(link);
+        var note = document.createElement('small');
+        note.textContent = p.rank === null ? ' not ranked' : ' rank ' + p.rank;
+        li.appendChild(note);
+      });
+      if (found === 0) item('No player found');
+      else if (found > most) item('and ' + (found - most) + ' more');
+    }
+    input.addEventListener('input', function () { withPlayers(root, show); });
+    form.addEventListener('submit', function (event) {
+      event.preventDefault();
+      var first = list.querySelector('a');
+      if (first) window.location.href = first.href;
+    });
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('[data-search]'), makeSearch);
   Array.prototype.forEach.call(document.querySelectorAll('table.sortable'), makeSortable);
   Array.prototype.forEach.call(document.querySelectorAll('table[data-filter]'), makeFilter);
 })();
