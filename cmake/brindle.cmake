@@ -22,17 +22,23 @@ function(brindle_plugin name)
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
 endfunction()
 
-# brindle_program(NAME SOURCES...): an executable that carries the host layer
-# and exports its symbols, so the plug-ins it loads find the host functions.
+# brindle_program(NAME [INSTALLED] SOURCES...): an executable that carries
+# the host layer and exports its symbols, so the plug-ins it loads find the
+# host functions. Programs that only ever run from the build tree (tests,
+# benchmarks, fuzzers) know its plug-in folder as BRINDLE_PLUGIN_DIR; an
+# INSTALLED program does not, so no path of the build machine is inside it.
 function(brindle_program name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(P "INSTALLED" "" "" ${ARGN})
+  add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include
                                              ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE brindle_host PkgConfig::GLIB)
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
-  target_compile_definitions(${name} PRIVATE
-    BRINDLE_PLUGIN_DIR="${BRINDLE_OUT_DIR}")
+  if(NOT P_INSTALLED)
+    target_compile_definitions(${name} PRIVATE
+      BRINDLE_PLUGIN_DIR="${BRINDLE_OUT_DIR}")
+  endif()
 endfunction()
 
 # brindle_test(NAME SOURCES... [LIBS libs...] [PLUGINS plugins...]): a

@@ -112,7 +112,7 @@ void host_watch_listings(ListingWatcher watcher) { state().watcher = std::move(w
 HostCallCounts host_call_counts() { return state().counts; }
 void host_record_listing(ListingRecord *record) { state().listing = record; }
 
-HostDir *opendir(const gchar *path) {
+HostDir *brindle_opendir(const gchar *path) {
   if (path == nullptr) return nullptr;
   if (state().fake_listing) {
     if (state().fake_fail) return nullptr;
@@ -130,7 +130,7 @@ HostDir *opendir(const gchar *path) {
   return dir;
 }
 
-HostDirEntry *readdir(HostDir *dir) {
+HostDirEntry *brindle_readdir(HostDir *dir) {
   if (dir == nullptr) return nullptr;
   if (dir->fake) {
     if (dir->fake_next >= dir->fake_names.size()) return nullptr;
@@ -179,7 +179,7 @@ HostDirEntry *readdir(HostDir *dir) {
   return nullptr;
 }
 
-void closedir(HostDir *dir) {
+void brindle_closedir(HostDir *dir) {
   if (dir == nullptr) return;
   if (dir->dir != nullptr) g_dir_close(dir->dir);
   delete dir;
