@@ -12,6 +12,8 @@ function(brindle_plugin name)
   if(NOT P_TEST_ONLY)
     install(TARGETS ${name} LIBRARY DESTINATION ${BRINDLE_INSTALL_PLUGINDIR})
     set_property(GLOBAL APPEND PROPERTY BRINDLE_INSTALLED_PLUGINS ${name})
+  elseif(NOT BRINDLE_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
@@ -47,12 +49,27 @@ endfunction()
 function(brindle_test name)
   cmake_parse_arguments(T "" "" "LIBS;PLUGINS" ${ARGN})
   brindle_program(${name} ${T_UNPARSED_ARGUMENTS})
+  if(NOT BRINDLE_TESTS)
+    # Declared, so that a folder's settings for it still apply, but never built.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   target_link_libraries(${name} PRIVATE brindle_testsupport GTest::gtest GTest::gtest_main ${T_LIBS})
   if(T_PLUGINS)
     add_dependencies(${name} ${T_PLUGINS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C;G_SLICE=always-malloc")
+endfunction()
+
+# brindle_test_library(TARGET): a helper library of the tests; it links
+# GoogleTest, and is built only with BRINDLE_TESTS.
+function(brindle_test_library target)
+  if(BRINDLE_TESTS)
+    target_link_libraries(${target} PUBLIC GTest::gtest)
+  else()
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # brindle_optimise_across_files(TARGETS...): link-time optimisation for the
