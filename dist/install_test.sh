@@ -115,6 +115,10 @@ case $step in
                 share/doc/brindle/examples/cron.d/brindle; do
       [ -f "$PREFIX/$file" ] || fail "not installed: $file"
     done
+    # The README's pages beside it, as it links them.
+    for page in "$SOURCE_DIR"/doc/*.md "$SOURCE_DIR"/doc/site.png; do
+      [ -f "$PREFIX/share/doc/brindle/doc/${page##*/}" ] || fail "not installed: doc/${page##*/}"
+    done
     # The plug-in folder holds the modules built to be installed, and only those.
     expected=$(printf '%s\n' $PLUGINS | sort)
     [ "$(ls "$PREFIX/$LIBDIR/brindle" | sort)" = "$expected" ] ||
