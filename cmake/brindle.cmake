@@ -12,6 +12,8 @@ function(brindle_plugin name)
   if(NOT P_TEST_ONLY)
     install(TARGETS ${name} LIBRARY DESTINATION ${BRINDLE_INSTALL_PLUGINDIR})
     set_property(GLOBAL APPEND PROPERTY BRINDLE_INSTALLED_PLUGINS ${name})
+  elseif(NOT BRINDLE_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
@@ -22,17 +24,23 @@ function(brindle_plugin name)
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
 endfunction()
 
-# brindle_program(NAME SOURCES...): an executable that carries the host layer
-# and exports its symbols, so the plug-ins it loads find the host functions.
+# brindle_program(NAME [INSTALLED] SOURCES...): an executable that carries
+# the host layer and exports its symbols, so the plug-ins it loads find the
+# host functions. Programs that only ever run from the build tree (tests,
+# benchmarks, fuzzers) know its plug-in folder as BRINDLE_PLUGIN_DIR; an
+# INSTALLED program does not, so no path of the build machine is inside it.
 function(brindle_program name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(P "INSTALLED" "" "" ${ARGN})
+  add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include
                                              ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE brindle_host PkgConfig::GLIB)
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
-  target_compile_definitions(${name} PRIVATE
-    BRINDLE_PLUGIN_DIR="${BRINDLE_OUT_DIR}")
+  if(NOT P_INSTALLED)
+    target_compile_definitions(${name} PRIVATE
+      BRINDLE_PLUGIN_DIR="${BRINDLE_OUT_DIR}")
+  endif()
 endfunction()
 
 # brindle_test(NAME SOURCES... [LIBS libs...] [PLUGINS plugins...]): a
@@ -41,12 +49,27 @@ endfunction()
 function(brindle_test name)
   cmake_parse_arguments(T "" "" "LIBS;PLUGINS" ${ARGN})
   brindle_program(${name} ${T_UNPARSED_ARGUMENTS})
+  if(NOT BRINDLE_TESTS)
+    # Declared, so that a folder's settings for it still apply, but never built.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   target_link_libraries(${name} PRIVATE brindle_testsupport GTest::gtest GTest::gtest_main ${T_LIBS})
   if(T_PLUGINS)
     add_dependencies(${name} ${T_PLUGINS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C;G_SLICE=always-malloc")
+endfunction()
+
+# brindle_test_library(TARGET): a helper library of the tests; it links
+# GoogleTest, and is built only with BRINDLE_TESTS.
+function(brindle_test_library target)
+  if(BRINDLE_TESTS)
+    target_link_libraries(${target} PUBLIC GTest::gtest)
+  else()
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # brindle_optimise_across_files(TARGETS...): link-time optimisation for the

@@ -6,10 +6,15 @@
 #   cmake       the same host built with find_package(brindle-plugins)
 #   man         man -l renders brindle(1) without a warning
 #   completion  the bash completion loads and completes
-#   deb         cpack -G DEB: the package's fields and files, and its brindle runs
+#   units       the installed systemd units pass systemd-analyze verify and
+#               rate at most 4.5 in its security check; the cron file has a
+#               user field
+#   deb         scripts/build-deb.sh: both packages' fields and files, no path of
+#               the build machine in them, brindle runs from them, a C host
+#               builds against brindle-dev, lintian and hardening-check pass
 # The environment names the folders: BUILD_DIR, SOURCE_DIR, PREFIX, LIBDIR
 # (relative to the prefix), VERSION, PLUGINS (the file names of the modules
-# built to be installed), and CMAKE, CPACK, CC, CFLAGS. Exits 77
+# built to be installed), and CMAKE, CC, CFLAGS. Exits 77
 # (skipped) only when a tool the step needs is not installed.
 set -euo pipefail
 
@@ -56,6 +61,44 @@ check_installed_run() {
   grep -q '^brindle report: ' "$work/out" || fail "$brindle printed no report"
 }
 
+# check_c_host SYSROOT PLUGIN_DIR BRINDLE: builds dist/plugin_host/stats_host.c,
+# a host written in C, with the flags pkg-config gives for brindle-plugins
+# (under SYSROOT when not empty), runs it with the three plug-ins of
+# PLUGIN_DIR over the samples with their bans and weights, and compares every
+# player's kills, deaths and skills with the JSON report of BRINDLE.
+check_c_host() {
+  local sysroot=$1 plugins=$2 brindle=$3
+  # shellcheck disable=SC2046,SC2086
+  PKG_CONFIG_SYSROOT_DIR=$sysroot "$CC" -std=c11 -Wall -Wextra -Werror $CFLAGS \
+    $(PKG_CONFIG_SYSROOT_DIR=$sysroot pkg-config --cflags brindle-plugins) \
+    "$SOURCE_DIR/dist/plugin_host/stats_host.c" \
+    $(PKG_CONFIG_SYSROOT_DIR=$sysroot pkg-config --libs brindle-plugins) \
+    -o "$work/stats_host" || fail "the C host of the whole run does not build"
+  local ini=$SOURCE_DIR/samples/brindle.ini
+  grep -qx 'names = Cheater' "$ini" || fail "the samples' bans changed: update this test"
+  "$work/stats_host" "$plugins" "$SOURCE_DIR/samples/logs" -b Cheater \
+    -w rocket=1.5 -w grenade=1.25 -w knife=2.0 >"$work/c_host" 2>"$work/c_host.err" ||
+    fail "the C host exited $?: $(cat "$work/c_host.err")"
+  "$brindle" --config "$ini" --format json "$SOURCE_DIR/samples/logs" >"$work/report.json" ||
+    fail "$brindle --format json exited $?"
+  python3 - "$work/c_host" "$work/report.json" >"$work/compare" 2>&1 <<'PY' ||
+import json, sys
+rows = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    name, kills, deaths, skill, weighted = line.split()
+    rows[name] = (int(kills), int(deaths), float(skill), float(weighted))
+report = {p["name"]: (p["kills"], p["deaths"], float(p["skill"]), float(p["weighted_skill"]))
+          for p in json.load(open(sys.argv[2], encoding="utf-8"))["players"]}
+if len(report) < 10 or not any(row[0] > 0 for row in report.values()):
+    sys.exit("the report has too few players to compare: %d" % len(report))
+for name in sorted(set(rows) | set(report)):
+    if rows.get(name) != report.get(name):
+        print("%s: the C host has %s, brindle's report %s" % (name, rows.get(name), report.get(name)))
+        sys.exit(1)
+PY
+    fail "the C host and brindle differ: $(cat "$work/compare")"
+}
+
 case $step in
   install)
     rm -rf "$PREFIX"
@@ -69,8 +112,12 @@ case $step in
                 share/doc/brindle/examples/brindle-site.service \
                 share/doc/brindle/examples/brindle-site.timer \
                 share/doc/brindle/examples/brindle-listen.service \
-                share/doc/brindle/examples/brindle.cron; do
+                share/doc/brindle/examples/cron.d/brindle; do
       [ -f "$PREFIX/$file" ] || fail "not installed: $file"
+    done
+    # The README's pages beside it, as it links them.
+    for page in "$SOURCE_DIR"/doc/*.md "$SOURCE_DIR"/doc/site.png; do
+      [ -f "$PREFIX/share/doc/brindle/doc/${page##*/}" ] || fail "not installed: doc/${page##*/}"
     done
     # The plug-in folder holds the modules built to be installed, and only those.
     expected=$(printf '%s\n' $PLUGINS | sort)
@@ -121,6 +168,7 @@ case $step in
       -o "$work/plugin_host" || fail "the C host does not compile against the headers"
     out=$("$work/plugin_host" "$(pkg-config --variable=pluginsdir brindle-plugins)")
     [ "$out" = "kill Alice Red" ] || fail "the C host printed \"$out\""
+    check_c_host "" "$(pkg-config --variable=pluginsdir brindle-plugins)" "$PREFIX/bin/brindle"
     ;;
 
   cmake)
@@ -214,54 +262,125 @@ case $step in
     [ ! -s "$work/err" ] || fail "loading the completion printed: $(cat "$work/err")"
     ;;
 
+  units)
+    examples=$PREFIX/share/doc/brindle/examples
+    # Cron files in /etc/cron.d: no dot in the name, and a user before the command.
+    awk '!/^#/ && !/^[A-Z_]+=/ && NF > 0 {
+           if (NF < 7 || $6 != "brindle") { print "no user field: " $0; bad = 1 } }
+         END { exit bad }' "$examples/cron.d/brindle" || fail "cron.d/brindle"
+    command -v systemd-analyze >/dev/null ||
+      { echo "skipped: systemd-analyze is not installed (scripts/install-deps.sh installs systemd)" >&2; exit 77; }
+    # The units as installed, calling the brindle installed beside them.
+    mkdir "$work/units"
+    for unit in brindle-listen.service brindle-site.service brindle-site.timer; do
+      sed "s|/usr/bin/brindle|$PREFIX/bin/brindle|" "$examples/$unit" >"$work/units/$unit"
+    done
+    (cd "$work/units" && systemd-analyze verify ./*) >"$work/verify" 2>&1 ||
+      fail "systemd-analyze verify: $(cat "$work/verify")"
+    [ ! -s "$work/verify" ] || fail "systemd-analyze verify warns: $(cat "$work/verify")"
+    for unit in brindle-listen.service brindle-site.service; do
+      systemd-analyze security --offline=yes "$work/units/$unit" >"$work/security" 2>&1 ||
+        fail "systemd-analyze security $unit: $(cat "$work/security")"
+      level=$(sed -nE 's/.*Overall exposure level for [^:]+: ([0-9.]+) .*/\1/p' "$work/security")
+      [ -n "$level" ] || fail "systemd-analyze security printed no level: $(cat "$work/security")"
+      awk -v level="$level" 'BEGIN { exit !(level <= 4.5) }' ||
+        fail "$unit rates $level in systemd-analyze security, above 4.5"
+    done
+    ;;
+
   deb)
-    need dpkg-deb dpkg-shlibdeps file man
-    (cd "$BUILD_DIR" && "$CPACK" -G DEB -B "$work/package" >"$work/cpack" 2>&1) ||
-      fail "cpack -G DEB: $(cat "$work/cpack")"
-    debs=("$work"/package/brindle_*.deb)
-    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-      fail "cpack made no single brindle_*.deb"
-    fi
-    deb=${debs[0]}
+    need dpkg-deb dpkg-shlibdeps file man pkg-config python3
+    # scripts/build-deb.sh in a build folder of its own, kept between runs.
+    debbuild=$BUILD_DIR/dist/deb-build
+    BRINDLE_DEB_BUILD_DIR=$debbuild "$SOURCE_DIR/scripts/build-deb.sh" "$work/debs" \
+      >"$work/build-deb" 2>&1 || fail "build-deb.sh: $(tail -20 "$work/build-deb")"
     arch=$(dpkg --print-architecture)
-    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
-    field() { dpkg-deb -f "$deb" "$1"; }
-    [ "$(field Package)" = brindle ] || fail "Package: $(field Package)"
-    [ "$(field Version)" = "$VERSION-1" ] || fail "Version: $(field Version)"
-    [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-    [ "$(field Section)" = games ] || fail "Section: $(field Section)"
-    maintainer='^[^<]+ <[^@>]+@[^>]+>$'
-    [[ $(field Maintainer) =~ $maintainer ]] || fail "Maintainer: $(field Maintainer)"
-    [[ $(field Description) == *statistics* ]] || fail "Description: $(field Description)"
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    deb=$work/debs/brindle_$VERSION-1_$arch.deb
+    dev=$work/debs/brindle-dev_$VERSION-1_$arch.deb
+    [ -f "$deb" ] && [ -f "$dev" ] || fail "build-deb.sh made $(ls "$work/debs")"
+    [ "$(ls "$work/debs" | wc -l)" -eq 2 ] || fail "build-deb.sh made $(ls "$work/debs")"
+    field() { dpkg-deb -f "$1" "$2"; }
+    for package in "$deb" "$dev"; do
+      [ "$(field "$package" Version)" = "$VERSION-1" ] || fail "Version: $(field "$package" Version)"
+      [ "$(field "$package" Architecture)" = "$arch" ] || fail "Architecture of $package"
+      maintainer='^[^<]+ <[^@>]+@[^>]+>$'
+      [[ $(field "$package" Maintainer) =~ $maintainer ]] ||
+        fail "Maintainer: $(field "$package" Maintainer)"
+    done
+    [ "$(field "$deb" Section)" = utils ] || fail "Section: $(field "$deb" Section)"
+    [[ $(field "$deb" Description) == *statistics* ]] || fail "Description: $(field "$deb" Description)"
+    [[ $(field "$deb" Static-Built-Using) == "mstch (= "*")" ]] ||
+      fail "Static-Built-Using: $(field "$deb" Static-Built-Using)"
     # Depends comes from the libraries linked, found by dpkg-shlibdeps.
-    for package in libc6 libglib2.0-0 libstdc++6; do
-      [[ ", $(field Depends)," == *", $package "* ]] || fail "Depends lacks $package: $(field Depends)"
+    for package in libc6 libglib2.0-0 libstdc++6 libsqlite3-0; do
+      [[ ", $(field "$deb" Depends)," == *", $package "* ]] ||
+        fail "Depends lacks $package: $(field "$deb" Depends)"
     done
-    dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||; /\/$/d' | sort >"$work/files"
-    for file in usr/bin/brindle usr/lib/"$multiarch"/brindle/liblogscan.so \
-                usr/lib/"$multiarch"/brindle/libtallier.so \
-                usr/lib/"$multiarch"/brindle/libranker.so usr/include/brindle/plugin_api.h \
-                usr/include/brindle/stats.h usr/lib/"$multiarch"/pkgconfig/brindle-plugins.pc \
-                usr/share/man/man1/brindle.1.gz usr/share/bash-completion/completions/brindle \
-                usr/share/doc/brindle/README.md usr/share/doc/brindle/examples/brindle.ini \
+    [ "$(field "$dev" Depends)" = "brindle (= $VERSION-1), libglib2.0-dev" ] ||
+      fail "brindle-dev Depends: $(field "$dev" Depends)"
+
+    files() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./||; /\/$/d; /^$/d' | sort; }
+    files "$deb" >"$work/files"
+    files "$dev" >"$work/dev-files"
+    for file in usr/bin/brindle usr/share/man/man1/brindle.1.gz \
+                usr/share/bash-completion/completions/brindle usr/share/doc/brindle/README.md \
+                usr/share/doc/brindle/copyright usr/share/doc/brindle/changelog.Debian.gz \
+                usr/share/doc/brindle/examples/brindle.ini \
                 usr/share/doc/brindle/examples/brindle-site.timer; do
-      grep -qx "$file" "$work/files" || fail "the package lacks $file"
+      grep -qx "$file" "$work/files" || fail "brindle lacks $file"
     done
-    if grep -v '^usr/' "$work/files" || grep -E 'empty_plugin|\.a$|_test' "$work/files"; then
-      fail "the package holds files it should not"
-    fi
-    # Unpacked anywhere, its brindle runs with its own plug-ins; its files
-    # name /usr, where the package installs them.
-    dpkg-deb -x "$deb" "$work/root"
     for plugin in $PLUGINS; do
-      grep -qx "usr/lib/$multiarch/brindle/$plugin" "$work/files" || fail "the package lacks $plugin"
+      grep -qx "usr/lib/$multiarch/brindle/$plugin" "$work/files" || fail "brindle lacks $plugin"
     done
-    LIBDIR=lib/$multiarch check_installed_run "$work/root/usr" "$SOURCE_DIR/samples/brindle.ini"
-    file -L "$work/root/usr/bin/brindle" | grep -q ', stripped' || fail "brindle is not stripped"
-    grep -qx 'prefix=/usr' "$work/root/usr/lib/$multiarch/pkgconfig/brindle-plugins.pc" ||
+    for file in usr/include/brindle/plugin_api.h usr/include/brindle/host_api.h \
+                usr/lib/"$multiarch"/pkgconfig/brindle-plugins.pc \
+                usr/lib/"$multiarch"/cmake/brindle-plugins/brindle-plugins-config.cmake \
+                usr/share/doc/brindle-dev/copyright usr/share/doc/brindle-dev/changelog.Debian.gz; do
+      grep -qx "$file" "$work/dev-files" || fail "brindle-dev lacks $file"
+    done
+    if grep -E '^usr/include/|/pkgconfig/|/cmake/' "$work/files" ||
+       grep -E '^usr/bin/|\.so$' "$work/dev-files" ||
+       cat "$work/files" "$work/dev-files" | grep -v '^usr/' ||
+       cat "$work/files" "$work/dev-files" | grep -E 'empty_plugin|bare_module|\.a$|_test'; then
+      fail "a package holds files it should not"
+    fi
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/brindle/copyright | head -1 |
+      grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+      fail "the copyright file is not machine-readable"
+
+    # Unpacked together, as on a system with both installed: no file names
+    # the machine it was built on, brindle runs with its own plug-ins, and a
+    # host written in C builds against brindle-dev and gives brindle's
+    # numbers.
+    root=$work/root
+    dpkg-deb -x "$deb" "$root"
+    dpkg-deb -x "$dev" "$root"
+    if grep -rlaF -e "$SOURCE_DIR" -e "$(cd "$SOURCE_DIR" && pwd -P)" -e "$debbuild" "$root"; then
+      fail "these installed files name the build machine's folders"
+    fi
+    LIBDIR=lib/$multiarch check_installed_run "$root/usr" "$SOURCE_DIR/samples/brindle.ini"
+    file -L "$root/usr/bin/brindle" | grep -q ', stripped' || fail "brindle is not stripped"
+    grep -qx 'prefix=/usr' "$root/usr/lib/$multiarch/pkgconfig/brindle-plugins.pc" ||
       fail "brindle-plugins.pc names another prefix"
-    MANWIDTH=1000 man -l "$work/root/usr/share/man/man1/brindle.1.gz" 2>/dev/null |
+    MANWIDTH=1000 man -l "$root/usr/share/man/man1/brindle.1.gz" 2>/dev/null |
       grep -q "^ */usr/lib/$multiarch/brindle\$" || fail "brindle(1) names another plug-in folder"
+    # brindle-dev depends on libglib2.0-dev: its headers are those of this
+    # machine, linked into the unpacked system.
+    for folder in /usr/include/glib-2.0 "/usr/lib/$multiarch/glib-2.0"; do
+      mkdir -p "$(dirname "$root$folder")"
+      ln -s "$folder" "$root$folder"
+    done
+    export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig
+    plugins_dir=$(pkg-config --variable=pluginsdir brindle-plugins)
+    check_c_host "$root" "$root$plugins_dir" "$root/usr/bin/brindle"
+
+    # lintian and hardening-check, when installed (scripts/install-deps.sh).
+    need lintian hardening-check
+    lintian --pedantic --fail-on error,warning "$deb" "$dev" >"$work/lintian" 2>&1 ||
+      fail "lintian: $(cat "$work/lintian")"
+    hardening-check --nocfprotection "$root/usr/bin/brindle" "$root/usr/lib/$multiarch/brindle/"*.so \
+      >"$work/hardening" 2>&1 || fail "hardening-check: $(grep -v ': yes' "$work/hardening")"
     ;;
 
   *)

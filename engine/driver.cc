@@ -78,7 +78,7 @@ void free_event_record(ParsedEvent *event) {
 // left out, newest first as they came.
 GSList *list_names(brindle::HostDir *dir, gsize dir_length) {
   GSList *names = nullptr;
-  while (brindle::HostDirEntry *entry = brindle::readdir(dir)) {
+  while (brindle::HostDirEntry *entry = brindle::brindle_readdir(dir)) {
     const gchar *name = entry->name;
     if (name == nullptr || name[0] == '.') continue;
     // The 2 stands for the separator and the NUL, counted even when the
@@ -172,7 +172,7 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
   if (log_dir == nullptr) log_dir = "";
   GTimer *timer = g_timer_new();
 
-  brindle::HostDir *dir = brindle::opendir(log_dir);
+  brindle::HostDir *dir = brindle::brindle_opendir(log_dir);
   if (dir == nullptr) {
     g_printerr("Cannot open log directory: %s", log_dir);
     g_printerr("Please check the path in your config file.");
@@ -186,7 +186,7 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
       free_stats(config, run.current_stats);
       run.current_config = config;
     }
-    brindle::closedir(dir);
+    brindle::brindle_closedir(dir);
   }
 
   g_timer_stop(timer);

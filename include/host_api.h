@@ -1,8 +1,13 @@
 /* host_api.h: the functions the host program exports to the plug-ins.
- * They live in the C++ namespace `brindle` so that the host's directory
- * functions never replace the C library's opendir/readdir/closedir; the
- * plug-ins leave these symbols undefined and the dynamic loader resolves them
- * from the program that loads them (which exports its symbols). */
+ * They have C linkage: the plug-ins leave these symbols undefined and the
+ * dynamic loader resolves them from the program that loads them, so that
+ * program exports its symbols (link it with -rdynamic, or CMake's
+ * ENABLE_EXPORTS). A host written in C defines them all under these names.
+ *
+ * The three directory functions are named brindle_opendir, brindle_readdir
+ * and brindle_closedir: a host that also uses the C library cannot define
+ * functions named opendir, readdir and closedir without replacing the C
+ * library's own for the whole process. */
 #ifndef BRINDLE_HOST_API_H
 #define BRINDLE_HOST_API_H
 
@@ -10,26 +15,32 @@
 
 #include "stats.h"
 
+/* In C++ the declarations also live in the namespace `brindle`; the names
+ * they link under are the plain C names all the same. */
 #ifdef __cplusplus
 namespace brindle {
+extern "C" {
+#endif
 
-struct HostDir;
+/* A listing handle, the host's own record. */
+typedef struct HostDir HostDir;
 
 /* One listing entry. The third field is the entry's file name, valid until
- * the next readdir or closedir on the same handle. */
-struct HostDirEntry {
+ * the next brindle_readdir or brindle_closedir on the same handle. */
+typedef struct HostDirEntry {
   guint32 is_directory;
   guint32 reserved;
   const gchar *name;
-};
+} HostDirEntry;
 
 /* A listing handle for `path`, or null when it cannot be opened. Entries
  * that are neither regular files nor directories (after following links)
  * are left out, so a pipe or a device is never offered for reading. */
-HostDir *opendir(const gchar *path);
+HostDir *brindle_opendir(const gchar *path);
 /* The next entry, or null at the end. */
-HostDirEntry *readdir(HostDir *dir);
-void closedir(HostDir *dir);
+HostDirEntry *brindle_readdir(HostDir *dir);
+/* Releases the handle; null is ignored. */
+void brindle_closedir(HostDir *dir);
 
 /* Releases the list held in *list and every string in it (g_strdup copies);
  * leaves *list null. */
@@ -48,7 +59,9 @@ gint32 is_banned(const gchar *name, const gchar *id);
 /* The weapon's weight for the skill rating; 1.0 for an unknown weapon. */
 gdouble get_weapon_weight(const gchar *weapon);
 
-}  // namespace brindle
+#ifdef __cplusplus
+}  /* extern "C" */
+}  /* namespace brindle */
 #endif
 
 #endif

@@ -145,7 +145,14 @@ G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize len
     } else if (length <= 16) {
       copy_short(to, from, length);
     } else {
+#if defined(__GNUC__)
+      // Checked against the string's room (the condition above keeps the
+      // copy inside it), so a build that fortifies its copies checks this
+      // one too: the compiler cannot know the size of a GString's buffer.
+      __builtin___memcpy_chk(to, from, length, token->allocated_len - token->len);
+#else
       std::memcpy(to, from, length);
+#endif
     }
     token->len += length;
     token->str[token->len] = '\0';

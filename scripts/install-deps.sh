@@ -1,33 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmark need,
-# only when one of them is missing. Runs apt-get as root, or through sudo.
+# install-deps.sh [run|deb|test]: installs the Debian packages one purpose
+# needs, only those missing, and says which. Runs apt-get as root, or
+# through sudo.
+#   run   building brindle and running it: compiler, CMake, GLib, SQLite and
+#         the mustache template library (scripts/run-samples.sh)
+#   deb   run's, and what the Debian packages are made with: the manual
+#         page's Python, dpkg-dev (scripts/build-deb.sh)
+#   test  (the default) deb's, and the tests and the benchmark: GoogleTest,
+#         Google Benchmark, valgrind, clang for the fuzzers, Chromium for the
+#         site's browser test, lintian, hardening-check, systemd-analyze
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libglib2.0-dev googletest libgtest-dev
-          libbenchmark-dev valgrind clang libclang-rt-14-dev python3 time hyperfine tzdata
-          dpkg-dev file man-db bash-completion)
+purpose=${1:-test}
+packages=(g++ make cmake pkg-config libglib2.0-dev libsqlite3-dev libmstch-dev)
+case $purpose in
+  run) ;;
+  deb|test)
+    packages+=(python3 dpkg-dev file)
+    if [ "$purpose" = test ]; then
+      packages+=(build-essential googletest libgtest-dev libbenchmark-dev valgrind clang
+                 libclang-rt-14-dev time hyperfine tzdata man-db bash-completion
+                 lintian devscripts systemd)
+      # The site's browser test drives Chromium through WebDriver from
+      # Debian's Python; the SQLite tests read the file with python3.
+      packages+=(chromium chromium-driver python3-selenium)
+      # The browser test takes axe-core (accessibility rules) from npm;
+      # Debian's npm unless one is on PATH already.
+      command -v npm >/dev/null || packages+=(npm)
+    fi
+    ;;
+  *)
+    echo "usage: install-deps.sh [run|deb|test]" >&2
+    exit 2
+    ;;
+esac
 
-# brindle site renders mustache templates (libmstch); its browser test drives
-# Chromium through WebDriver from Debian's Python.
-packages+=(libmstch-dev chromium chromium-driver python3-selenium)
-
-# brindle --format sqlite links SQLite; its tests read the file with python3.
-packages+=(libsqlite3-dev)
-
-# The browser test takes axe-core (accessibility rules) from npm; Debian's
-# npm unless one is on PATH already.
-command -v npm >/dev/null || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps.sh: everything for $purpose is installed" >&2
+  exit 0
+fi
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "installing: ${missing[*]}" >&2
+echo "install-deps.sh: installing for $purpose: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q >&2
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2

@@ -8,7 +8,7 @@
 # build-asan, build-fuzz); FUZZ_SECONDS how long each fuzz target runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh test || exit 1
 
 export TZ=Europe/Berlin LC_ALL=C G_SLICE=always-malloc
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -40,8 +40,15 @@ bool load_plugins(Session *session) {
   if (session->options.command == Command::kListen) return true;
   std::string error;
   Modules &modules = session->modules;
-  session->plugin_folder = plugin_folder(session->options.plugin_dir);
+  std::string looked;
+  session->plugin_folder = plugin_folder(session->options.plugin_dir, &looked);
   const std::string &folder = session->plugin_folder;
+  if (folder.empty()) {
+    report_error("cannot find the plug-ins liblogscan.so, libtallier.so and libranker.so: "
+                 "looked in %s (name their folder with --plugin-dir)",
+                 looked.c_str());
+    return false;
+  }
   bool parser_only =
       session->options.command == Command::kParse || session->options.command == Command::kInit;
   if ((modules.logscan = open_plugin(folder, "logscan", &error)) == nullptr ||

@@ -10,11 +10,16 @@
 namespace cli_run {
 
 Result brindle(const std::vector<std::string> &args, const std::string &input) {
+  return run_program(BRINDLE_PLUGIN_DIR "/brindle", args, input);
+}
+
+Result run_program(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &input) {
   testing_support::TempDir dir;
   std::string stdin_path = dir.write("stdin", input);
   std::string command = "exec \"$0\" \"$@\" < '" + stdin_path + "'";
   std::vector<const char *> argv = {"/bin/sh", "-c", command.c_str(),
-                                    BRINDLE_PLUGIN_DIR "/brindle"};
+                                    program.c_str()};
   for (const auto &arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   Result result;

@@ -16,6 +16,9 @@ struct Result {
 
 // Runs brindle with `args`; `input` becomes its standard input.
 Result brindle(const std::vector<std::string> &args, const std::string &input = "");
+// The same with another program, e.g. a copy of brindle elsewhere.
+Result run_program(const std::string &program, const std::vector<std::string> &args,
+                   const std::string &input = "");
 
 }  // namespace cli_run
 

@@ -264,6 +264,28 @@ TEST(Cli, ConfigurationErrorsAreExitTwoAndNameTheLine) {
   EXPECT_NE(r.err.find("absent.ini"), std::string::npos) << r.err;
 }
 
+// A copy of the build's brindle with no plug-ins near it once fell back to
+// the build tree's plug-in folder: it must look beside itself only.
+TEST(Cli, ProgramWithoutPluginsSaysWhereItLookedAndNeverUsesTheBuildTree) {
+  TempDir dir;
+  gchar *bytes = nullptr;
+  gsize length = 0;
+  ASSERT_TRUE(g_file_get_contents(BRINDLE_PLUGIN_DIR "/brindle", &bytes, &length, nullptr));
+  ASSERT_EQ(g_mkdir(std::string(dir.path + "/bin").c_str(), 0700), 0);
+  std::string copy = dir.path + "/bin/brindle";
+  ASSERT_TRUE(g_file_set_contents(copy.c_str(), bytes, static_cast<gssize>(length), nullptr));
+  g_free(bytes);
+  ASSERT_EQ(g_chmod(copy.c_str(), 0700), 0);
+  Result r = cli_run::run_program(copy, {"-c", kSamples});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  gchar *installed = g_canonicalize_filename(BRINDLE_PLUGIN_RELDIR, (dir.path + "/bin").c_str());
+  EXPECT_EQ(r.err, "brindle: cannot find the plug-ins liblogscan.so, libtallier.so and "
+                   "libranker.so: looked in " + dir.path + "/bin and " + installed +
+                   " (name their folder with --plugin-dir)\n");
+  g_free(installed);
+}
+
 TEST(Cli, PluginsThatCannotBeLoadedAreExitTwo) {
   TempDir dir;
   Result r = brindle({"-c", kSamples, "--plugin-dir", dir.path});

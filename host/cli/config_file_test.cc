@@ -242,25 +242,36 @@ TEST(ConfigFile, UnknownGroupsAndKeysAreWarningsThatNameTheNearKnownOne) {
 }
 
 TEST(ConfigFile, TheDocumentedAndSampleConfigurationsHaveNoUnknownKeys) {
-  gchar *readme = nullptr;
-  ASSERT_TRUE(g_file_get_contents(BRINDLE_SOURCE_DIR "/README.md", &readme, nullptr, nullptr));
-  // The example of the README's configuration section: its first block of
+  // The example of a documented configuration section: its first block of
   // indented lines (blank lines inside it included).
-  std::string text = readme, example;
-  g_free(readme);
-  size_t at = text.find("\n## Configuration\n");
-  ASSERT_NE(at, std::string::npos);
-  std::istringstream in(text.substr(at));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("    ", 0) == 0) {
-      example += line.substr(4) + "\n";
-    } else if (!example.empty() && !line.empty()) {
-      break;
-    }
-  }
-  ASSERT_NE(example.find("[banned]"), std::string::npos) << example;
+  struct Documented {
+    const char *path;
+    const char *heading;
+  };
+  const Documented documented[] = {
+      {BRINDLE_SOURCE_DIR "/doc/usage.md", "\n## Configuration\n"},
+      {BRINDLE_SOURCE_DIR "/README.md", "\n## Configuration in brief\n"},
+  };
   Settings settings;
-  EXPECT_EQ(warnings_of(example, &settings), "") << example;
+  for (const Documented &d : documented) {
+    SCOPED_TRACE(d.path);
+    gchar *page = nullptr;
+    ASSERT_TRUE(g_file_get_contents(d.path, &page, nullptr, nullptr));
+    std::string text = page, example;
+    g_free(page);
+    size_t at = text.find(d.heading);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(text.substr(at));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("    ", 0) == 0) {
+        example += line.substr(4) + "\n";
+      } else if (!example.empty() && !line.empty()) {
+        break;
+      }
+    }
+    ASSERT_NE(example.find("[banned]"), std::string::npos) << example;
+    EXPECT_EQ(warnings_of(example, &settings), "") << example;
+  }
 
   for (const char *path :
        {BRINDLE_SOURCE_DIR "/samples/brindle.ini", BRINDLE_SOURCE_DIR "/doc/examples/brindle.ini"}) {

@@ -167,7 +167,7 @@ HostDirEntry *offer(HostDir *dir, const gchar *name) {
 
 }  // namespace
 
-HostDir *opendir(const gchar *path) {
+HostDir *brindle_opendir(const gchar *path) {
   if (path == nullptr) return nullptr;
   if (state().fake_listing) {
     if (state().fake_fail) return nullptr;
@@ -191,7 +191,7 @@ HostDir *opendir(const gchar *path) {
   return dir;
 }
 
-HostDirEntry *readdir(HostDir *dir) {
+HostDirEntry *brindle_readdir(HostDir *dir) {
   if (dir == nullptr) return nullptr;
   if (dir->fake) {
     if (dir->fake_next >= dir->fake_names.size()) return nullptr;
@@ -216,7 +216,7 @@ HostDirEntry *readdir(HostDir *dir) {
   return nullptr;
 }
 
-void closedir(HostDir *dir) {
+void brindle_closedir(HostDir *dir) {
   if (dir == nullptr) return;
   if (dir->dir != nullptr) g_dir_close(dir->dir);
   delete dir;

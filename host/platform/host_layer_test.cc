@@ -45,11 +45,11 @@ TEST(HostLayer, CountsTheRegularFilesOffered) {
   dir.write("b.log", "y");
   dir.write(".hidden", "z");
   ASSERT_EQ(g_mkdir((dir.path + "/sub").c_str(), 0700), 0);
-  brindle::HostDir *listing = brindle::opendir(dir.path.c_str());
+  brindle::HostDir *listing = brindle::brindle_opendir(dir.path.c_str());
   ASSERT_NE(listing, nullptr);
-  while (brindle::readdir(listing) != nullptr) {
+  while (brindle::brindle_readdir(listing) != nullptr) {
   }
-  brindle::closedir(listing);
+  brindle::brindle_closedir(listing);
   EXPECT_EQ(brindle::host_call_counts().listed_files, 2u);
   brindle::host_reset();
 }
@@ -70,21 +70,21 @@ TEST(HostLayer, TellsTheWatcherTheListedFilesAndTheirSizes) {
         EXPECT_EQ(folder, dir.path);
         for (const auto &file : files) seen.push_back(file.name + " " + std::to_string(file.size));
       });
-  brindle::HostDir *listing = brindle::opendir(dir.path.c_str());
+  brindle::HostDir *listing = brindle::brindle_opendir(dir.path.c_str());
   ASSERT_NE(listing, nullptr);
-  while (brindle::readdir(listing) != nullptr) {
+  while (brindle::brindle_readdir(listing) != nullptr) {
   }
-  EXPECT_EQ(brindle::readdir(listing), nullptr);
-  brindle::closedir(listing);
+  EXPECT_EQ(brindle::brindle_readdir(listing), nullptr);
+  brindle::brindle_closedir(listing);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"a.log 3", "link.log 3"}));
   EXPECT_EQ(calls, 1);
   // After a reset nobody is told.
   brindle::host_reset();
-  listing = brindle::opendir(dir.path.c_str());
-  while (brindle::readdir(listing) != nullptr) {
+  listing = brindle::brindle_opendir(dir.path.c_str());
+  while (brindle::brindle_readdir(listing) != nullptr) {
   }
-  brindle::closedir(listing);
+  brindle::brindle_closedir(listing);
   EXPECT_EQ(calls, 1);
 }
 

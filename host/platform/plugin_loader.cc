@@ -34,20 +34,27 @@ bool holds_plugins(const std::string &folder) {
 
 }  // namespace
 
-std::string plugin_folder(const std::string &option_dir) {
-  return plugin_folder_for(option_dir, program_folder());
+std::string plugin_folder(const std::string &option_dir, std::string *looked) {
+  return plugin_folder_for(option_dir, program_folder(), looked);
 }
 
-std::string plugin_folder_for(const std::string &option_dir, const std::string &program_dir) {
+std::string plugin_folder_for(const std::string &option_dir, const std::string &program_dir,
+                              std::string *looked) {
+  looked->clear();
   if (!option_dir.empty()) return option_dir;
-  if (program_dir.empty()) return BRINDLE_PLUGIN_DIR;
+  if (program_dir.empty()) {
+    *looked = "no folder (the program's own folder is unknown)";
+    return "";
+  }
   if (holds_plugins(program_dir)) return program_dir;
   // BRINDLE_PLUGIN_RELDIR is the plug-in folder as seen from the program's
   // installed folder, fixed when the build is configured.
   gchar *installed = g_canonicalize_filename(BRINDLE_PLUGIN_RELDIR, program_dir.c_str());
   std::string result = installed;
   g_free(installed);
-  return holds_plugins(result) ? result : BRINDLE_PLUGIN_DIR;
+  if (holds_plugins(result)) return result;
+  *looked = program_dir + " and " + result;
+  return "";
 }
 
 GModule *open_plugin(const std::string &folder, const char *name, std::string *error) {

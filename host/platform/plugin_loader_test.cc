@@ -38,13 +38,13 @@ TEST(PluginFolder, FirstFolderHoldingAllThree) {
     const char *what;
     std::vector<const char *> beside_program, installed;
     const char *option;
-    const char *expected;  // "option", "program", "installed" or "build"
+    const char *expected;  // "option", "program", "installed" or "none"
   };
   const Case cases[] = {
       {"the option wins over every folder", all, all, "/opt/mine", "option"},
       {"the build tree: beside the program", all, all, "", "program"},
       {"an installed tree: the library folder", two, all, "", "installed"},
-      {"nothing installed: the build's folder", {}, two, "", "build"},
+      {"nothing installed: no folder, never the build's", {}, two, "", "none"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,15 +54,19 @@ TEST(PluginFolder, FirstFolderHoldingAllThree) {
     put_plugins(installed_folder(bin), c.installed);
     std::string expected = c.expected == std::string("option")    ? c.option
                            : c.expected == std::string("program") ? bin
-                           : c.expected == std::string("build")   ? BRINDLE_PLUGIN_DIR
+                           : c.expected == std::string("none")    ? ""
                                                                   : installed_folder(bin);
-    EXPECT_EQ(brindle::plugin_folder_for(c.option, bin), expected);
+    std::string looked = "stale";
+    EXPECT_EQ(brindle::plugin_folder_for(c.option, bin, &looked), expected);
+    EXPECT_EQ(looked, expected.empty() ? bin + " and " + installed_folder(bin) : "");
   }
 }
 
-TEST(PluginFolder, UnknownProgramFolderFallsBackToTheBuild) {
-  EXPECT_EQ(brindle::plugin_folder_for("", ""), BRINDLE_PLUGIN_DIR);
-  EXPECT_EQ(brindle::plugin_folder_for("/opt/mine", ""), "/opt/mine");
+TEST(PluginFolder, UnknownProgramFolderFindsNothing) {
+  std::string looked;
+  EXPECT_EQ(brindle::plugin_folder_for("", "", &looked), "");
+  EXPECT_EQ(looked, "no folder (the program's own folder is unknown)");
+  EXPECT_EQ(brindle::plugin_folder_for("/opt/mine", "", &looked), "/opt/mine");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 """brindle --format sqlite end to end: the database of the sample logs read
 back with Python's sqlite3 module and compared with the JSON report of the
 same run, replacing a file, failing to write one, the ledger, and the schema
-the README documents.
+doc/sqlite.md documents.
 
 Usage: sqlite_cli_test.py BRINDLE SOURCE_DIR  (runs in SOURCE_DIR)"""
 import json
@@ -328,10 +328,9 @@ class SqliteExport(unittest.TestCase):
         self.assertIn("Nadia", names)
         self.assertNotIn("Nadia_", names)
 
-    def test_readme_documents_every_column(self):
+    def test_sqlite_page_documents_every_column(self):
         db = self.export("-c", SAMPLES, "--ledger")
-        readme = read("README.md")
-        section = readme.split("\n## SQLite database\n", 1)[1].split("\n## ", 1)[0]
+        section = read("doc/sqlite.md")
         documented = {}
         # A table is an indented "name(column TYPE, ...)", wrapped over lines.
         for name, columns in re.findall(r"^    (\w+)\(([^)]*)\)$", section, re.M):
