@@ -20,6 +20,7 @@
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
+#include "host/site/player_address.h"
 #include "host/site/svg_chart.h"
 
 #ifndef BRINDLE_VERSION
@@ -56,7 +57,7 @@ class SiteRenderer {
   SiteRenderer(const GameStats *stats, const HostConfig *config, const SiteRun &run,
                const SkillHistory &history, const SiteFiles &files, const SiteSink &sink)
       : stats_(stats), config_(config), run_(run), history_(history), files_(files),
-        sink_(sink) {
+        sink_(sink), addresses_(stats, config) {
     // Every .mustache file but the pages is a partial. mstch parses every
     // partial it is given on each page, so the pages stay out.
     const std::set<std::string> pages = {"index", "player", "weapons", "maps"};
@@ -125,7 +126,7 @@ class SiteRenderer {
   mstch::node player_link(const PlayerStats *p, bool from_players) const {
     if (p == nullptr) return false;
     ShownName who = shown(p);
-    std::string href = (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html";
+    std::string href = addresses_.href(p, from_players ? "../" : "");
     return mstch::map{{"name", who.name}, {"id", who.id}, {"href", href}};
   }
 
@@ -139,7 +140,7 @@ class SiteRenderer {
         {"name", who.name},
         {"id", who.id},
         {"sequence", std::to_string(p->sequence)},
-        {"href", (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html"},
+        {"href", addresses_.href(p, from_players ? "../" : "")},
         {"banned", rank == rank_of_.end()},
         {"has_rank", rank != rank_of_.end()},
         {"rank", rank != rank_of_.end() ? std::to_string(rank->second) : std::string()},
@@ -447,7 +448,7 @@ class SiteRenderer {
     context["names"] = name_list;
 
     merge(&context, teamkill_rows(p, 0, true));
-    return emit("players/" + std::to_string(p->sequence) + ".html", "player.mustache", context);
+    return emit(addresses_.path(p), "player.mustache", context);
   }
 
   const GameStats *stats_;
@@ -456,6 +457,7 @@ class SiteRenderer {
   const SkillHistory &history_;
   const SiteFiles &files_;
   const SiteSink &sink_;
+  PlayerAddresses addresses_;
   std::map<std::string, std::string> partials_;
   PlayerRanking ranking_;
   std::unordered_map<const PlayerStats *, size_t> rank_of_;

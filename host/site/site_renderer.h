@@ -1,8 +1,7 @@
 // site_renderer.h: the pages of the static site from a finished tree:
 // index.html (split into index-N.html past `players_per_page` ranked
-// players), players/<sequence>.html for every player, weapons.html,
-// maps.html and style.css. No log text names a file or a link: a player's
-// page is named by the player's sequence number.
+// players), a page for every player (player_address.h), weapons.html,
+// maps.html and style.css. No log text names a file or a link.
 #ifndef BRINDLE_HOST_SITE_SITE_RENDERER_H
 #define BRINDLE_HOST_SITE_SITE_RENDERER_H
 
