@@ -87,6 +87,8 @@ int run_command(Session *session) {
       return run_explain_command(session);
     case Command::kSite:
       return run_site_command(session);
+    case Command::kMatches:
+      return run_matches_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

@@ -73,7 +73,7 @@ struct CommandWord {
 };
 const CommandWord kCommands[] = {
     {"parse", Command::kParse}, {"explain", Command::kExplain}, {"check", Command::kCheck},
-    {"site", Command::kSite},   {"listen", Command::kListen},
+    {"site", Command::kSite},   {"listen", Command::kListen}, {"matches", Command::kMatches},
 };
 
 // Splits the words after the command word into its arguments: `required`
@@ -100,6 +100,20 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
     case Command::kCheck:
       if (words.size() > 1) return surplus(1);
       if (!words.empty()) options->log_dir = words[0];
+      return true;
+    case Command::kMatches:
+      // One word: a folder is LOG_DIR, anything else FILE_NAME.
+      if (words.size() > 2) return surplus(2);
+      if (words.size() == 2) {
+        options->match_file = words[0];
+        options->log_dir = words[1];
+      } else if (words.size() == 1) {
+        if (g_file_test(words[0].c_str(), G_FILE_TEST_IS_DIR)) {
+          options->log_dir = words[0];
+        } else {
+          options->match_file = words[0];
+        }
+      }
       return true;
     case Command::kExplain:
     case Command::kSite:
@@ -128,20 +142,22 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
     *error = std::string(option) + " does not apply to " + name;
     return false;
   };
-  if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport)
+  if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport &&
+      c != Command::kMatches)
     return refuse("--format sqlite");
   if (options.format_given && (c == Command::kSite || c == Command::kListen))
     return refuse("--format");
   if (!options.output_path.empty() && (c == Command::kSite || c == Command::kListen))
     return refuse("--output");
-  if (options.top_given && c != Command::kReport && c != Command::kExplain)
+  if (options.top_given && c != Command::kReport && c != Command::kExplain &&
+      c != Command::kMatches)
     return refuse("--top");
   if (raw.theme != nullptr && c != Command::kSite) return refuse("--theme");
   if (raw.bind != nullptr && c != Command::kListen) return refuse("--bind");
   if (options.strict && c != Command::kCheck) return refuse("--strict");
   if (options.ledger && (c != Command::kReport || options.format != ReportFormat::kSqlite))
     return refuse("--ledger (it goes with --format sqlite)");
-  if (c == Command::kReport && options.format == ReportFormat::kSqlite &&
+  if ((c == Command::kReport || c == Command::kMatches) && options.format == ReportFormat::kSqlite &&
       options.output_path.empty()) {
     *error = "--format sqlite writes a database file: name it with -o FILE";
     return false;
@@ -173,7 +189,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       {"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output,
        "Write the output to FILE instead of standard output", "FILE"},
       {"top", 0, 0, G_OPTION_ARG_STRING, &raw.top,
-       "Rows per table of the text report (default 20, 0 for all); explain: the last N changes",
+       "Rows per table of the text report (default 20, 0 for all); explain: the last N changes; "
+       "matches: the newest N",
        "N"},
       {"plugin-dir", 0, 0, G_OPTION_ARG_FILENAME, &raw.plugin_dir,
        "Load liblogscan.so, libtallier.so and libranker.so from DIR", "DIR"},
@@ -212,6 +229,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
       "  check [LOG_DIR]          which logs are not counted and why\n"
       "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
+      "  matches [LOG_DIR]        every match (one log file), newest first\n"
+      "  matches FILE_NAME [LOG_DIR]  one match's scoreboard\n"
       "  listen OUT_DIR           collect game servers' UDP log streams into folders");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
