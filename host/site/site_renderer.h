@@ -8,7 +8,9 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "host/matches/match.h"
 #include "host/site/site_files.h"
 #include "host/site/skill_history.h"
 #include "host_config.h"
@@ -27,6 +29,10 @@ struct SiteRun {
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
   // player's ID is its display_id, unless that is the name (no account).
   bool platform_ids = false;
+  // The matches (one per log file read), borrowed; null: the site has no
+  // match pages.
+  const std::vector<Match> *matches = nullptr;
+  size_t matches_per_page = 100;
 };
 
 // Receives each file: its path inside the site and its bytes. Returns false
