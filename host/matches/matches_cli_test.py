@@ -163,6 +163,81 @@ class Outputs(unittest.TestCase):
             self.assertGreater(db.execute("SELECT count(*) FROM players").fetchone()[0], 0)
 
 
+class SiteCache(unittest.TestCase):
+    """A rebuilt site reuses the matches of unchanged files, and a reused
+    match is exactly a fresh one."""
+
+    CACHE = ".brindle-matches"
+
+    def site(self, logs, out, config="samples/brindle.ini"):
+        run("-c", config, "site", out, logs)
+
+    def pages(self, out):
+        """The match pages and results, the line that says when the site was
+        made left out."""
+        found = {}
+        for folder in ("matches", self.CACHE):
+            for name in sorted(os.listdir(os.path.join(out, folder))):
+                with open(os.path.join(out, folder, name), "rb") as f:
+                    found[folder + "/" + name] = b"\n".join(
+                        l for l in f.read().split(b"\n") if b"Made by brindle" not in l)
+        return found
+
+    def mark_results(self, out):
+        """Renames Oskar in every kept result, so a page built from a reused
+        result shows the mark."""
+        folder = os.path.join(out, self.CACHE)
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(data.replace(b"Oskar", b"Oskaz"))
+
+    def marked(self, out):
+        return {name for name, text in self.pages(out).items()
+                if name.startswith("matches/") and b"Oskaz" in text}
+
+    def test_only_new_or_changed_files_run_and_reuse_is_exact(self):
+        samples = os.path.join(SOURCE, "samples", "logs")
+        names = sorted(os.listdir(samples))
+        with tempfile.TemporaryDirectory() as work:
+            logs = os.path.join(work, "logs")
+            os.mkdir(logs)
+            for name in names[:-1]:
+                shutil.copy2(os.path.join(samples, name), logs)
+            out = os.path.join(work, "site")
+            self.site(logs, out)
+            self.mark_results(out)
+            shutil.copy2(os.path.join(samples, names[-1]), logs)
+            self.site(logs, out)
+            # The old files' matches were reused, the new one was run.
+            self.assertEqual(self.marked(out), {"matches/%s.html" % n for n in names[:-1]})
+
+            # A changed file runs again.
+            self.mark_results(out)
+            os.utime(os.path.join(logs, names[0]), (1, 1))
+            self.site(logs, out)
+            self.assertEqual(self.marked(out), {"matches/%s.html" % n for n in names[1:]})
+
+            # Another configuration runs every match again.
+            self.mark_results(out)
+            other = os.path.join(work, "other.ini")
+            with open(other, "w") as f:
+                f.write("[brindle]\nmax_log_age_months = 11\nmin_rate_seconds = 61\n")
+            self.site(logs, out, config=other)
+            self.assertEqual(self.marked(out), set())
+
+            # Reused results give exactly the pages of a fresh build.
+            self.site(logs, out)
+            self.site(logs, out)
+            fresh = os.path.join(work, "fresh")
+            self.site(logs, fresh)
+            self.assertEqual(self.pages(out), self.pages(fresh))
+            self.assertEqual(len([p for p in self.pages(fresh) if p.startswith(self.CACHE)]),
+                             len(names))
+
+
 if __name__ == "__main__":
     BRINDLE, SOURCE = sys.argv[1], sys.argv[2]
     unittest.main(argv=sys.argv[:1])
