@@ -125,6 +125,8 @@ std::string match_configuration(const Session &session) {
     text += std::string("plugin ") + (module != nullptr ? g_module_name(module) : "none") + " " +
             (module != nullptr ? file_stamp(g_module_name(module)) : "") + "\n";
   }
+  // The host's own code writes the match: the program file counts too.
+  text += "program " + file_stamp("/proc/self/exe") + "\n";
   gchar *observer = g_module_build_path(session.plugin_folder.c_str(), "parse_observer");
   text += std::string("plugin parse_observer ") + file_stamp(observer) + "\n";
   g_free(observer);

@@ -38,13 +38,10 @@ int run_matches_command(Session *session) {
   const Options &options = session->options;
   std::string error;
   std::string shown_dir = terminal_safe(session->log_dir.data(), session->log_dir.size());
+  // A folder that cannot be listed has no matches; the run says why.
   std::vector<MatchSource> sources;
-  if (!list_match_sources(session->log_dir, &sources, &error)) {
-    report_error("no matches: cannot read the log directory \"%s\": %s", shown_dir.c_str(),
-                 error.c_str());
-    return kExitNoReport;
-  }
-  if (!options.match_file.empty()) {
+  bool listed = list_match_sources(session->log_dir, &sources, &error);
+  if (listed && !options.match_file.empty()) {
     const MatchSource *wanted = find_match_source(sources, options.match_file);
     std::string shown = terminal_safe(options.match_file.data(), options.match_file.size());
     if (wanted == nullptr) {

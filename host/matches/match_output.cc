@@ -143,7 +143,7 @@ std::string render_matches_json(const std::vector<Match> &matches) {
       const MatchPlayer &p = m.players[k];
       if (k != 0) out += ", ";
       // The report's object less its closing brace, then the two members.
-      out.append(p.json, 0, p.json.size() - 1);
+      out.append(p.json, 0, p.json.empty() ? 0 : p.json.size() - 1);
       out += ", \"skill_before\": ";
       if (p.has_skill) {
         append_json_double(&out, p.skill_before);
