@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "host/matches/match_watch.h"
@@ -92,6 +93,46 @@ bool first_line_accepted(const Session &session, const MatchSource &source) {
   return accepted;
 }
 
+// Which of `sources` the run reads, asked in a process of its own: the
+// parser keeps what it last converted, and this process's runs (the
+// all-time run, and the matches forked from it) start from the parser as
+// it was loaded. Every file counts as read when the answer cannot be had;
+// the match's own run then decides.
+std::vector<bool> accepted_files(const Session &session, const std::vector<MatchSource> &sources) {
+  std::vector<bool> accepted(sources.size(), true);
+  int ends[2];
+  if (sources.empty() || pipe(ends) != 0) return accepted;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    std::string verdicts;
+    for (const MatchSource &source : sources) {
+      verdicts += first_line_accepted(session, source) ? '1' : '0';
+    }
+    bool sent = write(ends[1], verdicts.data(), verdicts.size()) ==
+                static_cast<ssize_t>(verdicts.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(ends[1]);
+  std::string verdicts;
+  char buffer[4096];
+  ssize_t got = 0;
+  while (child > 0 && (got = read(ends[0], buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    verdicts.append(buffer, static_cast<size_t>(got));
+  }
+  close(ends[0]);
+  int status = 0;
+  bool done = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0 && verdicts.size() == sources.size();
+  if (done) {
+    for (size_t i = 0; i < sources.size(); i++) accepted[i] = verdicts[i] == '1';
+  }
+  return accepted;
+}
+
 // In a process of its own: the run over the one file, written as a result.
 [[noreturn]] void run_one(Session *session, const Engine &engine, const MatchSource &source,
                           const std::string &key, const std::string &entry) {
@@ -150,10 +191,10 @@ bool MatchRuns::start(Session *session, const Engine &engine,
   std::string configuration = match_configuration(*session);
   std::vector<size_t> to_run;
   std::vector<std::string> keys;
+  accepted_ = accepted_files(*session, sources);
   for (size_t i = 0; i < sources.size(); i++) {
     const MatchSource &source = sources[i];
-    bool accepted = first_line_accepted(*session, source);
-    accepted_.push_back(accepted);
+    bool accepted = accepted_[i];
     std::string key = result_key(configuration, source, accepted);
     keys.push_back(key);
     // No log text names a file: the result is named by the hash of its key.
