@@ -199,14 +199,13 @@ bool MatchRuns::start(Session *session, const Engine &engine,
     keys.push_back(key);
     // No log text names a file: the result is named by the hash of its key.
     std::string file = sha256(match_key(source)) + ".match";
-    entries_.push_back(g_build_filename(results_dir.c_str(), file.c_str(), nullptr));
+    entries_.push_back(results_dir + G_DIR_SEPARATOR_S + file);
     if (!accepted) continue;
     std::string old_bytes;
     Match reused;
     if (!reuse_dir.empty()) {
-      gchar *old_path = g_build_filename(reuse_dir.c_str(), file.c_str(), nullptr);
+      std::string old_path = reuse_dir + G_DIR_SEPARATOR_S + file;
       bool found = read_whole(old_path, &old_bytes) && parse_result(old_bytes, key, &reused);
-      g_free(old_path);
       if (found && write_whole(entries_.back(), old_bytes)) {
         reused_++;
         continue;

@@ -229,8 +229,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
       "  check [LOG_DIR]          which logs are not counted and why\n"
       "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
-      "  matches [LOG_DIR]        every match (one log file), newest first\n"
-      "  matches FILE_NAME [LOG_DIR]  one match's scoreboard\n"
+      "  matches [FILE_NAME] [LOG_DIR]  every match (one log file each), newest first;\n"
+      "                           with FILE_NAME that match's scoreboard\n"
       "  listen OUT_DIR           collect game servers' UDP log streams into folders");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
