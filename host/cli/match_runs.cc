@@ -246,7 +246,7 @@ bool MatchRuns::start(Session *session, const Engine &engine,
   return true;
 }
 
-bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
+bool MatchRuns::finish(std::vector<Match> *matches, bool keep_json, std::string *error) {
   bool ok = true;
   for (pid_t worker : workers_) {
     int status = 0;
@@ -267,6 +267,9 @@ bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
       *error = "the match of a log file could not be built";
       return false;
     }
+    if (!keep_json) {
+      for (MatchPlayer &player : match.players) std::string().swap(player.json);
+    }
     if (match.accepted) matches->push_back(std::move(match));
   }
   if (!ok) {
@@ -279,7 +282,8 @@ bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
 bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
                    const std::vector<MatchSource> &sources, const std::string &results_dir,
                    const std::string &reuse_dir, const std::function<void()> &watch,
-                   const MatchSkills *skills, std::vector<Match> *matches, GameStats **stats) {
+                   const MatchSkills *skills, bool keep_json, std::vector<Match> *matches,
+                   GameStats **stats) {
   std::string error;
   if (!runs->start(session, engine, sources, results_dir, reuse_dir, &error)) {
     report_error("%s", error.c_str());
@@ -287,7 +291,7 @@ bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
   }
   watch();
   *stats = run_engine(session, engine);
-  bool built = runs->finish(matches, &error);
+  bool built = runs->finish(matches, keep_json, &error);
   if (*stats == nullptr) return false;
   if (!built) {
     engine.release(&session->config, *stats);

@@ -44,8 +44,10 @@ class MatchRuns {
 
   // Waits for the workers and reads every match, in the order of
   // `sources`; the files the run does not read (rejected first line) are
-  // left out. Returns false with *error when a match could not be built.
-  bool finish(std::vector<Match> *matches, std::string *error);
+  // left out; without `keep_json` the players' JSON texts are dropped (the
+  // site does not show them, and they are most of a match's size).
+  // Returns false with *error when a match could not be built.
+  bool finish(std::vector<Match> *matches, bool keep_json, std::string *error);
 
   // How many matches were run, and how many reused, by the last start().
   size_t ran() const { return ran_; }
@@ -62,13 +64,15 @@ class MatchRuns {
 // The matches of `sources` and the all-time run: starts `runs`, then calls
 // `watch`, which subscribes the caller's watchers of the all-time run (one
 // of them feeding `skills`), runs the engine, waits for the matches and
-// fills in each player's rating around its match from `skills`. Returns
+// fills in each player's rating around its match from `skills` (JSON texts
+// kept as `keep_json` says, see MatchRuns::finish). Returns
 // false after reporting on standard error; on success the caller owns
 // *stats.
 bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
                    const std::vector<MatchSource> &sources, const std::string &results_dir,
                    const std::string &reuse_dir, const std::function<void()> &watch,
-                   const MatchSkills *skills, std::vector<Match> *matches, GameStats **stats);
+                   const MatchSkills *skills, bool keep_json, std::vector<Match> *matches,
+                   GameStats **stats);
 
 // The configuration a match depends on, as text: the settings the
 // plug-ins read and the host applies, and the plug-in files themselves.

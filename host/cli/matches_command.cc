@@ -78,7 +78,7 @@ int run_matches_command(Session *session) {
     ledger.subscribe_to(&session->observers);
   };
   if (!build_matches(session, engine, &runs, sources, results.path, "", watch, &skills,
-                     &matches, &stats)) {
+                     options.format == ReportFormat::kJson, &matches, &stats)) {
     return kExitNoReport;
   }
   if (!options.match_file.empty() && matches.empty()) {

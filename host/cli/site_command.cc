@@ -62,8 +62,8 @@ int run_site_command(Session *session) {
   GameStats *stats = nullptr;
   if (!build_matches(session, engine, &runs, sources, new_cache,
                      g_file_test(old_cache.c_str(), G_FILE_TEST_IS_DIR) ? old_cache : "",
-                     [&]() { watch.subscribe_to(&session->observers); }, &skills, &matches,
-                     &stats)) {
+                     [&]() { watch.subscribe_to(&session->observers); }, &skills, false,
+                     &matches, &stats)) {
     return kExitNoReport;
   }
 
