@@ -12,6 +12,7 @@
 
 #include "host/matches/match_watch.h"
 #include "host/platform/error_stream.h"
+#include "host/report/terminal_text.h"
 #include "host/report/text_format.h"
 
 namespace brindle {
@@ -264,7 +265,9 @@ bool MatchRuns::finish(std::vector<Match> *matches, bool keep_json, std::string 
     size_t line_end = read ? bytes.find('\n') : std::string::npos;
     if (!read || line_end == std::string::npos ||
         !read_match(bytes.substr(line_end + 1), &match)) {
-      *error = "the match of a log file could not be built";
+      const std::string &name = match_key(sources_[i]);
+      *error = "the match of \"" + terminal_safe(name.data(), name.size()) +
+               "\" could not be built";
       return false;
     }
     if (!keep_json) {
