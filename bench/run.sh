@@ -6,7 +6,9 @@
 # the parser's share (parse_run: the same reading, every line through
 # parse_line and parse_timestamp, nothing counted); and brindle again over a
 # tenth of the lines with the same 64 players, for the growth of the peak
-# memory; brindle site over the same files against the plain run; and
+# memory; brindle site over the same files against the plain run, built
+# anew (no kept matches) and rebuilt after one new file (the others' matches
+# kept); and
 # brindle over the many-players case (make_logs.py --players: 1,000,000
 # kill lines between random pairs of that many players, 40 weapons).
 # Prints medians, ratios and throughput against the targets.
@@ -106,6 +108,7 @@ check_lines=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["t
 [ "$check_lines" = "$lines" ] || { echo "run.sh: check counted $check_lines lines, the floor $lines" >&2; exit 1; }
 echo "kills generated $(awk '$1 == "code" && $2 == 19 { print $3 }' "$big/.make_logs"), awk tally $(cat "$work/awk_kills"), brindle $brindle_kills"
 
+last_file=$(ls "$big" | tail -n 1)
 echo "== $runs runs each, interleaved (warm page cache)"
 for i in $(seq "$runs"); do
   timed floor "$floor" "$big"
@@ -114,7 +117,17 @@ for i in $(seq "$runs"); do
   timed check "$brindle" check --format json -o "$checked" "$big"
   timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
+  rm -rf "$work/site-out"
   timed site "$brindle" site "$work/site-out" "$big"
+  # The rebuild: a folder of links to all files but the last, its site
+  # built untimed, then the last file added and the site rebuilt.
+  rm -rf "$work/grow" "$work/grow-site"
+  mkdir "$work/grow"
+  for f in "$big"/*; do ln -s "$f" "$work/grow/"; done
+  rm "$work/grow/$last_file"
+  "$brindle" site "$work/grow-site" "$work/grow" > /dev/null
+  ln -s "$big/$last_file" "$work/grow/"
+  timed rebuild "$brindle" site "$work/grow-site" "$work/grow"
   # Its own report file: replacing a 475 MB report would add the time of
   # deleting it to the next run that writes there.
   [ -z "$many" ] || timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
@@ -137,7 +150,8 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v cw="$(median check 1)" -v cc="$(median check 5)" -v cm="$(median check 4)" \
     -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
     -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" \
-    -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" '
+    -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" \
+    -v rw="$(median rebuild 1)" -v rc="$(median rebuild 5)" -v rm="$(median rebuild 4)" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   BEGIN {
     mib = bytes / 1048576
@@ -150,14 +164,16 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
     printf "%-22s %9.3f %9s %11d\n", "brindle, " small " MiB", sw, "", sm
-    printf "%-22s %9.3f %9.2f %11d\n\n", "brindle site", ww, wc, wm
+    printf "%-22s %9.3f %9.2f %11d\n", "brindle site, first", ww, wc, wm
+    printf "%-22s %9.3f %9.2f %11d\n\n", "site, one file new", rw, rc, rm
     growth = 100 * (bm - sm) / sm
     printf "brindle / floor (wall): %6.2f   target <= 5     %s\n", bw / fw, verdict(bw <= 5 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 1.0   %s\n", bw / aw, verdict(bw <= aw)
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
     printf "check / brindle (wall): %6.2f   target <= 1.5   %s\n", cw / bw, verdict(cw <= 1.5 * bw)
     printf "parse only / floor (wall): %6.2f   target <= 2.5   %s\n", pw / fw, verdict(pw <= 2.5 * fw)
-    printf "site / plain run (wall): %6.2f   target <= 1.3   %s\n", ww / bw, verdict(ww <= 1.3 * bw)
+    printf "site first build / plain run (wall): %6.2f   target <= 2     %s\n", ww / bw, verdict(ww <= 2 * bw)
+    printf "site rebuild, one new file / plain run (wall): %6.2f   target <= 1.4   %s\n", rw / bw, verdict(rw <= 1.4 * bw)
   }'
 
 if [ -n "$many" ]; then

@@ -97,6 +97,8 @@ int run_command(Session *session) {
       return run_site_command(session);
     case Command::kInit:
       return run_init_command(session);
+    case Command::kMatches:
+      return run_matches_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;

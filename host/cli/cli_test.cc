@@ -743,13 +743,13 @@ TEST(Cli, FirstContactTable) {
       {{"-c", kSamples, "--top", "5", "-f", "json"}, 2, "",
        "brindle: --top goes with the text report, not --format json"},
       {{"-f", "json", "parse", "x"}, 2, "",
-       "brindle: --format does not apply to parse; report, explain and check take it"},
+       "brindle: --format does not apply to parse; report, explain, check and matches take it"},
       {{"--theme", "t"}, 2, "", "brindle: --theme does not apply to report; site takes it"},
       {{"--allow-empty", "check"}, 2, "", "--allow-empty does not apply to check; site takes it"},
       {{"--strict", "site", "out"}, 2, "", "--strict does not apply to site; check takes it"},
       {{"--bind", "x", "check"}, 2, "", "--bind does not apply to check; listen takes it"},
       {{"--progress", "listen", "out"}, 2, "",
-       "--progress does not apply to listen; report, explain, check and site take it"},
+       "--progress does not apply to listen; report, explain, check, site and matches take it"},
       // No configuration and no LOG_DIR: how to give one, not a folder of
       // the current directory.
       {{}, 2, "",

@@ -13,7 +13,8 @@ int run_check_command(Session *session);   // check_command.cc
 int run_listen_command(Session *session);  // listen_command.cc
 int run_explain_command(Session *session);  // explain_command.cc
 int run_site_command(Session *session);    // site_command.cc
-int run_init_command(Session *session);    // init_command.cc
+int run_init_command(Session *session);     // init_command.cc
+int run_matches_command(Session *session);  // matches_command.cc
 
 }  // namespace brindle
 

@@ -188,7 +188,7 @@ TEST(Init, UsageAndFolderErrors) {
       {{"--force", "samples/logs"}, 2,
        "brindle: --force does not apply to report; init takes it (see brindle --help)\n"},
       {{"init", "-f", "json", "samples/logs"}, 2,
-       "brindle: --format does not apply to init; report, explain and check take it (see brindle --help)\n"},
+       "brindle: --format does not apply to init; report, explain, check and matches take it (see brindle --help)\n"},
   };
   for (const Case &c : cases) {
     Result r = brindle(c.args);

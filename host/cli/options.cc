@@ -109,6 +109,10 @@ const CommandSpec kCommands[] = {
      "on standard error why for each choice. -o FILE writes it to FILE, which --force may\n"
      "replace.",
      "brindle init /var/log/game -o /etc/brindle.ini"},
+    {"matches", Command::kMatches, "[FILE_NAME] [LOG_DIR]",
+     "Every match (one log file each), newest first; with FILE_NAME that match's\n"
+     "scoreboard. Each match is counted as a run over its file alone.",
+     "brindle -c /etc/brindle.ini matches --top 10"},
 };
 
 const CommandSpec *command_spec(Command command) {
@@ -122,7 +126,8 @@ const CommandSpec *command_spec(Command command) {
 using CommandSet = unsigned;
 constexpr CommandSet only(Command command) { return 1u << static_cast<unsigned>(command); }
 constexpr CommandSet kReadsLogs = only(Command::kReport) | only(Command::kExplain) |
-                                  only(Command::kCheck) | only(Command::kSite);
+                                  only(Command::kCheck) | only(Command::kSite) |
+                                  only(Command::kMatches);
 constexpr CommandSet kEveryCommand =
     kReadsLogs | only(Command::kParse) | only(Command::kListen) | only(Command::kInit);
 
@@ -218,6 +223,20 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
       if (words.size() > 1) return surplus(1);
       if (!words.empty()) options->log_dir = words[0];
       return true;
+    case Command::kMatches:
+      // One word: a folder is LOG_DIR, anything else FILE_NAME.
+      if (words.size() > 2) return surplus(2);
+      if (words.size() == 2) {
+        options->match_file = words[0];
+        options->log_dir = words[1];
+      } else if (words.size() == 1) {
+        if (g_file_test(words[0].c_str(), G_FILE_TEST_IS_DIR)) {
+          options->log_dir = words[0];
+        } else {
+          options->match_file = words[0];
+        }
+      }
+      return true;
     case Command::kExplain:
     case Command::kSite:
     case Command::kListen: {
@@ -248,8 +267,9 @@ bool check_applicable(const std::vector<OptionSpec> &table, const Raw &raw,
       return false;
     }
   }
-  if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport) {
-    *error = not_for("--format sqlite", c, only(Command::kReport));
+  if (options.format_given && options.format == ReportFormat::kSqlite && c != Command::kReport &&
+      c != Command::kMatches) {
+    *error = not_for("--format sqlite", c, only(Command::kReport) | only(Command::kMatches));
     return false;
   }
   if (options.top_given && c == Command::kReport && options.format != ReportFormat::kText) {
@@ -262,7 +282,7 @@ bool check_applicable(const std::vector<OptionSpec> &table, const Raw &raw,
     *error = "--ledger goes with --format sqlite";
     return false;
   }
-  if (c == Command::kReport && options.format == ReportFormat::kSqlite &&
+  if ((c == Command::kReport || c == Command::kMatches) && options.format == ReportFormat::kSqlite &&
       options.output_path.empty()) {
     *error = "--format sqlite writes a database file: name it with -o FILE";
     return false;
@@ -283,7 +303,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   const CommandSet report = only(Command::kReport), explain = only(Command::kExplain),
                    check = only(Command::kCheck), parse = only(Command::kParse),
                    site = only(Command::kSite), listen = only(Command::kListen),
-                   init = only(Command::kInit);
+                   init = only(Command::kInit), matches = only(Command::kMatches);
   const std::vector<OptionSpec> table = {
       {{"config", 'c', 0, G_OPTION_ARG_FILENAME, &raw.config,
         "Read the configuration from FILE (a GLib key file)", "FILE"},
@@ -291,14 +311,15 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       {{"format", 'f', 0, G_OPTION_ARG_STRING, &raw.format,
         "Output format: text (default), json, or sqlite (the report, with -o)",
         "text|json|sqlite"},
-       report | explain | check},
+       report | explain | check | matches},
       {{"output", 'o', 0, G_OPTION_ARG_FILENAME, &raw.output,
         "Write the output to FILE instead of standard output", "FILE"},
-       report | parse | explain | check | init},
+       report | parse | explain | check | init | matches},
       {{"top", 0, 0, G_OPTION_ARG_STRING, &raw.top,
-        "Rows per table of the text report (default 20, 0 for all); explain: the last N changes",
+        "Rows per table of the text report (default 20, 0 for all); explain: the last N changes; "
+        "matches: the newest N",
         "N"},
-       report | explain},
+       report | explain | matches},
       {{"plugin-dir", 0, 0, G_OPTION_ARG_FILENAME, &raw.plugin_dir,
         "Load liblogscan.so, libtallier.so and libranker.so from DIR", "DIR"},
        kEveryCommand},
@@ -356,6 +377,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
       "  check [LOG_DIR]          which logs are not counted and why\n"
       "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
+      "  matches [FILE_NAME] [LOG_DIR]  every match (one log file each), newest first;\n"
+      "                           with FILE_NAME that match's scoreboard\n"
       "  listen OUT_DIR           collect game servers' UDP log streams into folders\n"
       "  init [LOG_DIR]           write a configuration that fits the logs of LOG_DIR\n"
       "                           (-o FILE; --force replaces an existing FILE)\n"

@@ -4,6 +4,7 @@
 //   brindle [OPTIONS] explain PLAYER [LOG_DIR]
 //   brindle [OPTIONS] check [LOG_DIR]
 //   brindle [OPTIONS] site OUT_DIR [LOG_DIR]
+//   brindle [OPTIONS] matches [FILE_NAME] [LOG_DIR]
 //   brindle [OPTIONS] listen OUT_DIR
 //   brindle [OPTIONS] init [LOG_DIR]
 // Options may stand before or after the command word.
@@ -15,7 +16,7 @@
 
 namespace brindle {
 
-enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen, kInit };
+enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen, kInit, kMatches };
 
 enum class ReportFormat { kText, kJson, kSqlite };
 
@@ -35,6 +36,7 @@ struct Options {
   std::vector<std::string> parse_lines;  // parse: the lines given
   std::string player;       // explain: the key, exact bytes
   std::string out_dir;      // site, listen: the folder written
+  std::string match_file;   // matches: FILE_NAME, empty for the list
   std::string theme_dir;    // site: --theme
   std::string bind;         // listen: --bind, empty: the configuration's
   bool strict = false;      // check: --strict

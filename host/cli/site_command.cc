@@ -2,7 +2,12 @@
 // engine, then the static site written beside OUT_DIR and renamed into place.
 #include <ctime>
 
+#include <glib/gstdio.h>
+
+#include <cerrno>
+
 #include "host/cli/commands.h"
+#include "host/cli/match_runs.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/terminal_text.h"
@@ -11,6 +16,13 @@
 #include "host/site/site_watch.h"
 
 namespace brindle {
+
+namespace {
+
+// The folder of the matches' results inside the site.
+constexpr char kMatchCache[] = ".brindle-matches";
+
+}  // namespace
 
 int run_site_command(Session *session) {
   const Options &options = session->options;
@@ -30,11 +42,31 @@ int run_site_command(Session *session) {
 
   Engine engine;
   if (!bind_engine(*session, &engine)) return kExitUsage;
+  // A folder that cannot be listed has no matches; the run says why.
+  std::vector<MatchSource> sources;
+  list_match_sources(session->log_dir, &sources, &error);
+  // Each match's result is kept in the site for the next build, which
+  // reuses it while the file and the configuration stay the same.
+  std::string old_cache = options.out_dir + G_DIR_SEPARATOR_S + kMatchCache;
+  std::string new_cache = writer.temp_dir() + G_DIR_SEPARATOR_S + kMatchCache;
+  if (g_mkdir_with_parents(new_cache.c_str(), 0777) != 0) {
+    report_error("cannot write the site: cannot make %s: %s", new_cache.c_str(),
+                 g_strerror(errno));
+    return kExitNoReport;
+  }
   SkillHistory history;
   SiteWatch watch(&history);
-  watch.subscribe_to(&session->observers);
-  GameStats *stats = run_engine(session, engine);
-  if (stats == nullptr) return kExitNoReport;
+  MatchSkills skills;
+  watch.report_every_change([&skills](const RatingChange &change) { skills.on_change(change); });
+  MatchRuns runs;
+  std::vector<Match> matches;
+  GameStats *stats = nullptr;
+  if (!build_matches(session, engine, &runs, sources, new_cache,
+                     g_file_test(old_cache.c_str(), G_FILE_TEST_IS_DIR) ? old_cache : "",
+                     [&]() { watch.subscribe_to(&session->observers); }, &skills, false,
+                     &matches, &stats)) {
+    return kExitNoReport;
+  }
 
   // A run that read nothing would replace a site with an empty one; from
   // cron that is a silent wipe, so it takes --allow-empty.
@@ -58,6 +90,7 @@ int run_site_command(Session *session) {
   run.made_at = std::time(nullptr);
   run.platform_ids = session->settings.platform_ids;
   run.ranking = ranking_rules(*session);
+  run.matches = &matches;
   bool written = render_site(stats, &session->config, run, history, files,
                              [&writer, &error](const std::string &path, const std::string &text) {
                                return writer.write(path, text, &error);

@@ -16,6 +16,7 @@ class TreeWriter {
   explicit TreeWriter(const HostConfig *config) : identity_mode_(config->identity_mode) {}
 
   void game(const GameStats *stats, const HostConfig *config);
+  void one_player(const PlayerStats *record) { player(record); }
   const std::string &text() const { return json_.text(); }
 
  private:
@@ -246,6 +247,14 @@ std::string render_json_report(const GameStats *stats, const HostConfig *config)
   TreeWriter writer(config);
   writer.game(stats, config);
   return writer.text();
+}
+
+std::string render_json_player(const PlayerStats *player, const HostConfig *config) {
+  TreeWriter writer(config);
+  writer.one_player(player);
+  std::string text = writer.text();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 }  // namespace brindle

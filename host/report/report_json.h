@@ -16,6 +16,10 @@ namespace brindle {
 // weapon awards; it is only read.
 std::string render_json_report(const GameStats *stats, const HostConfig *config);
 
+// One player's object, exactly as the report writes it among "players"
+// (no line break).
+std::string render_json_player(const PlayerStats *player, const HostConfig *config);
+
 }  // namespace brindle
 
 #endif

@@ -35,6 +35,8 @@ HOSTILE_SITE = os.path.join(WORK, "hostile-site")
 FEWER_SITE = os.path.join(WORK, "fewer-site")  # the samples without their oldest log
 PAGED_SITE = os.path.join(WORK, "paged-site")  # the samples, 5 players a page, a title
 AXE = os.environ.get("BRINDLE_AXE", "")
+ODD_SITE = os.path.join(WORK, "odd-site")  # a sample log under hostile file names
+ODD_NAMES = ["<img src=x onerror=\"window.pwned=1\">.log", "a b.log", "a_b.log", "é\x01.log"]
 
 
 def run_brindle(*args):
@@ -67,6 +69,11 @@ def make_sites():
     with open(paged, "w") as f:
         f.write(samples_ini + "\n[site]\ntitle = Friday <Night> League\nplayers_per_page = 5\n")
     run_brindle("-c", paged, "site", PAGED_SITE)
+    odd = os.path.join(WORK, "odd-logs")
+    os.mkdir(odd)
+    for name in ODD_NAMES:
+        shutil.copy(os.path.join(SOURCE, "samples", "logs", "L1104001.log"), os.path.join(odd, name))
+    run_brindle("-c", "samples/brindle.ini", "site", ODD_SITE, odd)
     return json.loads(report)
 
 
@@ -196,18 +203,9 @@ class SamplesSite(unittest.TestCase):
         self.assertTrue(shown)
 
     def test_every_link_resolves_inside_the_site(self):
-        pages = ["index.html", "weapons.html", "maps.html"]
-        pages += player_pages(SAMPLES_SITE, 4)
-        for page in pages:
-            DRIVER.get(url(SAMPLES_SITE, page))
-            links = DRIVER.find_elements(By.CSS_SELECTOR, "a[href], link[href]")
-            self.assertTrue(links, page)
-            for link in links:
-                target = urllib.parse.urlparse(link.get_attribute("href"))
-                self.assertEqual(target.scheme, "file", page)
-                path = urllib.request.url2pathname(target.path)
-                self.assertTrue(path.startswith(SAMPLES_SITE + os.sep), (page, path))
-                self.assertTrue(os.path.isfile(path), (page, path))
+        pages = ["index.html", "weapons.html", "maps.html", "matches.html"]
+        pages += player_pages(SAMPLES_SITE, 4) + match_pages(SAMPLES_SITE)
+        assert_links_resolve(self, SAMPLES_SITE, pages)
 
     def test_addresses_stay_when_the_oldest_log_leaves(self):
         def addresses(site):
@@ -313,6 +311,7 @@ class Accessibility(unittest.TestCase):
         self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
         pages = ["index.html", "index-2.html", "weapons.html", "maps.html"]
         pages += player_pages(PAGED_SITE, 2)
+        pages += ["matches.html"] + match_pages(PAGED_SITE)[:2]
         DRIVER.set_script_timeout(60)
         try:
             for scheme in ["light", "dark"]:
@@ -372,6 +371,21 @@ class Phone(unittest.TestCase):
             self.assertEqual(head.value_of_css_property("position"), "sticky")
         finally:
             phone.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+def match_pages(site):
+    return ["matches/" + p for p in sorted(os.listdir(os.path.join(site, "matches")))]
+
+
+def assert_links_resolve(test, site, pages):
+    for page in pages:
+        DRIVER.get(url(site, page))
+        links = DRIVER.find_elements(By.CSS_SELECTOR, "a[href], link[href]")
+        test.assertTrue(links, page)
+        for link in links:
+            target = urllib.parse.urlparse(link.get_attribute("href"))
+            test.assertEqual(target.scheme, "file", page)
+            path = urllib.request.url2pathname(target.path)
+            test.assertTrue(path.startswith(site + os.sep), (page, path))
+            test.assertTrue(os.path.isfile(path), (page, path))
 
 
 def visible(raw):
@@ -447,12 +461,86 @@ class HostileSite(unittest.TestCase):
         self.assertEqual(maps, {visible(m.lower()) for m in hostile_logs.MAPS})
 
 
+class MatchPages(unittest.TestCase):
+    def matches(self, *args):
+        out = subprocess.run([BRINDLE, "-c", "samples/brindle.ini", "--format", "json", "matches",
+                              *args], cwd=SOURCE, check=True, stdout=subprocess.PIPE).stdout
+        return json.loads(out)["matches"]
+
+    def test_scoreboards_equal_the_matches_json(self):
+        for match in self.matches():
+            DRIVER.get(url(SAMPLES_SITE, "matches/" + match["file"] + ".html"))
+            self.assertEqual(DRIVER.find_element(By.ID, "match-file").text, match["file"])
+            self.assertEqual(DRIVER.find_element(By.ID, "match-maps").text, ", ".join(match["maps"]))
+            rows = DRIVER.find_elements(By.CSS_SELECTOR, "table.scoreboard tbody tr")
+            shown = {}
+            for row in rows:
+                cells = [c.text for c in row.find_elements(By.TAG_NAME, "td")]
+                shown[cells[0]] = (int(cells[1]), int(cells[2]), cells[8], cells[9])
+            want = {p["name"]: (p["kills"], p["deaths"],
+                                "%.1f" % p["skill_before"] if p["skill_before"] is not None else "-",
+                                "%.1f" % p["skill_after"] if p["skill_after"] is not None else "-")
+                    for p in match["players"]}
+            self.assertEqual(shown, want, match["file"])
+            # Every player links to the page of the same name.
+            links = [(a.text, a.get_attribute("href"))
+                     for a in DRIVER.find_elements(By.CSS_SELECTOR, "table.scoreboard td.name a")]
+            self.assertEqual(len(links), len(match["players"]))
+            for name, href in links:
+                DRIVER.get(href)
+                self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+
+    def test_lists_are_newest_first_and_link_every_match(self):
+        newest = sorted(self.matches(), key=lambda m: -m["first_time"])
+        DRIVER.get(url(SAMPLES_SITE, "matches.html"))
+        files = [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "table.matches tbody tr td:last-child a")]
+        self.assertEqual(files, [m["file"] for m in newest])
+        DRIVER.get(url(SAMPLES_SITE, "index.html"))
+        latest = [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "table.matches tbody tr td:last-child a")]
+        self.assertEqual(latest, files[:10])
+        DRIVER.get(url(SAMPLES_SITE, player_pages(SAMPLES_SITE)[0]))
+        recent = DRIVER.find_elements(By.CSS_SELECTOR, "#player-matches tbody tr")
+        self.assertTrue(recent)
+        assert_links_resolve(self, SAMPLES_SITE, [player_pages(SAMPLES_SITE)[0]])
+
+    def test_hostile_file_and_player_names_stay_text(self):
+        for site in (HOSTILE_SITE, ODD_SITE):
+            pages = ["matches.html", "index.html"] + match_pages(site)
+            assert_links_resolve(self, site, pages)
+            for page in pages:
+                DRIVER.get(url(site, page))
+                HostileSite.assert_nothing_ran(self, page)
+        # Page names keep only safe bytes and stay apart.
+        self.assertEqual(sorted(os.listdir(os.path.join(ODD_SITE, "matches"))),
+                         sorted(["_img_src_x_onerror__window.pwned_1__.log.html", "a_b.log.html",
+                                 "a_b.log-2.html", "___.log.html"]))
+        DRIVER.get(url(ODD_SITE, "matches.html"))
+        shown = {a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "table.matches td:last-child a")}
+        self.assertEqual(shown, {visible(n.encode()) for n in ODD_NAMES})
+        DRIVER.get(url(HOSTILE_SITE, match_pages(HOSTILE_SITE)[0]))
+        names = {a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "table.scoreboard td.name")}
+        self.assertIn("Mallory", names)
+
+    def test_no_page_is_wider_than_a_phone(self):
+        narrow = new_driver()
+        try:
+            narrow.set_window_size(390, 844)
+            for site in (SAMPLES_SITE, HOSTILE_SITE, ODD_SITE):
+                for page in ["matches.html", "index.html"] + match_pages(site)[:2] + player_pages(site, 1):
+                    narrow.get(url(site, page))
+                    wide = narrow.execute_script(
+                        "return [document.documentElement.scrollWidth, window.innerWidth];")
+                    self.assertLessEqual(wide[0], wide[1], (site, page))
+        finally:
+            narrow.quit()
+
+
 class WithoutScripting(unittest.TestCase):
     def test_every_table_is_there(self):
         off = new_driver(scripting=False)
         try:
             for site, pages in [(SAMPLES_SITE, ["index.html", "weapons.html", "maps.html"]
-                                 + player_pages(SAMPLES_SITE, 1)),
+                                 + player_pages(SAMPLES_SITE, 1) + match_pages(SAMPLES_SITE)[:1]),
                                 (HOSTILE_SITE, ["index.html"] + player_pages(HOSTILE_SITE, 1))]:
                 for page in pages:
                     DRIVER.get(url(site, page))

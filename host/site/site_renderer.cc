@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/matches/match_files.h"
+#include "host/matches/match_output.h"
 #include "host/platform/weapon_awards.h"
 #include "host/observe/platform_ids.h"
 #include "host/report/json_writer.h"
@@ -36,6 +38,9 @@ namespace {
 constexpr size_t kTopRows = 10;        // weapons and maps on the index
 constexpr size_t kRecentTeamkills = 20;
 constexpr size_t kChartBars = 30;
+constexpr size_t kLatestMatches = 10;  // on the index
+constexpr size_t kRecentMatches = 20;  // on a player's page
+
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {
@@ -50,6 +55,10 @@ std::string exact_double(double value) {
   return format_text("%.17g", value);
 }
 
+// A skill with one decimal, "-" when the player's rating did not change
+// in the match.
+std::string shown_skill(bool has, double value) { return has ? shown_double(value, 1) : "-"; }
+
 const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
 class SiteRenderer {
@@ -60,7 +69,7 @@ class SiteRenderer {
         sink_(sink), addresses_(stats, config) {
     // Every .mustache file but the pages is a partial. mstch parses every
     // partial it is given on each page, so the pages stay out.
-    const std::set<std::string> pages = {"index", "player", "weapons", "maps"};
+    const std::set<std::string> pages = {"index", "player", "weapons", "maps", "matches", "match"};
     for (const auto &file : files.all()) {
       const std::string &name = file.first;
       const std::string suffix = ".mustache";
@@ -82,12 +91,14 @@ class SiteRenderer {
   }
 
   bool render() {
+    prepare_matches();
     if (!sink_("style.css", files_.get("style.css")) ||
         !sink_("favicon.svg", files_.get("favicon.svg")) ||
         !sink_("search-index.js", search_index())) {
       return false;
     }
     if (!index_pages() || !weapons_page() || !maps_page()) return false;
+    if (!match_pages()) return false;
     for (const PlayerStats *p : ranking_.ranked) {
       if (!player_page(p)) return false;
     }
@@ -156,6 +167,7 @@ class SiteRenderer {
         {"made_at", local_time(static_cast<gint32>(run_.made_at))},
         {"files_read", std::to_string(run_.files_read)},
         {"has_ids", has_ids_},
+        {"has_match_pages", run_.matches != nullptr},
     };
   }
 
@@ -351,6 +363,7 @@ class SiteRenderer {
           {"first_page", number == 1},
       });
       if (number == 1) {
+        merge(&context, match_rows(kLatestMatches));
         merge(&context, weapons);
         merge(&context, maps);
         merge(&context, awards);
@@ -520,8 +533,205 @@ class SiteRenderer {
     context["names"] = name_list;
 
     merge(&context, teamkill_rows(p, 0, true));
+    merge(&context, recent_matches(p));
     return emit(addresses_.path(p), "player.mustache", context);
   }
+
+  // The all-time record filed under a match player's key; null when none.
+  const PlayerStats *all_time(const std::string &key) const {
+    return static_cast<const PlayerStats *>(
+        g_hash_table_lookup(stats_->players.table, key.c_str()));
+  }
+
+  void prepare_matches() {
+    if (run_.matches == nullptr) return;
+    const std::vector<Match> &matches = *run_.matches;
+    std::vector<std::string> keys;
+    for (const Match &m : matches) keys.push_back(m.file);
+    match_pages_ = match_page_names(keys);
+    newest_ = newest_first(matches);
+    for (size_t i : newest_) {
+      for (const MatchPlayer &mp : matches[i].players) {
+        const PlayerStats *p = all_time(mp.key);
+        if (p != nullptr) played_[p].push_back({i, &mp});
+      }
+    }
+  }
+
+  std::string match_href(size_t index, bool from_folder) const {
+    return (from_folder ? "../matches/" : "matches/") + match_pages_[index];
+  }
+
+  // A match player's name, linked to the player's page when the player
+  // has one.
+  mstch::map match_player_name(const MatchPlayer &mp, bool from_folder) const {
+    mstch::map name{{"name", shown_name(mp.name.c_str()).name}};
+    const PlayerStats *p = all_time(mp.key);
+    name["link"] = p != nullptr ? player_link(p, from_folder) : mstch::node(false);
+    return name;
+  }
+
+  std::string joined_maps(const Match &m) const {
+    std::string maps;
+    for (const std::string &map : m.maps) maps += (maps.empty() ? "" : ", ") + visible_text(map.c_str());
+    return maps.empty() ? "-" : maps;
+  }
+
+  // The newest `limit` matches (0: all) from position `begin` of the
+  // newest-first order, as rows of the match table on a top-level page.
+  mstch::map match_rows(size_t limit, size_t begin = 0) const {
+    mstch::array rows;
+    if (run_.matches != nullptr) {
+      for (size_t n = begin; n < newest_.size() && (limit == 0 || n < begin + limit); n++) {
+        size_t i = newest_[n];
+        const Match &m = (*run_.matches)[i];
+        mstch::array top;
+        std::vector<const MatchPlayer *> best = by_kills(m);
+        if (best.size() > 3) best.resize(3);
+        for (size_t k = 0; k < best.size(); k++) {
+          mstch::map entry = match_player_name(*best[k], false);
+          entry["kills"] = std::to_string(best[k]->kills);
+          entry["last"] = k + 1 == best.size();
+          top.push_back(entry);
+        }
+        guint32 duration = match_duration(m);
+        rows.push_back(mstch::map{
+            {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
+            {"start_value", m.has_times ? std::to_string(m.first_time) : std::string()},
+            {"duration", format_duration(duration)},
+            {"duration_value", std::to_string(duration)},
+            {"maps", joined_maps(m)},
+            {"players", std::to_string(m.players.size())},
+            {"kills", std::to_string(m.kills())},
+            {"top", top},
+            {"file", visible_text(m.file.c_str())},
+            {"href", match_href(i, false)}});
+      }
+    }
+    return mstch::map{{"has_matches", !rows.empty()}, {"matches", rows}};
+  }
+
+  // The skill columns of a match player: before, after, change.
+  static void skill_columns(const MatchPlayer &mp, mstch::map *row) {
+    (*row)["before"] = shown_skill(mp.has_skill, mp.skill_before);
+    (*row)["before_value"] = mp.has_skill ? exact_double(mp.skill_before) : std::string();
+    (*row)["after"] = shown_skill(mp.has_skill, mp.skill_after);
+    (*row)["after_value"] = mp.has_skill ? exact_double(mp.skill_after) : std::string();
+    double change = mp.skill_after - mp.skill_before;
+    (*row)["change"] = mp.has_skill && std::isfinite(change) ? format_text("%+.1f", change)
+                                                               : std::string("-");
+    (*row)["change_value"] = mp.has_skill ? exact_double(change) : std::string();
+  }
+
+  mstch::map recent_matches(const PlayerStats *p) const {
+    mstch::array rows;
+    auto found = played_.find(p);
+    if (found != played_.end()) {
+      for (const Played &entry : found->second) {
+        if (rows.size() >= kRecentMatches) break;
+        const Match &m = (*run_.matches)[entry.match];
+        const MatchPlayer &mp = *entry.player;
+        double ratio = mp.deaths > 0 ? static_cast<double>(mp.kills) / mp.deaths : 0.0;
+        mstch::map row{
+            {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
+            {"start_value", m.has_times ? std::to_string(m.first_time) : std::string()},
+            {"file", visible_text(m.file.c_str())},
+            {"href", match_href(entry.match, true)},
+            {"maps", joined_maps(m)},
+            {"kills", std::to_string(mp.kills)},
+            {"deaths", std::to_string(mp.deaths)},
+            {"ratio", mp.deaths > 0 ? shown_double(ratio, 2) : std::string("-")},
+            {"ratio_value", mp.deaths > 0 ? exact_double(ratio) : std::string()}};
+        skill_columns(mp, &row);
+        rows.push_back(row);
+      }
+    }
+    return mstch::map{{"has_recent", !rows.empty()}, {"recent", rows}};
+  }
+
+  bool match_pages() {
+    if (run_.matches == nullptr) return true;
+    const std::vector<Match> &matches = *run_.matches;
+    size_t per_page = run_.matches_per_page == 0 ? 100 : run_.matches_per_page;
+    size_t page_count = std::max<size_t>(1, (newest_.size() + per_page - 1) / per_page);
+    auto page_file = [](size_t number) {
+      return number == 1 ? std::string("matches.html") : format_text("matches-%zu.html", number);
+    };
+    for (size_t number = 1; number <= page_count; number++) {
+      mstch::map context =
+          page(number == 1 ? "Matches" : format_text("Matches, page %zu", number), "",
+               "Every match played, newest first.");
+      mstch::array pages;
+      for (size_t other = 1; other <= page_count && page_count > 1; other++) {
+        pages.push_back(mstch::map{{"number", std::to_string(other)},
+                                   {"href", page_file(other)},
+                                   {"current", other == number}});
+      }
+      merge(&context, match_rows(per_page, (number - 1) * per_page));
+      merge(&context, mstch::map{{"paged", page_count > 1},
+                                 {"page", std::to_string(number)},
+                                 {"page_count", std::to_string(page_count)},
+                                 {"pages", pages},
+                                 {"match_count", std::to_string(matches.size())}});
+      if (!emit(page_file(number), "matches.mustache", context)) return false;
+    }
+    for (size_t i = 0; i < matches.size(); i++) {
+      if (!match_page(i)) return false;
+    }
+    return true;
+  }
+
+  bool match_page(size_t index) {
+    const Match &m = (*run_.matches)[index];
+    std::string file = visible_text(m.file.c_str());
+    mstch::map context = page("Match " + file, "../", "The scoreboard of match " + file + ".");
+    // Teams by name, the players of each by kills; one table when no
+    // token named a team.
+    std::map<std::string, std::vector<const MatchPlayer *>> teams;
+    for (const MatchPlayer *mp : by_kills(m)) teams[mp->team].push_back(mp);
+    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty());
+    mstch::array team_list;
+    for (const auto &team : teams) {
+      mstch::array players;
+      for (const MatchPlayer *mp : team.second) {
+        std::string roles;
+        for (const MatchRole &role : mp->roles) {
+          roles += (roles.empty() ? "" : ", ") + visible_text(role.role.c_str());
+        }
+        mstch::map row = match_player_name(*mp, true);
+        merge(&row, mstch::map{{"kills", std::to_string(mp->kills)},
+                               {"deaths", std::to_string(mp->deaths)},
+                               {"teamkills", std::to_string(mp->teamkills)},
+                               {"suicides", std::to_string(mp->suicides)},
+                               {"score", mp->has_score ? std::to_string(mp->score) : std::string("-")},
+                               {"played", format_duration(mp->time_played)},
+                               {"played_value", std::to_string(mp->time_played)},
+                               {"roles", roles.empty() ? std::string("-") : roles}});
+        skill_columns(*mp, &row);
+        players.push_back(row);
+      }
+      std::string title = !by_team ? std::string("Scoreboard")
+                          : team.first.empty() ? std::string("No team")
+                                               : "Team " + visible_text(team.first.c_str());
+      team_list.push_back(mstch::map{{"title", title}, {"players", players}});
+    }
+    guint32 duration = match_duration(m);
+    merge(&context, mstch::map{
+        {"file", file},
+        {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
+        {"end", m.has_times ? local_time(m.last_time) : std::string("-")},
+        {"duration", format_duration(duration)},
+        {"maps", joined_maps(m)},
+        {"player_count", std::to_string(m.players.size())},
+        {"kills", std::to_string(m.kills())},
+        {"teams", team_list}});
+    return emit(match_href(index, false), "match.mustache", context);
+  }
+
+  struct Played {
+    size_t match;
+    const MatchPlayer *player;
+  };
 
   const GameStats *stats_;
   const HostConfig *config_;
@@ -530,6 +740,10 @@ class SiteRenderer {
   const SiteFiles &files_;
   const SiteSink &sink_;
   PlayerAddresses addresses_;
+  std::vector<std::string> match_pages_;  // page name of each match
+  std::vector<size_t> newest_;            // the matches, newest first
+  // Each player's matches, newest first.
+  std::unordered_map<const PlayerStats *, std::vector<Played>> played_;
   std::map<std::string, std::string> partials_;
   PlayerRanking ranking_;
   std::set<const PlayerStats *> banned_;

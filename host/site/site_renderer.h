@@ -9,7 +9,9 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "host/matches/match.h"
 #include "host/report/ranking.h"
 #include "host/site/site_files.h"
 #include "host/site/skill_history.h"
@@ -32,6 +34,10 @@ struct SiteRun {
   bool platform_ids = false;
   // Who is counted but not ranked besides the banned.
   RankingRules ranking;
+  // The matches (one per log file read), borrowed; null: the site has no
+  // match pages.
+  const std::vector<Match> *matches = nullptr;
+  size_t matches_per_page = 100;
 };
 
 // Receives each file: its path inside the site and its bytes. Returns false

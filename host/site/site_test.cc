@@ -283,7 +283,10 @@ TEST(SiteFiles, ThemeReplacesFilesOfTheSameNameOnly) {
 
 // A watched run over the samples, rendered into memory.
 struct SampleSite {
-  explicit SampleSite(size_t per_page = 1000, size_t capacity = 500) : history(capacity) {
+  explicit SampleSite(size_t per_page = 1000, size_t capacity = 500,
+                      const std::vector<brindle::Match> *matches = nullptr,
+                      size_t matches_per_page = 100)
+      : history(capacity) {
     brindle::host_ban_name("Cheater");
     plugins.config.min_rate_seconds = 60;
     plugins.config.weapon_awards_enabled = 1;
@@ -300,6 +303,8 @@ struct SampleSite {
     brindle::SiteRun run;
     run.files_read = watch.files().read();
     run.players_per_page = per_page;
+    run.matches = matches;
+    run.matches_per_page = matches_per_page;
     brindle::SiteFiles files;
     ok = brindle::render_site(stats, &plugins.config, run, history, files,
                               [this](const std::string &path, const std::string &text) {
@@ -357,6 +362,70 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   }
   // A player with rating changes has a chart.
   EXPECT_NE(site.pages[brindle::player_page_path("Oskar")].find("<polyline"), std::string::npos);
+}
+
+// Matches are paged newest first (a match without a time last), every
+// match has its page, and the links of the match pages and of the players'
+// recent matches resolve; a player the all-time tree lacks is not linked.
+TEST(RenderSite, MatchPagesArePagedNewestFirstAndTheirLinksResolve) {
+  std::vector<brindle::Match> matches;
+  for (int i = 0; i < 5; i++) {
+    brindle::Match m;
+    m.file = "m" + std::to_string(i) + ".log";
+    m.accepted = true;
+    m.has_times = i != 2;
+    m.first_time = 1762194600 + 3600 * i;
+    m.last_time = m.first_time + 600;
+    m.maps = {"de_harbor"};
+    brindle::MatchPlayer oskar;
+    oskar.key = oskar.name = "Oskar";
+    oskar.kills = static_cast<guint32>(i);
+    oskar.has_skill = true;
+    oskar.skill_before = 1000.0;
+    oskar.skill_after = 1001.25;
+    brindle::MatchPlayer nobody;
+    nobody.key = nobody.name = "Nobody<b>";
+    m.players = {oskar, nobody};
+    matches.push_back(m);
+  }
+  SampleSite site(1000, 500, &matches, 2);
+  ASSERT_TRUE(site.ok);
+  std::vector<std::string> order;
+  for (const char *page : {"matches.html", "matches-2.html", "matches-3.html"}) {
+    ASSERT_EQ(site.pages.count(page), 1u) << page;
+    const std::string &text = site.pages[page];
+    for (size_t at = text.find("href=\"matches/"); at != std::string::npos;
+         at = text.find("href=\"matches/", at + 1)) {
+      order.push_back(text.substr(at + 14, text.find('"', at + 14) - at - 14));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"m4.log.html", "m3.log.html", "m1.log.html",
+                                             "m0.log.html", "m2.log.html"}));
+  EXPECT_EQ(site.pages.count("matches-4.html"), 0u);
+  for (const auto &page : site.pages) {
+    size_t slash = page.first.find('/');
+    std::string folder = slash == std::string::npos ? "" : page.first.substr(0, slash + 1);
+    const std::string &text = page.second;
+    for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
+      size_t begin = at + 6, end = text.find('"', begin);
+      std::string target = text.substr(begin, end - begin);
+      if (target[0] == '#') continue;  // the skip link, within the page
+      std::string from = folder;
+      if (target.rfind("../", 0) == 0) {
+        target = target.substr(3);
+        from.clear();
+      }
+      EXPECT_EQ(site.pages.count(from + target), 1u) << page.first << " links " << target;
+    }
+  }
+  const std::string &match = site.pages["matches/m3.log.html"];
+  EXPECT_NE(match.find("Nobody&lt;b&gt;"), std::string::npos);
+  EXPECT_EQ(match.find("Nobody<b>"), std::string::npos);
+  EXPECT_NE(match.find("+1.2"), std::string::npos);  // the rating change
+  const std::string &oskar = site.pages[brindle::player_page_path("Oskar")];
+  EXPECT_NE(oskar.find("Recent matches"), std::string::npos);
+  EXPECT_NE(oskar.find("../matches/m4.log.html"), std::string::npos);
+  EXPECT_NE(site.pages["index.html"].find("Latest matches"), std::string::npos);
 }
 
 // With room for a few points only, the watch shows the ledger a fraction

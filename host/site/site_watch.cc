@@ -59,6 +59,7 @@ void SiteWatch::before_event(HostConfig *config, GameStats *stats, ParsedEvent *
     Slot &slot = slot_of(key);
     if ((slot.named++ & (slot.stride - 1)) == 0) watching_ = true;
   }
+  if (every_change_) watching_ = true;
   if (watching_) RatingLedger::before_event(config, stats, event, actor, second);
 }
 
@@ -69,6 +70,7 @@ void SiteWatch::after_event(HostConfig *config, GameStats *stats, ParsedEvent *e
 }
 
 void SiteWatch::on_change(const RatingChange &change) {
+  if (every_change_) every_change_(change);
   // An event without a time of its own happened at the last time read.
   if (!change.has_time && !has_latest_) return;
   gint32 time = change.has_time ? change.time : latest_;

@@ -28,6 +28,10 @@ class SiteWatch : public RatingLedger {
   // Rating changes go into `history`, which must outlive the run.
   explicit SiteWatch(SkillHistory *history);
 
+  // Also reports every rating change of the run to `listener` (for the
+  // matches' rating around them): the ledger then sees every event.
+  void report_every_change(ChangeListener listener) { every_change_ = std::move(listener); }
+
   unsigned parse_calls() const override {
     return RatingLedger::parse_calls() | kIsValidLogCalls;
   }
@@ -60,6 +64,7 @@ class SiteWatch : public RatingLedger {
   bool has_latest_ = false;
   gint32 latest_ = 0;  // the time of the last line that had one
   bool watching_ = false;  // the ledger sees the current event
+  ChangeListener every_change_;
 };
 
 }  // namespace brindle

@@ -16,6 +16,7 @@
 
 #include "host/platform/weapon_awards.h"
 #include "host/report/event_names.h"
+#include "host/report/json_writer.h"
 #include "host/report/ranking.h"
 #include "host/report/utf8.h"
 
@@ -89,6 +90,26 @@ const Table kSkillChanges = {
     "seq INTEGER PRIMARY KEY, file TEXT, line INTEGER, time INTEGER, code INTEGER, "
     "event TEXT, role TEXT, skill_before REAL, skill_after REAL, "
     "weighted_skill_before REAL, weighted_skill_after REAL"};
+
+// The matches (brindle matches --format sqlite): one row per accepted log
+// file, one per player of its single-file run. `player` is the player's
+// sequence in the all-time players table (NULL when the key is not there);
+// `key` is the key it is filed under in the match.
+const Table kMatches = {
+    "matches",
+    "id INTEGER PRIMARY KEY, file TEXT NOT NULL, first_time INTEGER, last_time INTEGER, "
+    "maps TEXT NOT NULL, player_count INTEGER NOT NULL, kills INTEGER NOT NULL"};
+const Table kMatchPlayers = {
+    "match_players",
+    "match INTEGER NOT NULL REFERENCES matches(id), player " BRINDLE_PLAYER_REF ", "
+    "key TEXT NOT NULL, name TEXT, team TEXT, kills INTEGER, deaths INTEGER, "
+    "teamkills INTEGER, suicides INTEGER, score INTEGER, time_played INTEGER, "
+    "skill REAL, skill_before REAL, skill_after REAL"};
+const char *const kMatchIndexes[] = {
+    "CREATE INDEX matches_file ON matches(file)",
+    "CREATE INDEX match_players_match ON match_players(match)",
+    "CREATE INDEX match_players_player ON match_players(player)",
+};
 
 #undef BRINDLE_OWNER
 #undef BRINDLE_PLAYER_REF
@@ -485,10 +506,68 @@ class ChangeWriter {
 
 }  // namespace
 
+void write_matches(Database *db, const GameStats *stats, const std::vector<Match> &matches) {
+  db->create(kMatches);
+  db->create(kMatchPlayers);
+  Insert match_row(db, kMatches);
+  Insert player_row(db, kMatchPlayers);
+  gint64 id = 0;
+  for (const Match &m : matches) {
+    id++;
+    std::string maps = "[";
+    for (const std::string &map : m.maps) {
+      if (maps.size() > 1) maps += ",";
+      append_json_string(&maps, map.data(), map.size());
+    }
+    maps += "]";
+    match_row.integer(id).text(m.file.c_str(), m.file.size());
+    if (m.has_times) {
+      match_row.integer(m.first_time).integer(m.last_time);
+    } else {
+      match_row.null().null();
+    }
+    match_row.text(maps.c_str(), maps.size())
+        .integer(static_cast<gint64>(m.players.size()))
+        .integer(static_cast<gint64>(m.kills()))
+        .row();
+    for (const MatchPlayer &p : m.players) {
+      const auto *all_time = static_cast<const PlayerStats *>(
+          g_hash_table_lookup(stats->players.table, p.key.c_str()));
+      player_row.integer(id);
+      if (all_time != nullptr) {
+        player_row.integer(all_time->sequence);
+      } else {
+        player_row.null();
+      }
+      player_row.text(p.key.c_str(), p.key.size()).text(p.name.c_str(), p.name.size());
+      if (p.team.empty()) {
+        player_row.null();
+      } else {
+        player_row.text(p.team.c_str(), p.team.size());
+      }
+      player_row.integer(p.kills).integer(p.deaths).integer(p.teamkills).integer(p.suicides);
+      if (p.has_score) {
+        player_row.integer(p.score);
+      } else {
+        player_row.null();
+      }
+      player_row.integer(p.time_played).real(p.skill);
+      if (p.has_skill) {
+        player_row.real(p.skill_before).real(p.skill_after);
+      } else {
+        player_row.null().null();
+      }
+      player_row.row();
+    }
+  }
+  for (const char *index : kMatchIndexes) db->exec(index);
+}
+
 struct SqliteReport::State {
   std::string path, temp;
   Database db;
   std::unique_ptr<ChangeWriter> changes;
+  const std::vector<Match> *matches = nullptr;
 };
 
 SqliteReport::SqliteReport() = default;
@@ -536,6 +615,11 @@ bool SqliteReport::begin(const std::string &path, bool ledger, std::string *erro
   return true;
 }
 
+void SqliteReport::add_matches(const std::vector<Match> *matches) {
+  assert(state_ != nullptr);
+  state_->matches = matches;
+}
+
 void SqliteReport::add_skill_change(const SkillChangeRow &change) {
   assert(state_ != nullptr && state_->changes != nullptr);
   state_->changes->add(change);
@@ -556,6 +640,7 @@ bool SqliteReport::finish(const GameStats *stats, const HostConfig *config,
     writer.players();
     writer.game(config);
   }
+  if (state_->matches != nullptr) write_matches(db, stats, *state_->matches);
   for (const char *index : kIndexes) db->exec(index);
   if (ledger) db->exec(kSkillChangesIndex);
   for (const char *view : kViews) db->exec(view);

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "host/matches/match.h"
 #include "host/report/ranking.h"
 #include "host_config.h"
 #include "stats.h"
@@ -58,6 +61,10 @@ class SqliteReport {
   // the tables; with `ledger` also skill_changes. Returns true; false with
   // the reason in *error.
   bool begin(const std::string &path, bool ledger, std::string *error);
+
+  // Adds the tables matches and match_players, written by finish() from
+  // `matches` (borrowed until then).
+  void add_matches(const std::vector<Match> *matches);
 
   // Appends one change (after begin with `ledger`); `seq` numbers them
   // from 1 in this order. A failure is kept for finish() to report.

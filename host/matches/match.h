@@ -1,0 +1,84 @@
+// match.h: one match, the statistics of a run over one log file from a
+// fresh state, kept in the few numbers its scoreboard shows and, for the
+// JSON output, each player exactly as the JSON report writes it. The
+// rating around the match (skill_before, skill_after) comes from the
+// all-time run and is filled in afterwards (match_skills.h).
+#ifndef BRINDLE_HOST_MATCHES_MATCH_H
+#define BRINDLE_HOST_MATCHES_MATCH_H
+
+#include <glib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_config.h"
+#include "stats.h"
+
+namespace brindle {
+
+struct MatchRole {
+  std::string role;  // log text
+  gint32 times_taken = 0;
+};
+
+struct MatchPlayer {
+  std::string key;   // the key the player is filed under (exact bytes)
+  std::string name;  // the name the reports show (display_name, else name)
+  std::string id;    // display_id, else id
+  std::string team;  // the team its last token named; empty: none
+  gint32 sequence = 0;
+  guint32 kills = 0, deaths = 0, teamkills = 0;
+  gint32 suicides = 0;
+  bool has_score = false;  // false: the player has no detail record
+  gint32 score = 0;
+  guint32 time_played = 0;
+  double skill = 0.0;  // the match run's own rating, from its start value
+  std::vector<MatchRole> roles;  // most taken first
+  std::string json;  // the player's object as the JSON report writes it
+  // From the all-time run: the skill before the player's first rating
+  // change in this file and after its last; has_skill false: none there.
+  bool has_skill = false;
+  double skill_before = 0.0, skill_after = 0.0;
+};
+
+struct Match {
+  std::string file;       // the match key (match_files.h)
+  bool accepted = false;  // false: the run did not read the file: no match
+  bool has_times = false; // false: no line converted a time
+  gint32 first_time = 0, last_time = 0;  // first and last converted time
+  std::vector<std::string> maps;  // in the order first started
+  std::vector<MatchPlayer> players;  // in the tree's list order
+  guint64 kills() const;
+};
+
+// What a run over the file saw beyond the tree, from the parse observer.
+class MatchSight {
+ public:
+  void saw_time(gint32 time);
+  void saw_player(const gchar *key, const gchar *team);
+  bool has_times() const { return has_times_; }
+  gint32 first_time() const { return first_; }
+  gint32 last_time() const { return last_; }
+  // The team last named for `key`, or "".
+  std::string team_of(const gchar *key) const;
+
+ private:
+  bool has_times_ = false;
+  gint32 first_ = 0, last_ = 0;
+  std::map<std::string, std::string> teams_;
+};
+
+// The match of a single-file run's tree `stats` (null: the folder could
+// not be listed, so not accepted). `config` is the run's.
+Match match_of_tree(const std::string &file, const GameStats *stats, const HostConfig *config,
+                    const MatchSight &sight);
+
+// The match as bytes, and back. read_match returns false on bytes that are
+// not a whole match of this format.
+std::string write_match(const Match &match);
+bool read_match(const std::string &bytes, Match *match);
+
+}  // namespace brindle
+
+#endif

@@ -1,0 +1,37 @@
+// match_output.h: the matches as `brindle matches` prints them: a list
+// (newest first), one match's scoreboard, and the JSON document.
+#ifndef BRINDLE_HOST_MATCHES_MATCH_OUTPUT_H
+#define BRINDLE_HOST_MATCHES_MATCH_OUTPUT_H
+
+#include <string>
+#include <vector>
+
+#include "host/matches/match.h"
+
+namespace brindle {
+
+// The matches newest first: by first time, later first; matches without a
+// time last; otherwise the later-read file first. Indexes into `matches`.
+std::vector<size_t> newest_first(const std::vector<Match> &matches);
+
+// The players of `match` with the most kills first (then fewest deaths,
+// then the key's bytes).
+std::vector<const MatchPlayer *> by_kills(const Match &match);
+
+// A match's duration in seconds: last time less first time, 0 without times.
+guint32 match_duration(const Match &match);
+
+// One line per match, newest first, at most `top` (0: all).
+std::string render_match_list(const std::vector<Match> &matches, unsigned top);
+
+// The scoreboard of one match; per team when its players' tokens named
+// teams.
+std::string render_scoreboard(const Match &match);
+
+// {"matches": [...]} in the order given, each player as the JSON report
+// writes it plus skill_before and skill_after (null without a change).
+std::string render_matches_json(const std::vector<Match> &matches);
+
+}  // namespace brindle
+
+#endif
