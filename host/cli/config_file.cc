@@ -2,6 +2,7 @@
 #include "host/cli/config_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -125,9 +126,7 @@ class Reader {
   bool unsigned32(const char *group, const char *key, guint32 *out) {
     if (!has(group, key)) return true;
     GError *failure = nullptr;
-    gchar *raw = g_key_file_get_value(file_, group, key, nullptr);
-    std::string shown = raw != nullptr ? raw : "";
-    g_free(raw);
+    std::string shown = raw(group, key);
     guint64 value = g_key_file_get_uint64(file_, group, key, &failure);
     if (failure != nullptr) return fail(group, key, failure);
     // get_uint64 takes a leading minus sign as a wrap-around; neither that
@@ -150,12 +149,44 @@ class Reader {
   }
 
   bool number(const char *group, const char *key, double *out) {
+    if (!has(group, key)) return true;
     GError *failure = nullptr;
     // g_key_file_get_double reads with g_ascii_strtod: always the C locale.
     double value = g_key_file_get_double(file_, group, key, &failure);
     if (failure != nullptr) return fail(group, key, failure);
     *out = value;
     return true;
+  }
+
+  // A number that is finite and 0 or more (a factor).
+  bool factor(const char *group, const char *key, double *out) {
+    double value = *out;
+    if (!number(group, key, &value)) return false;
+    if (!std::isfinite(value) || value < 0.0) {
+      return fail_text(group, key, "Value \u201c" + raw(group, key) +
+                                       "\u201d is not a finite number of 0 or more.");
+    }
+    *out = value;
+    return true;
+  }
+
+  // A text that must be one of `choices`.
+  bool choice(const char *group, const char *key, const std::vector<const char *> &choices,
+              std::string *out) {
+    std::string value = *out;
+    if (!text(group, key, &value)) return false;
+    for (const char *allowed : choices) {
+      if (value == allowed) {
+        *out = value;
+        return true;
+      }
+    }
+    std::string names;
+    for (size_t i = 0; i < choices.size(); i++) {
+      names += std::string(i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + "\u201c" +
+               choices[i] + "\u201d";
+    }
+    return fail_text(group, key, "Value \u201c" + value + "\u201d is not one of " + names + ".");
   }
 
   // A list separated by ';'; empty items are dropped.
@@ -188,6 +219,14 @@ class Reader {
   }
 
  private:
+  // The value as the file writes it.
+  std::string raw(const char *group, const char *key) const {
+    gchar *value = g_key_file_get_value(file_, group, key, nullptr);
+    std::string shown = value != nullptr ? value : "";
+    g_free(value);
+    return shown;
+  }
+
   bool fail(const char *group, const char *key, GError *failure) {
     std::string message = failure->message;
     g_error_free(failure);
@@ -231,6 +270,9 @@ const KnownKey kKnownKeys[] = {
     {"brindle", "max_log_age_months"},
     {"brindle", "weapon_awards_enabled"},
     {"brindle", "platform_ids"},
+    {"brindle", "log_dialect"},
+    {"brindle", "accept_partial_logs"},
+    {"brindle", "damage_rating_scale"},
     {"weapon_weights", nullptr},
     {"weapon_awards", "weapons"},
     {"banned", "names"},
@@ -238,6 +280,9 @@ const KnownKey kKnownKeys[] = {
     {"listen", "bind"},
     {"listen", "secret"},
     {"listen", "sources"},
+    {"dialect", "score_a"},
+    {"dialect", "score_b"},
+    {"dialect", "penalty"},
 };
 
 std::string lower(const std::string &text) {
@@ -338,13 +383,19 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.unsigned32(main, "max_log_age_months", &settings->max_log_age_months) &&
          reader.boolean(main, "weapon_awards_enabled", &settings->weapon_awards_enabled) &&
          reader.boolean(main, "platform_ids", &settings->platform_ids) &&
+         reader.choice(main, "log_dialect", {"none", "source"}, &settings->log_dialect) &&
+         reader.boolean(main, "accept_partial_logs", &settings->accept_partial_logs) &&
+         reader.factor(main, "damage_rating_scale", &settings->damage_rating_scale) &&
          read_weights(file.get(), &reader, settings) &&
          reader.list("weapon_awards", "weapons", &settings->award_weapons) &&
          reader.list("banned", "names", &settings->banned_names) &&
          reader.list("banned", "ids", &settings->banned_ids) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
-         reader.list("listen", "sources", &settings->listen_sources);
+         reader.list("listen", "sources", &settings->listen_sources) &&
+         reader.list("dialect", "score_a", &settings->dialect_score_a) &&
+         reader.list("dialect", "score_b", &settings->dialect_score_b) &&
+         reader.list("dialect", "penalty", &settings->dialect_penalty);
 }
 
 bool load_settings(const std::string &path, Settings *settings, std::string *error,

@@ -1,5 +1,6 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
-// groups [brindle], [weapon_weights], [weapon_awards], [banned] and [listen]. Every
+// groups [brindle], [weapon_weights], [weapon_awards], [banned], [listen] and
+// [dialect]. Every
 // key is optional; numbers are read in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CONFIG_FILE_H
 #define BRINDLE_HOST_CONFIG_FILE_H
@@ -26,6 +27,24 @@ struct Settings {
   // and account id (host/observe/platform_ids.h). Changes results: off by
   // default.
   bool platform_ids = false;
+  // How lines are read before logscan classifies them: "none" as they
+  // stand, "source" in the standard server log format (position groups
+  // taken out, its damage, assist and objective lines counted). Changes
+  // results: "none" by default.
+  std::string log_dialect = "none";
+  // A file counts when its first line has a valid time prefix, start line
+  // or not, and a UTF-8 byte-order mark before a line is skipped. Changes
+  // results: off by default.
+  bool accept_partial_logs = false;
+  // The factor by which the skill rating sees the amount of a damage line
+  // of the dialect (finite, 0 or more); 0 gives damage no weight at all.
+  double damage_rating_scale = 0.0;
+  // [dialect]: the names of `triggered "NAME"` actions counted as the
+  // second score, the first score and a penalty.
+  std::vector<std::string> dialect_score_b = {"Defused_The_Bomb"};
+  std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
+                                              "Rescued_A_Hostage"};
+  std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
   // [listen]: the UDP collector.
   std::string listen_bind = "0.0.0.0:27500";
   std::string listen_secret;                // empty: R datagrams count

@@ -22,6 +22,9 @@ const char kFull[] =
     "max_log_age_months = 4294967295\n"
     "weapon_awards_enabled = false\n"
     "platform_ids = true\n"
+    "log_dialect = source\n"
+    "accept_partial_logs = true\n"
+    "damage_rating_scale = 0.05\n"
     "\n"
     "[weapon_weights]\n"
     "rocket = 1.5\n"
@@ -37,7 +40,12 @@ const char kFull[] =
     "[listen]\n"
     "bind = [::]:27015\n"
     "secret = s3cr=t\n"
-    "sources = 203.0.113.5:27015=main;203.0.113.5:27016=arena\n";
+    "sources = 203.0.113.5:27015=main;203.0.113.5:27016=arena\n"
+    "\n"
+    "[dialect]\n"
+    "score_a = flag_held;\n"
+    "score_b =\n"
+    "penalty = Killed_A_Hostage;Killed_A_Teammate\n";
 
 TEST(ConfigFile, ReadsEveryKey) {
   Settings settings;
@@ -59,6 +67,13 @@ TEST(ConfigFile, ReadsEveryKey) {
   EXPECT_EQ(settings.listen_secret, "s3cr=t");
   EXPECT_EQ(settings.listen_sources,
             (std::vector<std::string>{"203.0.113.5:27015=main", "203.0.113.5:27016=arena"}));
+  EXPECT_EQ(settings.log_dialect, "source");
+  EXPECT_TRUE(settings.accept_partial_logs);
+  EXPECT_EQ(settings.damage_rating_scale, 0.05);
+  EXPECT_EQ(settings.dialect_score_a, (std::vector<std::string>{"flag_held"}));
+  EXPECT_TRUE(settings.dialect_score_b.empty());
+  EXPECT_EQ(settings.dialect_penalty,
+            (std::vector<std::string>{"Killed_A_Hostage", "Killed_A_Teammate"}));
 }
 
 TEST(ConfigFile, EveryKeyIsOptional) {
@@ -79,6 +94,13 @@ TEST(ConfigFile, EveryKeyIsOptional) {
     EXPECT_EQ(settings.listen_bind, "0.0.0.0:27500");
     EXPECT_TRUE(settings.listen_secret.empty());
     EXPECT_TRUE(settings.listen_sources.empty());
+    EXPECT_EQ(settings.log_dialect, "none");
+    EXPECT_FALSE(settings.accept_partial_logs);
+    EXPECT_EQ(settings.damage_rating_scale, 0.0);
+    EXPECT_EQ(settings.dialect_score_a,
+              (std::vector<std::string>{"captureblocked", "Planted_The_Bomb", "Rescued_A_Hostage"}));
+    EXPECT_EQ(settings.dialect_score_b, (std::vector<std::string>{"Defused_The_Bomb"}));
+    EXPECT_EQ(settings.dialect_penalty, (std::vector<std::string>{"Killed_A_Hostage"}));
   }
 }
 
@@ -102,6 +124,18 @@ TEST(ConfigFile, WrongTypesAndBadLinesAreErrorsThatSayWhere) {
       {"[brindle]\nthis line is not a key\n", "line 2: "},
       {"[brindle]\nthis line is not a key\n", "this line is not a key"},
       {"# comment\n\nidentity_mode = 1\n", "line 3: "},
+      {"[brindle]\nlog_dialect = Source\n",
+       "line 2: [brindle] log_dialect: Value \u201cSource\u201d is not one of \u201cnone\u201d or "
+       "\u201csource\u201d."},
+      {"[brindle]\nlog_dialect =\n", "[brindle] log_dialect: "},
+      {"[brindle]\naccept_partial_logs = 1.0\n", "[brindle] accept_partial_logs: "},
+      {"[brindle]\ndamage_rating_scale = -0.5\n",
+       "line 2: [brindle] damage_rating_scale: Value \u201c-0.5\u201d is not a finite number of 0 "
+       "or more."},
+      {"[brindle]\ndamage_rating_scale = inf\n", "is not a finite number of 0 or more."},
+      {"[brindle]\ndamage_rating_scale = nan\n", "is not a finite number of 0 or more."},
+      {"[brindle]\ndamage_rating_scale = 1e400\n", "[brindle] damage_rating_scale: "},
+      {"[brindle]\ndamage_rating_scale = much\n", "[brindle] damage_rating_scale: "},
   };
   for (const Case &c : cases) {
     Settings settings;
@@ -151,6 +185,11 @@ TEST(ConfigFile, UnknownGroupsAndKeysAreWarningsThatNameTheNearKnownOne) {
        "line 9: unknown key \"secrets\" in [listen]; did you mean \"secret\"?\n"
        "line 10: unknown key \"source\" in [listen]; did you mean \"sources\"?\n"
        "line 12: unknown key \"platform_id\" in [brindle]; did you mean \"platform_ids\"?\n"},
+      {"[brindle]\nlog_dialekt = source\n[dialect]\nscore_c = x\npenalti = y\n[dialects]\n",
+       "line 2: unknown key \"log_dialekt\" in [brindle]; did you mean \"log_dialect\"?\n"
+       "line 4: unknown key \"score_c\" in [dialect]; did you mean \"score_a\"?\n"
+       "line 5: unknown key \"penalti\" in [dialect]; did you mean \"penalty\"?\n"
+       "line 6: unknown group [dialects]; did you mean [dialect]?\n"},
       // A group given twice is one group.
       {"[banned]\nnames = a\n[brindle]\n[banned]\nnmaes = b\n",
        "line 5: unknown key \"nmaes\" in [banned]; did you mean \"names\"?\n"},
