@@ -117,7 +117,16 @@ int run_brindle(int argc, char **argv) {
   if (!options.config_path.empty() && !load_configuration(options, &session.settings)) {
     return kExitUsage;
   }
-  session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;
+  if (!options.log_dirs.empty()) {
+    session.folders = folders_named_by_base_name(options.log_dirs);
+  } else if (!session.settings.servers.empty()) {
+    for (const auto &server : session.settings.servers) {
+      session.folders.push_back({server.first, server.second});
+    }
+  } else {
+    session.folders = folders_named_by_base_name({session.settings.log_dir});
+  }
+  session.log_dir = session.folders[0].path;
   if (!load_plugins(&session)) return kExitUsage;
 
   apply_settings(session.settings, &session.config);

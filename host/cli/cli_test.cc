@@ -291,7 +291,7 @@ TEST(Cli, PluginsThatCannotBeLoadedAreExitTwo) {
 
 TEST(Cli, UsageErrorsAreExitTwo) {
   for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{"--format", "xml"}, {"a", "b"}, {"--nope"},
+       std::vector<std::vector<std::string>>{{"--format", "xml"}, {"--since", "later"}, {"--nope"},
                                              {"--top", "-3"}}) {
     Result r = brindle(args);
     EXPECT_EQ(r.status, 2) << args[0];
@@ -500,7 +500,7 @@ TEST(Cli, CheckExitStatuses) {
             std::string::npos)
       << r.err;
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-           {"check", "a", "b"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
+           {"check", "--until", "1"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
            {"check", "-f", "sqlite"}}) {
     r = brindle(args);
     EXPECT_EQ(r.status, 2) << args[1];

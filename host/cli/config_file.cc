@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "host/listing/when.h"
+
 namespace brindle {
 
 namespace {
@@ -218,6 +220,11 @@ class Reader {
     return true;
   }
 
+  bool fail_text(const char *group, const char *key, const std::string &message) {
+    *error_ = at_line(key_line(lines_, group, key)) + "[" + group + "] " + key + ": " + message;
+    return false;
+  }
+
  private:
   // The value as the file writes it.
   std::string raw(const char *group, const char *key) const {
@@ -233,28 +240,70 @@ class Reader {
     return fail_text(group, key, message);
   }
 
-  bool fail_text(const char *group, const char *key, const std::string &message) {
-    *error_ = at_line(key_line(lines_, group, key)) + "[" + group + "] " + key + ": " + message;
-    return false;
-  }
 
   GKeyFile *file_;
   const std::vector<std::string> &lines_;
   std::string *error_;
 };
 
-bool read_weights(GKeyFile *file, Reader *reader, Settings *settings) {
-  const char *group = "weapon_weights";
+// Calls read(key) for every key of `group`, in the file's order, until one
+// returns false.
+template <typename Read>
+bool each_key(GKeyFile *file, const char *group, Read read) {
   if (!g_key_file_has_group(file, group)) return true;
   gchar **keys = g_key_file_get_keys(file, group, nullptr, nullptr);
   bool ok = true;
-  for (gchar **key = keys; ok && key != nullptr && *key != nullptr; key++) {
-    double weight = 1.0;
-    ok = reader->number(group, *key, &weight);
-    if (ok) settings->weapon_weights.emplace_back(*key, weight);
-  }
+  for (gchar **key = keys; ok && key != nullptr && *key != nullptr; key++) ok = read(*key);
   g_strfreev(keys);
   return ok;
+}
+
+bool read_weights(GKeyFile *file, Reader *reader, Settings *settings) {
+  return each_key(file, "weapon_weights", [&](const char *key) {
+    double weight = 1.0;
+    if (!reader->number("weapon_weights", key, &weight)) return false;
+    settings->weapon_weights.emplace_back(key, weight);
+    return true;
+  });
+}
+
+// [servers] NAME = FOLDER, in the file's order. A name names a folder of
+// the site, so it is kept to letters, digits, '.', '-' and '_'.
+bool read_servers(GKeyFile *file, Reader *reader, Settings *settings) {
+  return each_key(file, "servers", [&](const char *key) {
+    std::string folder;
+    if (!reader->text("servers", key, &folder)) return false;
+    if (!is_server_name(key)) {
+      return reader->fail_text("servers", key,
+                               "a server's name is made of letters, digits, \u201c.\u201d, "
+                               "\u201c-\u201d and \u201c_\u201d and does not begin with "
+                               "\u201c.\u201d (it names a folder of the site)");
+    }
+    if (folder.empty()) return reader->fail_text("servers", key, "the folder is empty");
+    settings->servers.emplace_back(key, folder);
+    return true;
+  });
+}
+
+// [site] periods: lengths back from now (Nd, Nw, Nm), each once.
+bool read_periods(Reader *reader, Settings *settings) {
+  std::vector<std::string> items = settings->site_periods;
+  if (!reader->list("site", "periods", &items)) return false;
+  settings->site_periods.clear();
+  for (const std::string &item : items) {
+    std::time_t start = 0;
+    if (!parse_period_length(item, std::time(nullptr), &start)) {
+      return reader->fail_text("site", "periods",
+                               "\u201c" + item +
+                                   "\u201d is not a period; give Nd, Nw or Nm (days, weeks or "
+                                   "calendar months), separated by semicolons");
+    }
+    if (std::find(settings->site_periods.begin(), settings->site_periods.end(), item) ==
+        settings->site_periods.end()) {
+      settings->site_periods.push_back(item);
+    }
+  }
+  return true;
 }
 
 // The groups and keys the readers of parse_settings read; keep the two
@@ -283,6 +332,8 @@ const KnownKey kKnownKeys[] = {
     {"dialect", "score_a"},
     {"dialect", "score_b"},
     {"dialect", "penalty"},
+    {"servers", nullptr},
+    {"site", "periods"},
 };
 
 std::string lower(const std::string &text) {
@@ -363,6 +414,14 @@ void find_unknown(const std::vector<std::string> &lines, std::vector<std::string
 
 }  // namespace
 
+bool is_server_name(const std::string &name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (char c : name) {
+    if (!g_ascii_isalnum(c) && c != '.' && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
 bool parse_settings(const std::string &text, Settings *settings, std::string *error,
                     std::vector<std::string> *warnings) {
   KeyFilePtr file(g_key_file_new());
@@ -395,7 +454,8 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("listen", "sources", &settings->listen_sources) &&
          reader.list("dialect", "score_a", &settings->dialect_score_a) &&
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
-         reader.list("dialect", "penalty", &settings->dialect_penalty);
+         reader.list("dialect", "penalty", &settings->dialect_penalty) &&
+         read_servers(file.get(), &reader, settings) && read_periods(&reader, settings);
 }
 
 bool load_settings(const std::string &path, Settings *settings, std::string *error,

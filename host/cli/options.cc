@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "host/listing/when.h"
+
 namespace brindle {
 
 namespace {
@@ -17,6 +19,8 @@ struct Raw {
   gchar *plugin_dir = nullptr;
   gchar *theme = nullptr;
   gchar *bind = nullptr;
+  gchar *since = nullptr;
+  gchar *until = nullptr;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
   gboolean progress = FALSE;
@@ -35,6 +39,8 @@ struct Raw {
     g_free(plugin_dir);
     g_free(theme);
     g_free(bind);
+    g_free(since);
+    g_free(until);
     g_strfreev(rest);
   }
 };
@@ -76,9 +82,36 @@ const CommandWord kCommands[] = {
     {"site", Command::kSite},   {"listen", Command::kListen},
 };
 
-// Splits the words after the command word into its arguments: `required`
-// names the leading ones that must be there, then at most one LOG_DIR when
-// `takes_log_dir`.
+// --since and --until into the period [since, until).
+bool read_period(const Raw &raw, Period *period, std::string *error) {
+  std::time_t now = host_now();
+  std::string why;
+  if (raw.since != nullptr) {
+    period->since_text = raw.since;
+    if (!parse_when(raw.since, now, &period->since, &why)) {
+      *error = "--since: " + why;
+      return false;
+    }
+    period->has_since = true;
+  }
+  if (raw.until != nullptr) {
+    period->until_text = raw.until;
+    if (!parse_when(raw.until, now, &period->until, &why)) {
+      *error = "--until: " + why;
+      return false;
+    }
+    period->has_until = true;
+  }
+  if (period->has_since && period->has_until && period->since >= period->until) {
+    *error = "--since \"" + period->since_text + "\" is not before --until \"" +
+             period->until_text + "\"; give " + kWhenForms;
+    return false;
+  }
+  return true;
+}
+
+// Splits the words after the command word into its arguments: the leading
+// one the command requires (PLAYER, OUT_DIR), then its LOG_DIRs.
 bool take_arguments(const std::vector<std::string> &words, Options *options,
                     std::string *error) {
   const char *name = command_name(options->command);
@@ -91,15 +124,8 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
       options->parse_lines = words;
       return true;
     case Command::kReport:
-      if (words.size() > 1) {
-        *error = "more than one LOG_DIR given: \"" + words[0] + "\", \"" + words[1] + "\"";
-        return false;
-      }
-      if (!words.empty()) options->log_dir = words[0];
-      return true;
     case Command::kCheck:
-      if (words.size() > 1) return surplus(1);
-      if (!words.empty()) options->log_dir = words[0];
+      options->log_dirs = words;
       return true;
     case Command::kExplain:
     case Command::kSite:
@@ -110,9 +136,8 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
         return false;
       }
       (options->command == Command::kExplain ? options->player : options->out_dir) = words[0];
-      size_t most = options->command == Command::kListen ? 1 : 2;
-      if (words.size() > most) return surplus(most);
-      if (words.size() == 2) options->log_dir = words[1];
+      if (options->command == Command::kListen && words.size() > 1) return surplus(1);
+      options->log_dirs.assign(words.begin() + 1, words.end());
       return true;
     }
   }
@@ -138,6 +163,9 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
     return refuse("--top");
   if (raw.theme != nullptr && c != Command::kSite) return refuse("--theme");
   if (raw.bind != nullptr && c != Command::kListen) return refuse("--bind");
+  bool reads_logs = c != Command::kParse && c != Command::kListen;
+  if (raw.since != nullptr && !reads_logs) return refuse("--since");
+  if (raw.until != nullptr && !reads_logs) return refuse("--until");
   if (options.strict && c != Command::kCheck) return refuse("--strict");
   if (options.ledger && (c != Command::kReport || options.format != ReportFormat::kSqlite))
     return refuse("--ledger (it goes with --format sqlite)");
@@ -181,6 +209,12 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
        "site: take templates and stylesheet from DIR where it has them", "DIR"},
       {"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
        "listen: the UDP address to receive on (default 0.0.0.0:27500)", "ADDR:PORT"},
+      {"since", 0, 0, G_OPTION_ARG_STRING, &raw.since,
+       "Read only the logs whose first line is at WHEN or later: YYYY-MM-DD, \"YYYY-MM-DD "
+       "HH:MM[:SS]\", Nd, Nw, Nm (days, weeks, months back), today, yesterday",
+       "WHEN"},
+      {"until", 0, 0, G_OPTION_ARG_STRING, &raw.until,
+       "Read only the logs whose first line is before WHEN (the forms of --since)", "WHEN"},
       {"strict", 0, 0, G_OPTION_ARG_NONE, &raw.strict,
        "check: exit 3 when any file was skipped", nullptr},
       {"ledger", 0, 0, G_OPTION_ARG_NONE, &raw.ledger,
@@ -203,16 +237,17 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   g_option_context_add_main_entries(context, entries, nullptr);
   g_option_context_set_summary(
       context,
-      "Reads every log file of LOG_DIR (default: log_dir of the configuration) and prints\n"
-      "the players' statistics.\n\n"
+      "Reads every log file of LOG_DIR (default: the configuration's [servers], or its\n"
+      "log_dir) and prints the players' statistics. Several LOG_DIRs are read as one run,\n"
+      "their files in the order of their first line's time.\n\n"
       "Commands:\n"
-      "  [LOG_DIR]                the report (the default command)\n"
-      "  parse [LINE...]          how each log line (standard input when none is given)\n"
-      "                           is read: result, event code, tokens, players and time\n"
-      "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
-      "  check [LOG_DIR]          which logs are not counted and why\n"
-      "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
-      "  listen OUT_DIR           collect game servers' UDP log streams into folders");
+      "  [LOG_DIR...]                the report (the default command)\n"
+      "  parse [LINE...]             how each log line (standard input when none is given)\n"
+      "                              is read: result, event code, tokens, players and time\n"
+      "  explain PLAYER [LOG_DIR...] every change of a player's rating, with its cause\n"
+      "  check [LOG_DIR...]          which logs are not counted and why\n"
+      "  site OUT_DIR [LOG_DIR...]   a static statistics site\n"
+      "  listen OUT_DIR              collect game servers' UDP log streams into folders");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
                "2 usage, configuration or plug-in error; check --strict: 3 a file was skipped.");
@@ -273,7 +308,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
     }
   }
   if (options->show_help || options->show_version) return true;
-  return take_arguments(words, options, error) && check_applicable(raw, *options, error);
+  return take_arguments(words, options, error) && check_applicable(raw, *options, error) &&
+         read_period(raw, &options->period, error);
 }
 
 }  // namespace brindle

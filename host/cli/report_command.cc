@@ -17,20 +17,24 @@ int run_report_command(Session *session) {
   if (!bind_engine(*session, &engine)) return kExitUsage;
   if (session->options.format == ReportFormat::kSqlite) return run_sqlite_report(session, engine);
   const Options &options = session->options;
+  const RunScope *scope = nullptr;
   AcceptedFiles accepted;
   if (options.format == ReportFormat::kText) session->observers.subscribe(&accepted);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
+  if (session->scope) scope = &*session->scope;
 
   HostConfig *config = &session->config;
   std::string report;
   if (options.format == ReportFormat::kJson) {
-    report = render_json_report(stats, config);
+    report = render_json_report(stats, config, scope);
   } else {
     TextReportOptions text;
     text.log_dir = config->log_dir;
     text.files_read = accepted.read();
-    text.files_skipped = accepted.skipped(host_call_counts());
+    text.files_skipped = accepted.skipped(host_call_counts()) +
+                         (scope != nullptr ? static_cast<unsigned>(scope->no_time.size()) : 0u);
+    text.scope = scope;
     text.top = options.top;
     report = render_text_report(stats, config, text);
   }

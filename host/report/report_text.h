@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/report/run_scope.h"
 #include "host_config.h"
 #include "stats.h"
 
@@ -17,6 +18,9 @@ struct TextReportOptions {
   // the directory it did not read, dot-names aside.
   unsigned files_read = 0;
   unsigned files_skipped = 0;
+  // A run over several folders or a period: the header names the folders
+  // (instead of log_dir) and the period.
+  const RunScope *scope = nullptr;
   // Rows per table; 0 shows every row.
   unsigned top = 20;
 };
