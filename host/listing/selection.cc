@@ -56,7 +56,7 @@ bool list_timed_files(const std::vector<LogFolder> &folders, const FirstLineCloc
     GDir *dir = g_dir_open(path.c_str(), 0, &failure);
     if (dir == nullptr) {
       *error = "cannot read the log folder \"" + path + "\"" +
-               (folders[index].name.empty() ? "" : " of server \"" + folders[index].name + "\"") +
+               (folders.size() < 2 ? "" : " of server \"" + folders[index].name + "\"") +
                ": " + failure->message;
       g_error_free(failure);
       return false;

@@ -94,6 +94,16 @@ def leaderboard_rows(driver):
     return driver.find_elements(By.CSS_SELECTOR, "#leaderboard tbody tr")
 
 
+def headings(driver, table):
+    """The column headings of a table, in order."""
+    return [th.text.strip() for th in driver.find_elements(By.CSS_SELECTOR, f"{table} thead th")]
+
+
+def place(driver, table, heading):
+    """The 1-based place of the column under `heading`."""
+    return headings(driver, table).index(heading) + 1
+
+
 def column(driver, table, number):
     cells = driver.find_elements(By.CSS_SELECTOR, f"{table} tbody tr td:nth-child({number})")
     return [c.get_attribute("data-sort") or c.text for c in cells]
@@ -112,25 +122,27 @@ class SamplesSite(unittest.TestCase):
                          ["Cheater"])
         ranks = [int(r.find_element(By.CSS_SELECTOR, "td").text) for r in rows]
         self.assertEqual(ranks, list(range(1, len(rows) + 1)))
-        skills = [float(s) for s in column(DRIVER, "#leaderboard", 3)]
+        skills = [float(s) for s in column(DRIVER, "#leaderboard",
+                                           place(DRIVER, "#leaderboard", "Skill"))]
         self.assertEqual(skills, sorted(skills, reverse=True))
 
     def test_numbers_equal_the_json_report(self):
+        names = headings(DRIVER, "#leaderboard")
         for row in leaderboard_rows(DRIVER):
             cells = row.find_elements(By.TAG_NAME, "td")
-            player = self.players[sequence_of(cells[1].find_element(By.TAG_NAME, "a"))]
-            got = [c.get_attribute("data-sort") or c.text for c in cells]
-            self.assertEqual(got[1], player["name"])
-            self.assertEqual(float(got[2]), player["skill"])
-            self.assertEqual(float(got[3]), player["weighted_skill"])
-            self.assertEqual(int(got[4]), player["kills"])
-            self.assertEqual(int(got[5]), player["deaths"])
-            self.assertEqual(float(got[6]), player["kill_ratio"])
-            self.assertEqual(float(got[7]), player["kills_per_minute"])
-            self.assertEqual(int(got[8]), player["teamkills"])
-            self.assertEqual(int(got[9]), player["suicides"])
-            self.assertEqual(int(got[10]), player["detail"]["score"])
-            self.assertEqual(int(got[11]), player["time_played"])
+            player = self.players[sequence_of(row.find_element(By.CSS_SELECTOR, "td.name a"))]
+            got = dict(zip(names, [c.get_attribute("data-sort") or c.text for c in cells]))
+            self.assertEqual(got["Name"], player["name"])
+            self.assertEqual(float(got["Skill"]), player["skill"])
+            self.assertEqual(float(got["Weighted"]), player["weighted_skill"])
+            self.assertEqual(int(got["Kills"]), player["kills"])
+            self.assertEqual(int(got["Deaths"]), player["deaths"])
+            self.assertEqual(float(got["K/D"]), player["kill_ratio"])
+            self.assertEqual(float(got["Kills/min"]), player["kills_per_minute"])
+            self.assertEqual(int(got["Teamkills"]), player["teamkills"])
+            self.assertEqual(int(got["Suicides"]), player["suicides"])
+            self.assertEqual(int(got["Score"]), player["detail"]["score"])
+            self.assertEqual(int(got["Played"]), player["time_played"])
         # And on a player's own page.
         first = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
         player = self.players[sequence_of(first)]
@@ -144,15 +156,17 @@ class SamplesSite(unittest.TestCase):
         self.assertEqual(len(chart), 2)
 
     def test_sorting_by_a_column(self):
-        header = DRIVER.find_element(By.CSS_SELECTOR, "#leaderboard thead th:nth-child(5) button")
+        at = place(DRIVER, "#leaderboard", "Kills")
+        header = DRIVER.find_element(By.CSS_SELECTOR, f"#leaderboard thead th:nth-child({at}) button")
         self.assertEqual(header.text.strip(), "Kills")
         header.click()
-        kills = [int(k) for k in column(DRIVER, "#leaderboard", 5)]
+        kills = [int(k) for k in column(DRIVER, "#leaderboard", at)]
         self.assertEqual(kills, sorted(kills, reverse=True))
         header.click()
-        kills = [int(k) for k in column(DRIVER, "#leaderboard", 5)]
+        kills = [int(k) for k in column(DRIVER, "#leaderboard", at)]
         self.assertEqual(kills, sorted(kills))
-        name = DRIVER.find_element(By.CSS_SELECTOR, "#leaderboard thead th:nth-child(2) button")
+        at = place(DRIVER, "#leaderboard", "Name")
+        name = DRIVER.find_element(By.CSS_SELECTOR, f"#leaderboard thead th:nth-child({at}) button")
         name.click()
         names = [r.find_element(By.CSS_SELECTOR, "td.name").text for r in leaderboard_rows(DRIVER)]
         self.assertEqual(names, sorted(names))
