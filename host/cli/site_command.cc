@@ -66,7 +66,7 @@ struct Tree {
 struct Place {
   size_t rank = 0;  // 0: banned
   const PlayerStats *player = nullptr;  // valid while the board's tree is
-  gint32 sequence = 0;                  // its page: players/<sequence>.html
+  std::string page;                     // its page in the board's site
 };
 using Board = std::unordered_map<std::string, Place>;
 
@@ -227,12 +227,13 @@ class SiteBuilder {
   Board board_of(const GameStats *stats) const {
     Board board;
     PlayerRanking ranking = rank_players(stats);
+    PlayerAddresses addresses(stats, &session_->config);
     for (size_t i = 0; i < ranking.ranked.size(); i++) {
       const PlayerStats *p = ranking.ranked[i];
-      board[player_key(p, &session_->config)] = {i + 1, p, p->sequence};
+      board[player_key(p, &session_->config)] = {i + 1, p, addresses.path(p)};
     }
     for (const PlayerStats *p : ranking.banned) {
-      board[player_key(p, &session_->config)] = {0, p, p->sequence};
+      board[player_key(p, &session_->config)] = {0, p, addresses.path(p)};
     }
     return board;
   }
@@ -285,9 +286,7 @@ class SiteBuilder {
       std::string label = other.name.empty() ? "All servers" : other.name;
       extras->servers.push_back({label, other.prefix + "index.html", current});
       for (const auto &entry : other.board) {
-        std::string href =
-            other.prefix + "players/" + std::to_string(entry.second.sequence) + ".html";
-        (*elsewhere)[entry.first].push_back({label, href, current});
+        (*elsewhere)[entry.first].push_back({label, other.prefix + entry.second.page, current});
       }
     }
     extras->elsewhere = elsewhere;
@@ -351,9 +350,7 @@ class SiteBuilder {
       const Board &all_time = site->board;
       board_extras.player_page = [&all_time, config](const PlayerStats *p) {
         auto found = all_time.find(player_key(p, config));
-        return found == all_time.end()
-                   ? std::string("index.html")
-                   : "players/" + std::to_string(found->second.sequence) + ".html";
+        return found == all_time.end() ? std::string("index.html") : found->second.page;
       };
       SiteRun run = site->run;
       run.files_read = static_cast<unsigned>(current.files.size());

@@ -29,6 +29,7 @@ import hostile_logs  # noqa: E402
 WORK = tempfile.mkdtemp(prefix="brindle-browser-")
 SAMPLES_SITE = os.path.join(WORK, "samples-site")
 HOSTILE_SITE = os.path.join(WORK, "hostile-site")
+FEWER_SITE = os.path.join(WORK, "fewer-site")  # the samples without their oldest log
 
 
 def run_brindle(*args):
@@ -45,6 +46,10 @@ def make_sites():
     with open(config, "w") as f:
         f.write("[brindle]\nmax_log_age_months = 11\n")
     run_brindle("-c", config, "site", HOSTILE_SITE, logs)
+    fewer = os.path.join(WORK, "fewer-logs")
+    shutil.copytree(os.path.join(SOURCE, "samples", "logs"), fewer)
+    os.remove(os.path.join(fewer, sorted(os.listdir(fewer))[0]))
+    run_brindle("-c", "samples/brindle.ini", "site", FEWER_SITE, fewer)
     return json.loads(report)
 
 
@@ -85,9 +90,10 @@ def tearDownModule():
     shutil.rmtree(WORK, ignore_errors=True)
 
 
-def sequence_of(link):
-    # players/<sequence>.html
-    return int(os.path.basename(urllib.parse.urlparse(link.get_attribute("href")).path)[:-5])
+def player_pages(site, count=None):
+    """The first `count` player pages of a site, by file name."""
+    pages = ["players/" + p for p in sorted(os.listdir(os.path.join(site, "players")))]
+    return pages if count is None else pages[:count]
 
 
 def leaderboard_rows(driver):
@@ -111,7 +117,8 @@ def column(driver, table, number):
 
 class SamplesSite(unittest.TestCase):
     def setUp(self):
-        self.players = {p["sequence"]: p for p in REPORT["players"]}
+        # The samples key players by name.
+        self.players = {p["name"]: p for p in REPORT["players"]}
         DRIVER.get(url(SAMPLES_SITE, "index.html"))
 
     def test_leaderboard_ranks_every_player_but_the_banned(self):
@@ -130,7 +137,7 @@ class SamplesSite(unittest.TestCase):
         names = headings(DRIVER, "#leaderboard")
         for row in leaderboard_rows(DRIVER):
             cells = row.find_elements(By.TAG_NAME, "td")
-            player = self.players[sequence_of(row.find_element(By.CSS_SELECTOR, "td.name a"))]
+            player = self.players[row.find_element(By.CSS_SELECTOR, "td.name a").text]
             got = dict(zip(names, [c.get_attribute("data-sort") or c.text for c in cells]))
             self.assertEqual(got["Name"], player["name"])
             self.assertEqual(float(got["Skill"]), player["skill"])
@@ -145,7 +152,7 @@ class SamplesSite(unittest.TestCase):
             self.assertEqual(int(got["Played"]), player["time_played"])
         # And on a player's own page.
         first = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
-        player = self.players[sequence_of(first)]
+        player = self.players[first.text]
         first.click()
         self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, player["name"])
         for cell in DRIVER.find_elements(By.CSS_SELECTOR, "#summary td[data-value]"):
@@ -182,7 +189,7 @@ class SamplesSite(unittest.TestCase):
 
     def test_every_link_resolves_inside_the_site(self):
         pages = ["index.html", "weapons.html", "maps.html"]
-        pages += ["players/%d.html" % s for s in sorted(self.players)[:4]]
+        pages += player_pages(SAMPLES_SITE, 4)
         for page in pages:
             DRIVER.get(url(SAMPLES_SITE, page))
             links = DRIVER.find_elements(By.CSS_SELECTOR, "a[href], link[href]")
@@ -193,6 +200,21 @@ class SamplesSite(unittest.TestCase):
                 path = urllib.request.url2pathname(target.path)
                 self.assertTrue(path.startswith(SAMPLES_SITE + os.sep), (page, path))
                 self.assertTrue(os.path.isfile(path), (page, path))
+
+    def test_addresses_stay_when_the_oldest_log_leaves(self):
+        def addresses(site):
+            DRIVER.get(url(site, "index.html"))
+            links = DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.name a, #banned td.name a")
+            return {a.text: a.get_attribute("href")[len(url(site, "")):] for a in links}
+        before, after = addresses(SAMPLES_SITE), addresses(FEWER_SITE)
+        self.assertTrue(after)
+        # Players come and go with the file, and the ranks move, but every
+        # player still there keeps the page it had.
+        self.assertLess(len(after), len(before))
+        for name, page in after.items():
+            self.assertEqual(page, before[name], name)
+            DRIVER.get(url(FEWER_SITE, page))
+            self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
 
 
 def visible(raw):
@@ -206,8 +228,7 @@ class HostileSite(unittest.TestCase):
     PAGES = ["index.html", "weapons.html", "maps.html"]
 
     def pages(self):
-        players = sorted(os.listdir(os.path.join(HOSTILE_SITE, "players")))
-        return self.PAGES + ["players/" + p for p in players]
+        return self.PAGES + player_pages(HOSTILE_SITE)
 
     def assert_nothing_ran(self, page):
         self.assertIsNone(DRIVER.execute_script("return window.pwned;"), page)
@@ -258,9 +279,9 @@ class WithoutScripting(unittest.TestCase):
     def test_every_table_is_there(self):
         off = new_driver(scripting=False)
         try:
-            for site, pages in [(SAMPLES_SITE, ["index.html", "weapons.html", "maps.html",
-                                                "players/1.html"]),
-                                (HOSTILE_SITE, ["index.html", "players/1.html"])]:
+            for site, pages in [(SAMPLES_SITE, ["index.html", "weapons.html", "maps.html"]
+                                 + player_pages(SAMPLES_SITE, 1)),
+                                (HOSTILE_SITE, ["index.html"] + player_pages(HOSTILE_SITE, 1))]:
                 for page in pages:
                     DRIVER.get(url(site, page))
                     want = [len(t.find_elements(By.CSS_SELECTOR, "tbody tr"))

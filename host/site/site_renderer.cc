@@ -20,6 +20,7 @@
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
+#include "host/site/player_address.h"
 #include "host/site/svg_chart.h"
 
 #ifndef BRINDLE_VERSION
@@ -87,7 +88,7 @@ class SiteRenderer {
                const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
                const SiteExtras &extras)
       : stats_(stats), config_(config), run_(run), history_(history), files_(files),
-        sink_(sink), extras_(extras) {
+        sink_(sink), extras_(extras), addresses_(stats, config) {
     // Every .mustache file but the pages is a partial. mstch parses every
     // partial it is given on each page, so the pages stay out.
     const std::set<std::string> pages = {"index", "player", "weapons", "maps"};
@@ -178,8 +179,9 @@ class SiteRenderer {
   // A player's page from the index's folder or from players/; on a period
   // board, the all-time site's page of the same player.
   std::string page_of(const PlayerStats *p, bool from_players) const {
-    if (extras_.player_page) return extras_.player_page(p);
-    return (from_players ? "" : "players/") + std::to_string(p->sequence) + ".html";
+    std::string root = from_players ? "../" : "";
+    if (extras_.player_page) return root + extras_.player_page(p);
+    return addresses_.href(p, root);
   }
 
   // The numbers every player row shows, shared by the leaderboard and the
@@ -557,7 +559,7 @@ class SiteRenderer {
     }
     context["has_elsewhere"] = !elsewhere.empty();
     context["elsewhere"] = elsewhere;
-    return emit("players/" + std::to_string(p->sequence) + ".html", "player.mustache", context);
+    return emit(addresses_.path(p), "player.mustache", context);
   }
 
   const GameStats *stats_;
@@ -568,6 +570,7 @@ class SiteRenderer {
   const SiteSink &sink_;
   const SiteExtras &extras_;
   bool on_board_ = false;  // rendering the board's pages: its link is the current one
+  PlayerAddresses addresses_;
   std::map<std::string, std::string> partials_;
   PlayerRanking ranking_;
   std::unordered_map<const PlayerStats *, size_t> rank_of_;
@@ -576,10 +579,6 @@ class SiteRenderer {
 };
 
 }  // namespace
-
-const char *player_key(const PlayerStats *player, const HostConfig *config) {
-  return config->identity_mode == 1 ? player->id : player->name;
-}
 
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
                  const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,

@@ -1,8 +1,7 @@
 // site_renderer.h: the pages of the static site from a finished tree:
 // index.html (split into index-N.html past `players_per_page` ranked
-// players), players/<sequence>.html for every player, weapons.html,
-// maps.html and style.css. No log text names a file or a link: a player's
-// page is named by the player's sequence number.
+// players), a page for every player (player_address.h), weapons.html,
+// maps.html and style.css. No log text names a file or a link.
 #ifndef BRINDLE_HOST_SITE_SITE_RENDERER_H
 #define BRINDLE_HOST_SITE_SITE_RENDERER_H
 
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/site/player_address.h"
 #include "host/site/site_files.h"
 #include "host/site/skill_history.h"
 #include "host_config.h"
@@ -76,7 +76,8 @@ struct SiteExtras {
   std::string board_file = "index.html";
   std::string board_title = "Leaderboard";
   bool board_only = false;
-  std::function<std::string(const PlayerStats *)> player_page;  // board_only: "players/N.html" or ""
+  // board_only: the all-time site's page of a player, from its root.
+  std::function<std::string(const PlayerStats *)> player_page;
   // Rank movement by player key, and the period it is measured against.
   const std::unordered_map<std::string, RankMove> *moves = nullptr;
   std::string moves_since;  // "7 days", for the accessible text
@@ -86,9 +87,6 @@ struct SiteExtras {
   // combined root.
   const std::unordered_map<std::string, std::vector<SiteLink>> *elsewhere = nullptr;
 };
-
-// The key a player is kept by in the tree's player table.
-const char *player_key(const PlayerStats *player, const HostConfig *config);
 
 // Receives each file: its path inside the site and its bytes. Returns false
 // to stop the rendering (the write failed).

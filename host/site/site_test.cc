@@ -21,11 +21,13 @@
 #include "host/platform/weapon_awards.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
+#include "host/site/player_address.h"
 #include "host/site/site_files.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
 #include "host/site/svg_chart.h"
+#include "host/report/test_tree.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -91,6 +93,52 @@ TEST(ShownName, SplitsOnlyTheNameUidIdForm) {
     EXPECT_EQ(shown.id, c.id) << c.raw;
   }
   EXPECT_EQ(brindle::shown_name(nullptr).name, "");
+}
+
+// A player's page is named from its key alone: a readable slug of ASCII
+// letters and digits and a short hash of the key's exact bytes, so that
+// neither the run's order nor any byte of log text reaches the path.
+TEST(PlayerAddress, NamedFromTheKeyWithASlugAndAHashOfItsBytes) {
+  struct Case {
+    const char *key;
+    const char *path;
+  };
+  const Case cases[] = {
+      {"Oskar", "players/oskar-702370082a6a.html"},
+      {"oskar", "players/oskar-bd558de5f794.html"},  // case kept apart by the hash
+      {"Mallory<3><STEAM_0:1:4242>", "players/mallory-af1a6c86a4e6.html"},
+      {"STEAM_0:1:4242", "players/steam-0-1-4242-2ca36fcb5e92.html"},
+      {"../../etc/passwd", "players/etc-passwd-3754d6cb3a38.html"},
+      {"J\xC3\xBCrgen", "players/j-rgen-c58fb672c97f.html"},
+      {"", "players/player-e3b0c44298fc.html"},
+      {nullptr, "players/player-e3b0c44298fc.html"},
+      // At most kPlayerSlugLength characters, never ending in '-'.
+      {"abcdefghij klmnopqrst uvwxyzabc defghij",
+       "players/abcdefghij-klmnopqrst-uvwxyzabc-d96df9c89907.html"},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       "players/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-e33cdf9c7f71.html"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(brindle::player_page_path(c.key), c.path) << (c.key ? c.key : "null");
+  }
+  // Keyed by id in identity mode 1, by name otherwise.
+  GameStats *stats = tree_fixture::new_game();
+  PlayerStats *oskar = tree_fixture::add_player(stats, "Oskar", "STEAM_0:1:4242");
+  oskar->id = tree_fixture::intern(stats, "STEAM_0:1:4242");
+  HostConfig by_name{}, by_id{};
+  by_id.identity_mode = 1;
+  EXPECT_EQ(brindle::PlayerAddresses(stats, &by_name).path(oskar), cases[0].path);
+  EXPECT_EQ(brindle::PlayerAddresses(stats, &by_id).path(oskar), cases[3].path);
+  // Two keys of one slug whose short hashes meet both take the whole hash.
+  PlayerStats *upper = tree_fixture::add_player(stats, "OSKAR");
+  PlayerStats *mixed = tree_fixture::add_player(stats, "oSkar");
+  brindle::PlayerAddresses short_hash(stats, &by_name, 1);
+  EXPECT_EQ(short_hash.path(oskar), "players/oskar-7.html");
+  EXPECT_EQ(short_hash.path(upper), brindle::player_page_path("OSKAR", 64));
+  EXPECT_EQ(short_hash.path(mixed), brindle::player_page_path("oSkar", 64));
+  EXPECT_NE(short_hash.path(upper), short_hash.path(mixed));
+  EXPECT_EQ(short_hash.path(upper).size(), 8 + 5 + 1 + 64 + 5);
+  tree_fixture::free_game(stats);
 }
 
 TEST(SkillHistory, KeepsEvenlyThinnedPointsAndAlwaysTheLast) {
@@ -266,7 +314,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   std::set<std::string> want = {"index.html", "weapons.html", "maps.html", "style.css"};
   for (GSList *it = site.stats->players.list; it != nullptr; it = it->next) {
     auto *player = static_cast<const PlayerStats *>(it->data);
-    want.insert("players/" + std::to_string(player->sequence) + ".html");
+    want.insert(brindle::player_page_path(player->name));  // the samples key players by name
     // The chart ends at the rating's final values, bit for bit.
     std::vector<brindle::ChartPoint> points = brindle::chart_points(site.history, player);
     if (!points.empty()) {
@@ -296,7 +344,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
     }
   }
   // A player with rating changes has a chart.
-  EXPECT_NE(site.pages["players/1.html"].find("<polyline"), std::string::npos);
+  EXPECT_NE(site.pages[brindle::player_page_path("Oskar")].find("<polyline"), std::string::npos);
 }
 
 // With room for a few points only, the watch shows the ledger a fraction
@@ -409,8 +457,9 @@ TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   Result first = brindle({"-c", "samples/brindle.ini", "site", out});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "");
-  for (const char *name : {"index.html", "weapons.html", "maps.html", "style.css",
-                           "players/1.html", brindle::kSiteMarker}) {
+  for (std::string name : {std::string("index.html"), std::string("weapons.html"),
+                           std::string("maps.html"), std::string("style.css"),
+                           brindle::player_page_path("Oskar"), std::string(brindle::kSiteMarker)}) {
     EXPECT_TRUE(exists(out + "/" + name)) << name;
   }
   EXPECT_NE(read_file(out + "/index.html").find("Dmitri"), std::string::npos);
@@ -419,7 +468,7 @@ TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   Result second = brindle({"-c", "samples/brindle.ini", "site", out});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_FALSE(exists(out + "/stale.html"));
-  EXPECT_TRUE(exists(out + "/players/1.html"));
+  EXPECT_TRUE(exists(out + "/" + brindle::player_page_path("Oskar")));
 }
 
 TEST(SiteCommand, RefusesAFolderThatIsNotASiteOfOurs) {
