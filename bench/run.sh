@@ -6,7 +6,10 @@
 # the parser's share (parse_run: the same reading, every line through
 # parse_line and parse_timestamp, nothing counted); and brindle again over a
 # tenth of the lines with the same 64 players, for the growth of the peak
-# memory; brindle site over the same files against the plain run; and
+# memory; brindle site over the same files against the plain run, once
+# with the logs long past (the period boards empty) and once with now just
+# after the last log (BRINDLE_NOW), so the boards of 7 and 30 days and the
+# moves read what they would on a live server; and
 # brindle over the many-players case (make_logs.py --players: 1,000,000
 # kill lines between random pairs of that many players, 40 weapons).
 # Prints medians, ratios and throughput against the targets.
@@ -104,6 +107,8 @@ brindle_kills=$(python3 -c 'import json,sys; print(sum(p["kills"] for p in json.
 "$brindle" check --format json -o "$checked" "$big"
 check_lines=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["totals"]["lines"])' "$checked")
 [ "$check_lines" = "$lines" ] || { echo "run.sh: check counted $check_lines lines, the floor $lines" >&2; exit 1; }
+# Now for the site with periods: a minute after the last line of the logs.
+site_now=$(python3 -c 'import json,sys; print(max(f["last_time"] or 0 for f in json.load(open(sys.argv[1]))["files"]) + 60)' "$checked")
 echo "kills generated $(awk '$1 == "code" && $2 == 19 { print $3 }' "$big/.make_logs"), awk tally $(cat "$work/awk_kills"), brindle $brindle_kills"
 
 echo "== $runs runs each, interleaved (warm page cache)"
@@ -115,6 +120,7 @@ for i in $(seq "$runs"); do
   timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
   timed site "$brindle" site "$work/site-out" "$big"
+  timed site_periods env BRINDLE_NOW="$site_now" "$brindle" site "$work/site-out" "$big"
   # Its own report file: replacing a 475 MB report would add the time of
   # deleting it to the next run that writes there.
   [ -z "$many" ] || timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
@@ -137,7 +143,8 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v cw="$(median check 1)" -v cc="$(median check 5)" -v cm="$(median check 4)" \
     -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
     -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" \
-    -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" '
+    -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" \
+    -v pew="$(median site_periods 1)" -v pec="$(median site_periods 5)" -v pem="$(median site_periods 4)" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   BEGIN {
     mib = bytes / 1048576
@@ -150,7 +157,8 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
     printf "%-22s %9.3f %9s %11d\n", "brindle, " small " MiB", sw, "", sm
-    printf "%-22s %9.3f %9.2f %11d\n\n", "brindle site", ww, wc, wm
+    printf "%-22s %9.3f %9.2f %11d\n", "brindle site", ww, wc, wm
+    printf "%-22s %9.3f %9.2f %11d\n\n", "site, live periods", pew, pec, pem
     growth = 100 * (bm - sm) / sm
     printf "brindle / floor (wall): %6.2f   target <= 5     %s\n", bw / fw, verdict(bw <= 5 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 1.0   %s\n", bw / aw, verdict(bw <= aw)
@@ -158,6 +166,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "check / brindle (wall): %6.2f   target <= 1.5   %s\n", cw / bw, verdict(cw <= 1.5 * bw)
     printf "parse only / floor (wall): %6.2f   target <= 2.5   %s\n", pw / fw, verdict(pw <= 2.5 * fw)
     printf "site / plain run (wall): %6.2f   target <= 1.3   %s\n", ww / bw, verdict(ww <= 1.3 * bw)
+    printf "site, live periods / plain run (wall): %6.2f   target <= 3   %s\n", pew / bw, verdict(pew <= 3 * bw)
   }'
 
 if [ -n "$many" ]; then

@@ -69,6 +69,15 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
   return true;
 }
 
+std::string folders_read(const Session &session) {
+  if (session.folders.size() < 2) return session.log_dir;
+  std::string names;
+  for (const LogFolder &folder : session.folders) {
+    names += (names.empty() ? "" : ", ") + folder.name;
+  }
+  return names;
+}
+
 bool prepare_run_files(Session *session) {
   if (session->file_list || (session->folders.size() < 2 && !session->options.period.given())) {
     return true;

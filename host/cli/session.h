@@ -80,6 +80,10 @@ bool bind_engine(const Session &session, Engine *engine);
 // parse_timestamp.
 bool select_session_files(Session *session, const Period &period, Selection *selection);
 
+// What the run reads, for a message: LOG_DIR, or the names of several
+// folders ("main, arena").
+std::string folders_read(const Session &session);
+
 // With several folders or a period given and no file_list set yet: sets
 // session->file_list and session->scope from select_session_files. Returns
 // false after reporting why there is no selection; true otherwise.
