@@ -4,7 +4,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,11 +30,25 @@ std::string read(const std::string &path) {
 
 std::string sample(const std::string &name) { return read(kLogs + "/" + name); }
 
+// `text` with what follows each `marker` up to the next byte of `stop` cut.
+std::string cut_after(std::string text, const std::string &marker, const char *stop) {
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    size_t from = at + marker.size();
+    size_t to = text.find_first_of(stop, from);
+    text.erase(from, to == std::string::npos ? std::string::npos : to - from);
+  }
+  return text;
+}
+
+// The run's duration cut out of a text or JSON report.
+std::string without_elapsed(const std::string &report) {
+  return cut_after(cut_after(report, "\"elapsed_seconds\":", ","), "elapsed     ", " ");
+}
+
 // The JSON tree without what names the files' folder or the run's length,
 // and without the members that say what the run read (checked apart).
 std::string tree_part(const std::string &json) {
-  std::string out = std::regex_replace(json, std::regex("\"elapsed_seconds\":[^,]*,"), "");
-  out = std::regex_replace(out, std::regex("\"file_path\":(\"[^\"]*\"|null),"), "");
+  std::string out = cut_after(without_elapsed(json), "\"file_path\":", ",");
   size_t scope = out.find(",\"folders\":");
   if (scope == std::string::npos) scope = out.find(",\"period\":");
   if (scope == std::string::npos) scope = out.find(",\"files_without_time\":");
@@ -191,10 +204,10 @@ TEST(Selection, OneFolderAloneIsThePlainRunByteForByte) {
     Result server = brindle({"-c", ini, "-f", format});
     ASSERT_EQ(plain.status, 0);
     // Only the run's duration differs from run to run.
-    std::regex elapsed("elapsed(_seconds\":| +)[0-9.]+");
-    std::string expected = std::regex_replace(plain.out, elapsed, "elapsed");
-    EXPECT_EQ(std::regex_replace(given.out, elapsed, "elapsed"), expected) << format;
-    EXPECT_EQ(std::regex_replace(server.out, elapsed, "elapsed"), expected) << format;
+    std::string expected = without_elapsed(plain.out);
+    EXPECT_NE(expected, plain.out);
+    EXPECT_EQ(without_elapsed(given.out), expected) << format;
+    EXPECT_EQ(without_elapsed(server.out), expected) << format;
     EXPECT_EQ(plain.out.find("\"folders\""), std::string::npos);
     EXPECT_EQ(plain.out.find("files_without_time"), std::string::npos);
   }
