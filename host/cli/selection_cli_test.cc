@@ -179,10 +179,12 @@ TEST(Selection, ServersOfTheConfigurationAreNamedInTheHeaderAndCheck) {
 
 TEST(Selection, AFolderThatCannotBeReadStopsTheRunWithItsName) {
   Servers s;
-  for (const char *command : {"report", "check", "explain"}) {
+  TempDir out;
+  for (const char *command : {"report", "check", "explain", "site"}) {
     std::vector<std::string> args = {"-c", kIni};
     if (std::string(command) == "check") args.push_back("check");
     if (std::string(command) == "explain") args.insert(args.end(), {"explain", "Alice"});
+    if (std::string(command) == "site") args.insert(args.end(), {"site", out.path + "/site"});
     args.insert(args.end(), {s.a.path, s.a.path + "/missing"});
     Result r = brindle(args);
     EXPECT_EQ(r.status, 1) << command;
@@ -192,6 +194,7 @@ TEST(Selection, AFolderThatCannotBeReadStopsTheRunWithItsName) {
               std::string::npos)
         << r.err;
   }
+  EXPECT_FALSE(g_file_test((out.path + "/site").c_str(), G_FILE_TEST_EXISTS)) << "no site";
 }
 
 TEST(Selection, OneFolderAloneIsThePlainRunByteForByte) {
