@@ -8,7 +8,9 @@
 # tenth of the lines with the same 64 players, for the growth of the peak
 # memory; brindle site over the same files against the plain run, built
 # anew (no kept matches) and rebuilt after one new file (the others' matches
-# kept); and
+# kept), and once with now just after the last log (BRINDLE_NOW), so the
+# boards of 7 and 30 days and the moves read what they would on a live
+# server; and
 # brindle over the many-players case (make_logs.py --players: 1,000,000
 # kill lines between random pairs of that many players, 40 weapons).
 # Prints medians, ratios and throughput against the targets.
@@ -106,6 +108,8 @@ brindle_kills=$(python3 -c 'import json,sys; print(sum(p["kills"] for p in json.
 "$brindle" check --format json -o "$checked" "$big"
 check_lines=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["totals"]["lines"])' "$checked")
 [ "$check_lines" = "$lines" ] || { echo "run.sh: check counted $check_lines lines, the floor $lines" >&2; exit 1; }
+# Now for the site with periods: a minute after the last line of the logs.
+site_now=$(python3 -c 'import json,sys; print(max(f["last_time"] or 0 for f in json.load(open(sys.argv[1]))["files"]) + 60)' "$checked")
 echo "kills generated $(awk '$1 == "code" && $2 == 19 { print $3 }' "$big/.make_logs"), awk tally $(cat "$work/awk_kills"), brindle $brindle_kills"
 
 last_file=$(ls "$big" | tail -n 1)
@@ -128,6 +132,7 @@ for i in $(seq "$runs"); do
   "$brindle" site "$work/grow-site" "$work/grow" > /dev/null
   ln -s "$big/$last_file" "$work/grow/"
   timed rebuild "$brindle" site "$work/grow-site" "$work/grow"
+  timed site_periods env BRINDLE_NOW="$site_now" "$brindle" site "$work/site-out" "$big"
   # Its own report file: replacing a 475 MB report would add the time of
   # deleting it to the next run that writes there.
   [ -z "$many" ] || timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
@@ -151,7 +156,8 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
     -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" \
     -v ww="$(median site 1)" -v wc="$(median site 5)" -v wm="$(median site 4)" \
-    -v rw="$(median rebuild 1)" -v rc="$(median rebuild 5)" -v rm="$(median rebuild 4)" '
+    -v rw="$(median rebuild 1)" -v rc="$(median rebuild 5)" -v rm="$(median rebuild 4)" \
+    -v pew="$(median site_periods 1)" -v pec="$(median site_periods 5)" -v pem="$(median site_periods 4)" '
   function verdict(ok) { return ok ? "met" : "NOT met" }
   BEGIN {
     mib = bytes / 1048576
@@ -165,7 +171,8 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
     printf "%-22s %9.3f %9s %11d\n", "brindle, " small " MiB", sw, "", sm
     printf "%-22s %9.3f %9.2f %11d\n", "brindle site, first", ww, wc, wm
-    printf "%-22s %9.3f %9.2f %11d\n\n", "site, one file new", rw, rc, rm
+    printf "%-22s %9.3f %9.2f %11d\n", "site, one file new", rw, rc, rm
+    printf "%-22s %9.3f %9.2f %11d\n\n", "site, live periods", pew, pec, pem
     growth = 100 * (bm - sm) / sm
     printf "brindle / floor (wall): %6.2f   target <= 5     %s\n", bw / fw, verdict(bw <= 5 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 1.0   %s\n", bw / aw, verdict(bw <= aw)
@@ -174,6 +181,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "parse only / floor (wall): %6.2f   target <= 2.5   %s\n", pw / fw, verdict(pw <= 2.5 * fw)
     printf "site first build / plain run (wall): %6.2f   target <= 2     %s\n", ww / bw, verdict(ww <= 2 * bw)
     printf "site rebuild, one new file / plain run (wall): %6.2f   target <= 1.4   %s\n", rw / bw, verdict(rw <= 1.4 * bw)
+    printf "site, live periods / plain run (wall): %6.2f   target <= 3   %s\n", pew / bw, verdict(pew <= 3 * bw)
   }'
 
 if [ -n "$many" ]; then

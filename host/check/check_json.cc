@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/report/json_writer.h"
+#include "host/report/run_scope.h"
 
 namespace brindle {
 
@@ -104,6 +105,7 @@ std::string render_check_json(const CheckReport &report) {
   count_member(&json, "lines", report.lines());
   count_member(&json, "recognised", report.recognised());
   json.end_object();
+  if (report.scope) scope_json(&json, *report.scope);
   json.end_object();
   return json.text();
 }

@@ -42,6 +42,7 @@ guint64 CheckReport::files_read() const {
 guint64 CheckReport::files_skipped() const {
   guint64 n = files.size() - files_read();
   for (const PassedOver &entry : passed_over) n += entry.reason != PassReason::kDotName ? 1 : 0;
+  if (scope) n += scope->no_time.size();
   return n;
 }
 

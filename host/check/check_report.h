@@ -7,8 +7,11 @@
 #include <glib.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/listing/selection.h"
 
 namespace brindle {
 
@@ -64,10 +67,14 @@ struct CheckReport {
   // Set when most player tokens carried an account id while platform_ids
   // was off (host/observe/platform_ids.h); empty otherwise.
   std::string account_hint;
+  // A run over several folders or a period: the folders, the period and
+  // the files left out before the run for want of a time on line 1.
+  std::optional<RunScope> scope;
 
   guint64 files_read() const;
   // Every entry the run did not read, dot-names aside: the files it
-  // rejected and the entries passed over for their name or kind.
+  // rejected, the entries passed over for their name or kind, and the files
+  // left out of a selection for want of a time.
   guint64 files_skipped() const;
   guint64 lines() const;
   guint64 recognised() const;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/report/event_names.h"
+#include "host/report/run_scope.h"
 #include "host/report/terminal_text.h"
 #include "host/report/text_table.h"
 
@@ -33,16 +34,17 @@ std::string indented(const std::string &text, const std::string &margin) {
   return out;
 }
 
-std::string local_time(gint32 seconds) {
-  std::time_t t = seconds;
-  struct tm local;
-  char text[32] = "?";
-  if (localtime_r(&t, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 void totals(std::string *out, const CheckReport &report) {
-  *out += "brindle check: " + safe(report.log_dir) + '\n';
+  if (report.scope && report.scope->several_folders()) {
+    std::string names;
+    for (const FolderScope &folder : report.scope->folders) {
+      names += (names.empty() ? "" : ", ") + folder.name;
+    }
+    *out += "brindle check: " + safe(names) + '\n';
+  } else {
+    *out += "brindle check: " + safe(report.log_dir) + '\n';
+  }
+  if (report.scope) *out += scope_text(*report.scope);
   std::string summary = "  files read  " + count(report.files_read()) + ", skipped " +
                         count(report.files_skipped()) + "; lines " + count(report.lines()) +
                         ", recognised " + count(report.recognised()) + '\n';
@@ -85,6 +87,16 @@ void passed_over(std::string *out, const CheckReport &report) {
 
 void skipped(std::string *out, const CheckReport &report) {
   bool any = false;
+  if (report.scope) {
+    for (const LogFile &file : report.scope->no_time) {
+      if (!any) *out += "\nSkipped files\n";
+      any = true;
+      gchar *path = g_build_filename(file.folder.c_str(), file.name.c_str(), nullptr);
+      *out += "  " + safe(path) + ": no-time: the first line has no valid time, so the file " +
+              "is in no folder's time order or period\n";
+      g_free(path);
+    }
+  }
   for (const FileCheck &file : report.files) {
     if (file.accepted) continue;
     if (!any) *out += "\nSkipped files\n";
@@ -135,7 +147,7 @@ void clock(std::string *out, const CheckReport &report) {
     any = true;
     *out += "  " + safe(file.name) + ":";
     if (file.has_time) {
-      *out += " times " + local_time(file.first_time) + " to " + local_time(file.last_time);
+      *out += " times " + local_time_text(file.first_time) + " to " + local_time_text(file.last_time);
     }
     *out += '\n';
     if (file.clock_backwards != 0) {

@@ -115,7 +115,16 @@ int run_session(const Options &options, std::string *explain_key) {
   if (!options.config_path.empty() && !load_configuration(options, &session.settings)) {
     return kExitUsage;
   }
-  session.log_dir = options.log_dir.empty() ? session.settings.log_dir : options.log_dir;
+  if (!options.log_dirs.empty()) {
+    session.folders = folders_named_by_base_name(options.log_dirs);
+  } else if (!session.settings.servers.empty()) {
+    for (const auto &server : session.settings.servers) {
+      session.folders.push_back({server.first, server.second});
+    }
+  } else if (!session.settings.log_dir.empty()) {
+    session.folders = folders_named_by_base_name({session.settings.log_dir});
+  }
+  if (!session.folders.empty()) session.log_dir = session.folders[0].path;
   Command command = options.command;
   if (session.log_dir.empty() && command != Command::kParse && command != Command::kListen) {
     std::string help = command == Command::kReport ? std::string("brindle --help")

@@ -20,17 +20,23 @@ int run_check_command(Session *session) {
     report_error("the log parser lacks an export: %s", error.c_str());
     return kExitUsage;
   }
+  if (!prepare_run_files(session)) return kExitNoReport;
   inputs.observers = &session->observers;
   inputs.run = [&] { return run_engine(session, engine); };
   inputs.release = engine.release;
   inputs.config = &session->config;
-  inputs.log_dir = session->log_dir;
+  inputs.log_dir = session->file_list ? session->file_list->log_dir : session->log_dir;
 
   AccountTokens accounts;  // for the hint while platform_ids is off
   if (!session->settings.platform_ids) session->observers.subscribe(&accounts);
   CheckReport report;
+  report.scope = session->scope;
   switch (run_check(inputs, &report, &error)) {
     case CheckStatus::kDone:
+      // Files of several folders are listed under "/": name them by path.
+      if (inputs.log_dir == G_DIR_SEPARATOR_S) {
+        for (FileCheck &file : report.files) file.name = G_DIR_SEPARATOR_S + file.name;
+      }
       break;
     case CheckStatus::kNoRun:  // run_engine said why
       return kExitNoReport;

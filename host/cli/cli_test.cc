@@ -309,7 +309,7 @@ TEST(Cli, PluginsThatCannotBeLoadedAreExitTwo) {
 
 TEST(Cli, UsageErrorsAreExitTwo) {
   for (const std::vector<std::string> &args :
-       std::vector<std::vector<std::string>>{{"--format", "xml"}, {"a", "b"}, {"--nope"},
+       std::vector<std::vector<std::string>>{{"--format", "xml"}, {"--since", "later"}, {"--nope"},
                                              {"--top", "-3"}}) {
     Result r = brindle(args);
     EXPECT_EQ(r.status, 2) << args[0];
@@ -516,7 +516,7 @@ TEST(Cli, CheckExitStatuses) {
   EXPECT_EQ(r.err, "brindle: no statistics: cannot read the log directory "
                    "\"/nonexistent/logs\": no such folder\n");
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-           {"check", "a", "b"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
+           {"check", "--until", "1"}, {"check", "--top", "3"}, {"--strict", "samples/logs"},
            {"check", "-f", "sqlite"}}) {
     r = brindle(args);
     EXPECT_EQ(r.status, 2) << args[1];
@@ -721,13 +721,13 @@ TEST(Cli, FirstContactTable) {
   };
   const Case cases[] = {
       // A command's own help, both ways; the general help lists the commands.
-      {{"site", "--help"}, 0, "Usage:\n  brindle [OPTION\u2026] site OUT_DIR [LOG_DIR]\n", ""},
+      {{"site", "--help"}, 0, "Usage:\n  brindle [OPTION\u2026] site OUT_DIR [LOG_DIR...]\n", ""},
       {{"help", "site"}, 0, "  --allow-empty", ""},
       {{"help", "site"}, 0, "\nExample:\n  brindle -c /etc/brindle.ini site /var/www/stats\n", ""},
       {{"explain", "-h"}, 0, "  -f, --format=text|json|sqlite", ""},
       {{"help", "report"}, 0, "  --ledger", ""},
       {{"--help"}, 0, "  help COMMAND ", ""},
-      {{"help"}, 0, "  site OUT_DIR [LOG_DIR] ", ""},
+      {{"help"}, 0, "  site OUT_DIR [LOG_DIR...] ", ""},
       {{"help", "sit"}, 2, "", "brindle: help: \"sit\" is not a command; did you mean \"site\"?"},
       // A near miss of a command word is not read as a LOG_DIR.
       {{"sit", "out"}, 2, "",

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/cli/near_name.h"
+#include "host/listing/when.h"
 
 namespace brindle {
 
@@ -256,16 +257,14 @@ class Reader {
   std::string *error_;
 };
 
-bool read_weights(GKeyFile *file, Reader *reader, Settings *settings) {
-  const char *group = "weapon_weights";
+// Calls read(key) for every key of `group`, in the file's order, until one
+// returns false.
+template <typename Read>
+bool each_key(GKeyFile *file, const char *group, Read read) {
   if (!g_key_file_has_group(file, group)) return true;
   gchar **keys = g_key_file_get_keys(file, group, nullptr, nullptr);
   bool ok = true;
-  for (gchar **key = keys; ok && key != nullptr && *key != nullptr; key++) {
-    double weight = 1.0;
-    ok = reader->number(group, *key, &weight);
-    if (ok) settings->weapon_weights.emplace_back(*key, weight);
-  }
+  for (gchar **key = keys; ok && key != nullptr && *key != nullptr; key++) ok = read(*key);
   g_strfreev(keys);
   return ok;
 }
@@ -304,6 +303,54 @@ bool read_aliases(GKeyFile *file, Reader *reader, Settings *settings) {
                                "\u201c" + alias.first + "\u201d is the name players are merged "
                                "into, so it cannot also be an alias (of \u201c" + at->second +
                                    "\u201d).");
+    }
+  }
+  return true;
+}
+
+bool read_weights(GKeyFile *file, Reader *reader, Settings *settings) {
+  return each_key(file, "weapon_weights", [&](const char *key) {
+    double weight = 1.0;
+    if (!reader->number("weapon_weights", key, &weight)) return false;
+    settings->weapon_weights.emplace_back(key, weight);
+    return true;
+  });
+}
+
+// [servers] NAME = FOLDER, in the file's order. A name names a folder of
+// the site, so it is kept to letters, digits, '.', '-' and '_'.
+bool read_servers(GKeyFile *file, Reader *reader, Settings *settings) {
+  return each_key(file, "servers", [&](const char *key) {
+    std::string folder;
+    if (!reader->text("servers", key, &folder)) return false;
+    if (!is_server_name(key)) {
+      return reader->fail_text("servers", key,
+                               "a server's name is made of letters, digits, \u201c.\u201d, "
+                               "\u201c-\u201d and \u201c_\u201d and does not begin with "
+                               "\u201c.\u201d (it names a folder of the site)");
+    }
+    if (folder.empty()) return reader->fail_text("servers", key, "the folder is empty");
+    settings->servers.emplace_back(key, folder);
+    return true;
+  });
+}
+
+// [site] periods: lengths back from now (Nd, Nw, Nm), each once.
+bool read_periods(Reader *reader, Settings *settings) {
+  std::vector<std::string> items = settings->site_periods;
+  if (!reader->list("site", "periods", &items)) return false;
+  settings->site_periods.clear();
+  for (const std::string &item : items) {
+    std::time_t start = 0;
+    if (!parse_period_length(item, std::time(nullptr), &start)) {
+      return reader->fail_text("site", "periods",
+                               "\u201c" + item +
+                                   "\u201d is not a period; give Nd, Nw or Nm (days, weeks or "
+                                   "calendar months), separated by semicolons");
+    }
+    if (std::find(settings->site_periods.begin(), settings->site_periods.end(), item) ==
+        settings->site_periods.end()) {
+      settings->site_periods.push_back(item);
     }
   }
   return true;
@@ -350,6 +397,8 @@ const KnownKey kKnownKeys[] = {
     {"dialect", "score_a"},
     {"dialect", "score_b"},
     {"dialect", "penalty"},
+    {"servers", nullptr},
+    {"site", "periods"},
 };
 
 std::string unknown(const Entry &entry, const std::vector<std::string> &known) {
@@ -392,6 +441,14 @@ void find_unknown(const std::vector<std::string> &lines, std::vector<std::string
 
 }  // namespace
 
+bool is_server_name(const std::string &name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (char c : name) {
+    if (!g_ascii_isalnum(c) && c != '.' && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
 bool parse_settings(const std::string &text, Settings *settings, std::string *error,
                     std::vector<std::string> *warnings) {
   KeyFilePtr file(g_key_file_new());
@@ -432,7 +489,8 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("listen", "sources", &settings->listen_sources) &&
          reader.list("dialect", "score_a", &settings->dialect_score_a) &&
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
-         reader.list("dialect", "penalty", &settings->dialect_penalty);
+         reader.list("dialect", "penalty", &settings->dialect_penalty) &&
+         read_servers(file.get(), &reader, settings) && read_periods(&reader, settings);
   if (ok && warnings != nullptr) find_unsound(lines, *settings, warnings);
   return ok;
 }

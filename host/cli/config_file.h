@@ -1,7 +1,7 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
 // groups [brindle], [weapon_weights], [weapon_awards], [banned], [aliases],
-// [report], [site], [listen] and [dialect]. Every key is optional; numbers
-// are read in the C locale whatever the user's.
+// [report], [site], [listen], [dialect] and [servers]. Every key is
+// optional; numbers are read in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CONFIG_FILE_H
 #define BRINDLE_HOST_CONFIG_FILE_H
 
@@ -64,7 +64,16 @@ struct Settings {
   std::string listen_bind = "0.0.0.0:27500";
   std::string listen_secret;                // empty: R datagrams count
   std::vector<std::string> listen_sources;  // ADDR:PORT=NAME items
+  // [servers]: NAME = FOLDER, in the file's order; read instead of log_dir
+  // when no LOG_DIR is given.
+  std::vector<std::pair<std::string, std::string>> servers;
+  // [site] periods: the boards besides the all-time one (Nd, Nw, Nm).
+  std::vector<std::string> site_periods = {"7d", "30d"};
 };
+
+// A name of [servers]: letters, digits, '.', '-' and '_', not beginning
+// with a dot (it names a folder of the site).
+bool is_server_name(const std::string &name);
 
 // Reads `path` into *settings over the defaults it already holds. Returns
 // true on success; false with GKeyFile's message (which names the offending

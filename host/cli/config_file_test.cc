@@ -309,3 +309,47 @@ TEST(ConfigFile, MissingFileIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigFile, ServersInTheirOrderAndTheSitesPeriods) {
+  Settings settings;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(parse_settings("[servers]\nzeta = /logs/z\nalpha = /logs/a\nmid-1_x.y = m\n"
+                             "[site]\nperiods = 2w;7d;2w;1m\n",
+                             &settings, &error, &warnings))
+      << error;
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(settings.servers, (std::vector<std::pair<std::string, std::string>>{
+                                  {"zeta", "/logs/z"}, {"alpha", "/logs/a"}, {"mid-1_x.y", "m"}}));
+  EXPECT_EQ(settings.site_periods, (std::vector<std::string>{"2w", "7d", "1m"}));
+
+  Settings defaults;
+  ASSERT_TRUE(parse_settings("[site]\n", &defaults, &error));
+  EXPECT_EQ(defaults.site_periods, (std::vector<std::string>{"7d", "30d"}));
+  EXPECT_TRUE(defaults.servers.empty());
+  Settings none;
+  ASSERT_TRUE(parse_settings("[site]\nperiods =\n", &none, &error));
+  EXPECT_TRUE(none.site_periods.empty());
+
+  struct Bad {
+    const char *text;
+    const char *message;
+  };
+  const Bad bad[] = {
+      {"[servers]\n.hidden = /x\n", "line 2: [servers] .hidden: a server's name is made of"},
+      {"[servers]\na/b = /x\n", "line 2: [servers] a/b: a server's name"},
+      {"[servers]\nmain =\n", "line 2: [servers] main: the folder is empty"},
+      {"[site]\nperiods = 7d;today\n",
+       "line 2: [site] periods: \u201ctoday\u201d is not a period; give Nd, Nw or Nm"},
+      {"[site]\nperiods = 2026-01-01\n", "line 2: [site] periods: \u201c2026-01-01\u201d is not"},
+  };
+  for (const Bad &b : bad) {
+    Settings s;
+    EXPECT_FALSE(parse_settings(b.text, &s, &error)) << b.text;
+    EXPECT_EQ(error.rfind(b.message, 0), 0u) << error;
+  }
+}
+
+}  // namespace

@@ -21,7 +21,7 @@ std::string safe_text(const std::string &text) { return terminal_safe(text.data(
 void report_unknown_player(const Session &session, const std::vector<KeyCandidate> &keys) {
   std::string message =
       "no player \"" + terminal_safe(session.options.player.data(), session.options.player.size()) +
-      "\" in " + terminal_safe(session.log_dir.data(), session.log_dir.size());
+      "\" in " + terminal_safe(folders_read(session).c_str());
   std::vector<KeyCandidate> near = suggest_keys(keys, session.options.player);
   for (size_t i = 0; i < near.size(); i++) {
     const KeyCandidate &c = near[i];

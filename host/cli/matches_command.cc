@@ -40,7 +40,15 @@ int run_matches_command(Session *session) {
   std::string shown_dir = terminal_safe(session->log_dir.data(), session->log_dir.size());
   // A folder that cannot be listed has no matches; the run says why.
   std::vector<MatchSource> sources;
-  bool listed = list_match_sources(session->log_dir, &sources, &error);
+  bool listed = true;
+  if (session->folders.size() > 1 || options.period.given()) {
+    // Several folders or a period: the matches are the chosen files.
+    Selection selection;
+    if (!select_session_files(session, options.period, &selection)) return kExitNoReport;
+    sources = match_sources_of(selection.files);
+  } else {
+    listed = list_match_sources(session->log_dir, &sources, &error);
+  }
   if (listed && !options.match_file.empty()) {
     const MatchSource *wanted = find_match_source(sources, options.match_file);
     std::string shown = terminal_safe(options.match_file.data(), options.match_file.size());

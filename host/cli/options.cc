@@ -8,6 +8,8 @@
 
 #include "host/cli/near_name.h"
 
+#include "host/listing/when.h"
+
 namespace brindle {
 
 namespace {
@@ -20,6 +22,8 @@ struct Raw {
   gchar *plugin_dir = nullptr;
   gchar *theme = nullptr;
   gchar *bind = nullptr;
+  gchar *since = nullptr;
+  gchar *until = nullptr;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
   gboolean force = FALSE;
@@ -40,6 +44,8 @@ struct Raw {
     g_free(plugin_dir);
     g_free(theme);
     g_free(bind);
+    g_free(since);
+    g_free(until);
     g_strfreev(rest);
   }
 };
@@ -82,7 +88,7 @@ struct CommandSpec {
   const char *example;
 };
 const CommandSpec kCommands[] = {
-    {"report", Command::kReport, "[LOG_DIR]",
+    {"report", Command::kReport, "[LOG_DIR...]",
      "Reads every log file of LOG_DIR (default: log_dir of the configuration) and prints the\n"
      "players' statistics: a text report, JSON, or an SQLite database. \"report\" is the\n"
      "default command; it is not typed.",
@@ -91,13 +97,13 @@ const CommandSpec kCommands[] = {
      "How each log line (standard input when none is given) is read: result, event code,\n"
      "tokens, players and time.",
      "brindle parse 'L 11/03/2025 - 19:30:09: \"Oskar<Blue>\" entered the game'"},
-    {"explain", Command::kExplain, "PLAYER [LOG_DIR]",
+    {"explain", Command::kExplain, "PLAYER [LOG_DIR...]",
      "Every change of a player's rating, with its cause. PLAYER is the player's key: the\n"
      "name, or in identity mode 1 the identifier or a name that only one player used.",
      "brindle -c /etc/brindle.ini explain Oskar --top 20"},
-    {"check", Command::kCheck, "[LOG_DIR]", "Which logs are not counted and why.",
+    {"check", Command::kCheck, "[LOG_DIR...]", "Which logs are not counted and why.",
      "brindle -c /etc/brindle.ini check --strict"},
-    {"site", Command::kSite, "OUT_DIR [LOG_DIR]",
+    {"site", Command::kSite, "OUT_DIR [LOG_DIR...]",
      "A static statistics site in OUT_DIR, replaced whole. A run that reads no log file\n"
      "leaves OUT_DIR as it was and exits 1, unless --allow-empty.",
      "brindle -c /etc/brindle.ini site /var/www/stats"},
@@ -109,7 +115,7 @@ const CommandSpec kCommands[] = {
      "on standard error why for each choice. -o FILE writes it to FILE, which --force may\n"
      "replace.",
      "brindle init /var/log/game -o /etc/brindle.ini"},
-    {"matches", Command::kMatches, "[FILE_NAME] [LOG_DIR]",
+    {"matches", Command::kMatches, "[FILE_NAME] [LOG_DIR...]",
      "Every match (one log file each), newest first; with FILE_NAME that match's\n"
      "scoreboard. Each match is counted as a run over its file alone.",
      "brindle -c /etc/brindle.ini matches --top 10"},
@@ -197,9 +203,36 @@ std::string command_help(const std::vector<OptionSpec> &table, const CommandSpec
   return out;
 }
 
-// Splits the words after the command word into its arguments: `required`
-// names the leading ones that must be there, then at most one LOG_DIR when
-// `takes_log_dir`.
+// --since and --until into the period [since, until).
+bool read_period(const Raw &raw, Period *period, std::string *error) {
+  std::time_t now = host_now();
+  std::string why;
+  if (raw.since != nullptr) {
+    period->since_text = raw.since;
+    if (!parse_when(raw.since, now, &period->since, &why)) {
+      *error = "--since: " + why;
+      return false;
+    }
+    period->has_since = true;
+  }
+  if (raw.until != nullptr) {
+    period->until_text = raw.until;
+    if (!parse_when(raw.until, now, &period->until, &why)) {
+      *error = "--until: " + why;
+      return false;
+    }
+    period->has_until = true;
+  }
+  if (period->has_since && period->has_until && period->since >= period->until) {
+    *error = "--since \"" + period->since_text + "\" is not before --until \"" +
+             period->until_text + "\"; give " + kWhenForms;
+    return false;
+  }
+  return true;
+}
+
+// Splits the words after the command word into its arguments: the leading
+// one the command requires (PLAYER, OUT_DIR), then its LOG_DIRs.
 bool take_arguments(const std::vector<std::string> &words, Options *options,
                     std::string *error) {
   const char *name = command_name(options->command);
@@ -212,29 +245,20 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
       options->parse_lines = words;
       return true;
     case Command::kReport:
-      if (words.size() > 1) {
-        *error = "more than one LOG_DIR given: \"" + words[0] + "\", \"" + words[1] + "\"";
-        return false;
-      }
-      if (!words.empty()) options->log_dir = words[0];
-      return true;
     case Command::kCheck:
+      options->log_dirs = words;
+      return true;
     case Command::kInit:
       if (words.size() > 1) return surplus(1);
-      if (!words.empty()) options->log_dir = words[0];
+      options->log_dirs = words;
       return true;
     case Command::kMatches:
-      // One word: a folder is LOG_DIR, anything else FILE_NAME.
-      if (words.size() > 2) return surplus(2);
-      if (words.size() == 2) {
+      // A first word that is a folder is a LOG_DIR; anything else FILE_NAME.
+      if (!words.empty() && !g_file_test(words[0].c_str(), G_FILE_TEST_IS_DIR)) {
         options->match_file = words[0];
-        options->log_dir = words[1];
-      } else if (words.size() == 1) {
-        if (g_file_test(words[0].c_str(), G_FILE_TEST_IS_DIR)) {
-          options->log_dir = words[0];
-        } else {
-          options->match_file = words[0];
-        }
+        options->log_dirs.assign(words.begin() + 1, words.end());
+      } else {
+        options->log_dirs = words;
       }
       return true;
     case Command::kExplain:
@@ -246,9 +270,8 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
         return false;
       }
       (options->command == Command::kExplain ? options->player : options->out_dir) = words[0];
-      size_t most = options->command == Command::kListen ? 1 : 2;
-      if (words.size() > most) return surplus(most);
-      if (words.size() == 2) options->log_dir = words[1];
+      if (options->command == Command::kListen && words.size() > 1) return surplus(1);
+      options->log_dirs.assign(words.begin() + 1, words.end());
       return true;
     }
   }
@@ -332,6 +355,14 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       {{"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
         "listen: the UDP address to receive on (default 0.0.0.0:27500)", "ADDR:PORT"},
        listen},
+      {{"since", 0, 0, G_OPTION_ARG_STRING, &raw.since,
+        "Read only the logs whose first line is at WHEN or later: YYYY-MM-DD, \"YYYY-MM-DD "
+        "HH:MM[:SS]\", Nd, Nw, Nm (days, weeks, months back), today, yesterday",
+        "WHEN"},
+       kReadsLogs},
+      {{"until", 0, 0, G_OPTION_ARG_STRING, &raw.until,
+        "Read only the logs whose first line is before WHEN (the forms of --since)", "WHEN"},
+       kReadsLogs},
       {{"strict", 0, 0, G_OPTION_ARG_NONE, &raw.strict,
         "check: exit 3 when any file was skipped", nullptr},
        check},
@@ -368,21 +399,22 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   g_option_context_add_main_entries(context, entries.data(), nullptr);
   g_option_context_set_summary(
       context,
-      "Reads every log file of LOG_DIR (default: log_dir of the configuration) and prints\n"
-      "the players' statistics.\n\n"
+      "Reads every log file of LOG_DIR (default: the configuration's [servers], or its\n"
+      "log_dir) and prints the players' statistics. Several LOG_DIRs are read as one run,\n"
+      "their files in the order of their first line's time.\n\n"
       "Commands:\n"
-      "  [LOG_DIR]                the report (the default command)\n"
-      "  parse [LINE...]          how each log line (standard input when none is given)\n"
-      "                           is read: result, event code, tokens, players and time\n"
-      "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
-      "  check [LOG_DIR]          which logs are not counted and why\n"
-      "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
-      "  matches [FILE_NAME] [LOG_DIR]  every match (one log file each), newest first;\n"
-      "                           with FILE_NAME that match's scoreboard\n"
-      "  listen OUT_DIR           collect game servers' UDP log streams into folders\n"
-      "  init [LOG_DIR]           write a configuration that fits the logs of LOG_DIR\n"
-      "                           (-o FILE; --force replaces an existing FILE)\n"
-      "  help COMMAND             a command's own usage, options and example");
+      "  [LOG_DIR...]                the report (the default command)\n"
+      "  parse [LINE...]             how each log line (standard input when none is given)\n"
+      "                              is read: result, event code, tokens, players and time\n"
+      "  explain PLAYER [LOG_DIR...] every change of a player's rating, with its cause\n"
+      "  check [LOG_DIR...]          which logs are not counted and why\n"
+      "  site OUT_DIR [LOG_DIR...]   a static statistics site\n"
+      "  matches [FILE_NAME] [LOG_DIR...]  every match (one log file each), newest first;\n"
+      "                              with FILE_NAME that match's scoreboard\n"
+      "  listen OUT_DIR              collect game servers' UDP log streams into folders\n"
+      "  init [LOG_DIR]              write a configuration that fits the logs of LOG_DIR\n"
+      "                              (-o FILE; --force replaces an existing FILE)\n"
+      "  help COMMAND                a command's own usage, options and example");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
                "2 usage, configuration or plug-in error; check --strict: 3 a file was skipped.\n\n"
@@ -485,7 +517,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       return false;
     }
   }
-  return take_arguments(words, options, error) && check_applicable(table, raw, *options, error);
+  return take_arguments(words, options, error) && check_applicable(table, raw, *options, error) &&
+         read_period(raw, &options->period, error);
 }
 
 }  // namespace brindle

@@ -1,10 +1,10 @@
 // options.h: the brindle command line, read with GLib's option parser.
-//   brindle [OPTIONS] [LOG_DIR]                 the report (text, json, sqlite)
+//   brindle [OPTIONS] [LOG_DIR...]              the report (text, json, sqlite)
 //   brindle [OPTIONS] parse [LINE...]
-//   brindle [OPTIONS] explain PLAYER [LOG_DIR]
-//   brindle [OPTIONS] check [LOG_DIR]
-//   brindle [OPTIONS] site OUT_DIR [LOG_DIR]
-//   brindle [OPTIONS] matches [FILE_NAME] [LOG_DIR]
+//   brindle [OPTIONS] explain PLAYER [LOG_DIR...]
+//   brindle [OPTIONS] check [LOG_DIR...]
+//   brindle [OPTIONS] site OUT_DIR [LOG_DIR...]
+//   brindle [OPTIONS] matches [FILE_NAME] [LOG_DIR...]
 //   brindle [OPTIONS] listen OUT_DIR
 //   brindle [OPTIONS] init [LOG_DIR]
 // Options may stand before or after the command word.
@@ -13,6 +13,8 @@
 
 #include <string>
 #include <vector>
+
+#include "host/listing/selection.h"
 
 namespace brindle {
 
@@ -32,7 +34,10 @@ struct Options {
   unsigned top = 20;
   bool top_given = false;
   std::string plugin_dir;   // empty: the default search
-  std::string log_dir;      // empty: the configuration's log_dir
+  // The LOG_DIRs given, in order; empty: the configuration's [servers], or
+  // else its log_dir.
+  std::vector<std::string> log_dirs;
+  Period period;            // --since, --until; read against host_now()
   std::vector<std::string> parse_lines;  // parse: the lines given
   std::string player;       // explain: the key, exact bytes
   std::string out_dir;      // site, listen: the folder written
@@ -57,7 +62,8 @@ const char *command_name(Command command);
 // Reads argv into *options. Returns true on success; false with a message
 // for the user in *error on an unknown option, a bad value of --format or
 // --top, a missing or surplus argument of the command, or an option that
-// the command does not take. help_text is filled either way.
+// the command does not take, an invalid --since or --until or a --since not
+// before --until. help_text is filled either way.
 bool parse_options(int argc, char **argv, Options *options, std::string *error);
 
 }  // namespace brindle

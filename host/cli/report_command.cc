@@ -21,6 +21,7 @@ int run_report_command(Session *session) {
   if (!bind_engine(*session, &engine)) return kExitUsage;
   if (session->options.format == ReportFormat::kSqlite) return run_sqlite_report(session, engine);
   const Options &options = session->options;
+  const RunScope *scope = nullptr;
   AcceptedFiles accepted;
   AccountTokens accounts;  // for the header's hint while platform_ids is off
   LastFileRead last_file(session->log_dir);
@@ -31,16 +32,19 @@ int run_report_command(Session *session) {
   }
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
+  if (session->scope) scope = &*session->scope;
 
   HostConfig *config = &session->config;
   std::string report;
   if (options.format == ReportFormat::kJson) {
-    report = render_json_report(stats, config);
+    report = render_json_report(stats, config, scope);
   } else {
     TextReportOptions text;
     text.log_dir = config->log_dir;
     text.files_read = accepted.read();
-    text.files_skipped = accepted.skipped(host_call_counts());
+    text.files_skipped = accepted.skipped(host_call_counts()) +
+                         (scope != nullptr ? static_cast<unsigned>(scope->no_time.size()) : 0u);
+    text.scope = scope;
     text.top = options.top;
     text.ranking = ranking_rules(*session);
     text.hint = account_id_hint(accounts);

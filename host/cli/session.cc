@@ -65,7 +65,51 @@ RankingRules ranking_rules(const Session &session) {
   return rules;
 }
 
+bool select_session_files(Session *session, const Period &period, Selection *selection) {
+  std::string error;
+  FirstLineClock clock;
+  clock.parse_timestamp = reinterpret_cast<ParseTimestampFn>(
+      plugin_symbol(session->modules.logscan, "parse_timestamp", &error));
+  clock.config = &session->config;
+  clock.skip_byte_order_mark = session->settings.accept_partial_logs;
+  if (clock.parse_timestamp == nullptr) {
+    report_error("the log parser lacks an export: %s", error.c_str());
+    return false;
+  }
+  if (!select_files(session->folders, period, clock, selection, &error)) {
+    std::string shown = terminal_safe(error.c_str(), error.size());
+    report_error("no statistics: %s", shown.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string folders_read(const Session &session) {
+  if (session.folders.size() < 2) return session.log_dir;
+  std::string names;
+  for (const LogFolder &folder : session.folders) {
+    names += (names.empty() ? "" : ", ") + folder.name;
+  }
+  return names;
+}
+
+bool prepare_run_files(Session *session) {
+  if (session->file_list || (session->folders.size() < 2 && !session->options.period.given())) {
+    return true;
+  }
+  Selection selection;
+  if (!select_session_files(session, session->options.period, &selection)) return false;
+  session->file_list = file_list_of(selection.files);
+  // Nothing selected from one folder: that folder, holding nothing.
+  if (selection.files.empty() && session->folders.size() == 1) {
+    session->file_list->log_dir = session->log_dir;
+  }
+  session->scope = std::move(selection.scope);
+  return true;
+}
+
 GameStats *run_engine(Session *session, const Engine &engine) {
+  if (!prepare_run_files(session)) return nullptr;
   const std::string &log_dir = session->log_dir;
   std::string shown = terminal_safe(log_dir.c_str(), log_dir.size());
   // A folder that is not there or cannot be read is said here in one line;
@@ -74,7 +118,7 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   if (!g_file_test(log_dir.c_str(), G_FILE_TEST_EXISTS) ||
       (g_file_test(log_dir.c_str(), G_FILE_TEST_IS_DIR) && !folder_readable(log_dir))) {
     std::string where;
-    if (session->options.log_dir.empty()) {
+    if (session->options.log_dirs.empty() && session->settings.servers.empty()) {
       const std::string &config = session->options.config_path;
       where = " (log_dir of " + terminal_safe(config.c_str(), config.size()) + ")";
     }

@@ -14,6 +14,7 @@
 #include "host/cli/options.h"
 #include "host/listing/file_list.h"
 #include "host/observe/aliases.h"
+#include "host/listing/selection.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
 #include "host/report/ranking.h"
@@ -48,10 +49,17 @@ struct Session {
   // Set up from the settings; parser_module and skill_module hold logscan
   // and ranker, or the observer modules while `observers` is installed.
   HostConfig config{};
-  std::string log_dir;  // LOG_DIR, or the configuration's log_dir
+  // The folders read: the LOG_DIRs given, or the configuration's
+  // [servers], or its log_dir; log_dir is the first one's path.
+  std::vector<LogFolder> folders;
+  std::string log_dir;
   // Set for a run over chosen files (a match, a period, several folders):
   // run_engine then reads these instead of all of log_dir.
   std::optional<FileList> file_list;
+  // What the run reads when it is not simply all of one folder (several
+  // folders, a period): set by run_engine, or with file_list by a command
+  // that selects its runs' files itself.
+  std::optional<RunScope> scope;
   // A command that watches the run subscribes here before run_engine,
   // which installs the observer modules when anything subscribed.
   // Declared after `config`, which its destructor restores.
@@ -77,9 +85,26 @@ struct Engine {
 // missing export on standard error.
 bool bind_engine(const Session &session, Engine *engine);
 
+// The files of several folders or of a period (select_files), as the
+// session's run reads them. Returns false after reporting on standard
+// error a folder that cannot be listed or a parser without
+// parse_timestamp.
+bool select_session_files(Session *session, const Period &period, Selection *selection);
+
+// What the run reads, for a message: LOG_DIR, or the names of several
+// folders ("main, arena").
+std::string folders_read(const Session &session);
+
+// With several folders or a period given and no file_list set yet: sets
+// session->file_list and session->scope from select_session_files. Returns
+// false after reporting why there is no selection; true otherwise.
+bool prepare_run_files(Session *session);
+
 // One run of the engine over session->log_dir, or over session->file_list
-// when it is set, with session->config, with the observers installed when a
-// command subscribed, platform_ids is on or [aliases] lists any,
+// when it is set; with several folders or a period given, over the files
+// prepare_run_files picks (session->scope then says which). With
+// session->config, with the observers installed when a command subscribed,
+// platform_ids is on or [aliases] lists any,
 // and its progress on standard error as the options ask. Returns the tree,
 // or null after reporting on standard error why there is none (the log
 // directory cannot be read or is a file, or an observer module cannot be

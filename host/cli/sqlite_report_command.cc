@@ -50,7 +50,7 @@ int run_sqlite_report(Session *session, const Engine &engine) {
   if (stats == nullptr) return kExitNoReport;
 
   SqliteRunInfo run;
-  run.log_dir = session->log_dir;
+  run.log_dir = folders_read(*session);
   run.files_read = accepted.read();
   run.files_skipped = accepted.skipped(host_call_counts());
   run.generated_at = static_cast<gint64>(std::time(nullptr));

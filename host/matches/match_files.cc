@@ -10,6 +10,35 @@
 
 namespace brindle {
 
+namespace {
+
+// Fills the size and modification time of `source`; false when the file
+// cannot be reached or is not a regular file.
+bool stat_source(MatchSource *source) {
+  gchar *path = g_build_filename(source->folder.c_str(), source->name.c_str(), nullptr);
+  GStatBuf info;
+  bool regular = g_stat(path, &info) == 0 && S_ISREG(info.st_mode);
+  g_free(path);
+  if (!regular) return false;
+  source->size = static_cast<guint64>(info.st_size);
+  source->mtime =
+      static_cast<gint64>(info.st_mtim.tv_sec) * G_USEC_PER_SEC + info.st_mtim.tv_nsec / 1000;
+  return true;
+}
+
+}  // namespace
+
+std::vector<MatchSource> match_sources_of(const std::vector<LogFile> &files) {
+  std::vector<MatchSource> sources;
+  for (const LogFile &file : files) {
+    MatchSource source;
+    source.folder = file.folder;
+    source.name = file.name;
+    if (stat_source(&source)) sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
 bool list_match_sources(const std::string &folder, std::vector<MatchSource> *sources,
                         std::string *error) {
   GError *failure = nullptr;
@@ -22,18 +51,10 @@ bool list_match_sources(const std::string &folder, std::vector<MatchSource> *sou
   sources->clear();
   while (const gchar *name = g_dir_read_name(dir)) {
     if (name[0] == '.') continue;
-    gchar *path = g_build_filename(folder.c_str(), name, nullptr);
-    GStatBuf info;
-    bool regular = g_stat(path, &info) == 0 && S_ISREG(info.st_mode);
-    g_free(path);
-    if (!regular) continue;
     MatchSource source;
     source.folder = folder;
     source.name = name;
-    source.size = static_cast<guint64>(info.st_size);
-    source.mtime = static_cast<gint64>(info.st_mtim.tv_sec) * G_USEC_PER_SEC +
-                   info.st_mtim.tv_nsec / 1000;
-    sources->push_back(std::move(source));
+    if (stat_source(&source)) sources->push_back(std::move(source));
   }
   g_dir_close(dir);
   // The engine sorts the names with the host's cmp_string: their bytes.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/listing/file_list.h"
+
 namespace brindle {
 
 // One log file of a folder, as a run would read it.
@@ -27,6 +29,10 @@ struct MatchSource {
 // false with the reason in *error when the folder cannot be listed.
 bool list_match_sources(const std::string &folder, std::vector<MatchSource> *sources,
                         std::string *error);
+
+// The chosen files of a run over several folders or a period, in the
+// order given; a file that is gone is left out.
+std::vector<MatchSource> match_sources_of(const std::vector<LogFile> &files);
 
 // The match key of a source: its base name.
 const std::string &match_key(const MatchSource &source);

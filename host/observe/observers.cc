@@ -83,13 +83,20 @@ void detach(GModule *module, const char *attach) {
 
 }  // namespace
 
-Observers::~Observers() {
+Observers::~Observers() { clear(); }
+
+void Observers::clear() {
   if (config_ != nullptr) {
     if (parse_module_ != nullptr) config_->parser_module = real_parser_;
     if (skill_module_ != nullptr) config_->skill_module = real_skill_;
   }
   detach<AttachParseObserverFn>(parse_module_, "attach_parse_observer");
   detach<AttachSkillObserverFn>(skill_module_, "attach_skill_observer");
+  parse_module_ = skill_module_ = nullptr;
+  config_ = nullptr;
+  real_parser_ = real_skill_ = nullptr;
+  parse_.clear();
+  skill_.clear();
 }
 
 bool Observers::install(const std::string &folder, HostConfig *config, std::string *error) {

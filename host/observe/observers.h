@@ -83,6 +83,11 @@ class Observers {
   // destructor puts the real plug-ins back into *config.
   bool install(const std::string &folder, HostConfig *config, std::string *error);
 
+  // Puts the real plug-ins back, closes the modules and forgets every
+  // subscriber: the next run of a command that runs the engine several
+  // times starts with none.
+  void clear();
+
   // Dispatch from the modules' callbacks (public for the trampolines).
   const std::vector<ParseSubscriber *> &parse_subscribers() const { return parse_; }
   const std::vector<SkillSubscriber *> &skill_subscribers() const { return skill_; }

@@ -107,6 +107,37 @@ TEST(Observers, OnlyTheCallsSomeSubscriberWantsAreReported) {
   }
 }
 
+TEST(Observers, ClearedObserversPutThePlugInsBackAndWatchTheNextRunAnew) {
+  Plugins plugins;
+  CountingSubscriber first, second;
+  brindle::Observers observers;
+  observers.subscribe(static_cast<brindle::ParseSubscriber *>(&first));
+  std::string error;
+  ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+  GameStats *stats = plugins.generate(kSamples);
+  ASSERT_NE(stats, nullptr);
+  plugins.free(stats);
+  int seen = first.lines;
+  EXPECT_GT(seen, 100);
+  observers.clear();
+  EXPECT_FALSE(observers.wanted());
+  EXPECT_EQ(plugins.config.parser_module, plugins.logscan);
+  // A run after clear() reaches no old subscriber; a new one, installed
+  // for the skill calls as well this time, hears everything of its run.
+  observers.subscribe(static_cast<brindle::ParseSubscriber *>(&second));
+  observers.subscribe(static_cast<brindle::SkillSubscriber *>(&second));
+  ASSERT_TRUE(observers.install(BRINDLE_PLUGIN_DIR, &plugins.config, &error)) << error;
+  EXPECT_NE(plugins.config.skill_module, plugins.ranker);
+  stats = plugins.generate(kSamples);
+  ASSERT_NE(stats, nullptr);
+  plugins.free(stats);
+  EXPECT_EQ(first.lines, seen);
+  EXPECT_EQ(second.lines, seen);
+  EXPECT_GT(second.events, 0);
+  observers.clear();
+  EXPECT_EQ(plugins.config.skill_module, plugins.ranker);
+}
+
 TEST(Observers, ModuleWithoutItsRealPluginFails) {
   Plugins plugins;
   brindle::Observers observers;

@@ -15,7 +15,7 @@ class TreeWriter {
  public:
   explicit TreeWriter(const HostConfig *config) : identity_mode_(config->identity_mode) {}
 
-  void game(const GameStats *stats, const HostConfig *config);
+  void game(const GameStats *stats, const HostConfig *config, const RunScope *scope);
   void one_player(const PlayerStats *record) { player(record); }
   const std::string &text() const { return json_.text(); }
 
@@ -206,7 +206,8 @@ void TreeWriter::awards(const HostConfig *config) {
   json_.end_array();
 }
 
-void TreeWriter::game(const GameStats *stats, const HostConfig *config) {
+void TreeWriter::game(const GameStats *stats, const HostConfig *config,
+                      const RunScope *scope) {
   json_.begin_object();
   list<PlayerStats>("players", stats->players,
                     [this](const PlayerStats *record) { player(record); });
@@ -238,14 +239,16 @@ void TreeWriter::game(const GameStats *stats, const HostConfig *config) {
     json_.end_object();
   }
   awards(config);
+  if (scope != nullptr) scope_json(&json_, *scope);
   json_.end_object();
 }
 
 }  // namespace
 
-std::string render_json_report(const GameStats *stats, const HostConfig *config) {
+std::string render_json_report(const GameStats *stats, const HostConfig *config,
+                               const RunScope *scope) {
   TreeWriter writer(config);
-  writer.game(stats, config);
+  writer.game(stats, config, scope);
   return writer.text();
 }
 

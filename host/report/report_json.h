@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/report/run_scope.h"
 #include "host_config.h"
 #include "stats.h"
 
@@ -13,8 +14,10 @@ namespace brindle {
 
 // The report of `stats` (not null) as a JSON document ending in a line
 // break. `config` gives identity_mode (which field keys a player) and the
-// weapon awards; it is only read.
-std::string render_json_report(const GameStats *stats, const HostConfig *config);
+// weapon awards; it is only read. With `scope` (a run over several folders
+// or a period) the root ends with its members (run_scope.h).
+std::string render_json_report(const GameStats *stats, const HostConfig *config,
+                               const RunScope *scope = nullptr);
 
 // One player's object, exactly as the report writes it among "players"
 // (no line break).

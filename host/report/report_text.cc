@@ -62,7 +62,17 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
 }
 
 void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
-  *out += "brindle report: " + safe(options.log_dir) + '\n';
+  const RunScope *scope = options.scope;
+  if (scope != nullptr && scope->several_folders()) {
+    std::string names;
+    for (const FolderScope &folder : scope->folders) {
+      names += (names.empty() ? "" : ", ") + folder.name;
+    }
+    *out += "brindle report: " + safe(names.c_str()) + '\n';
+  } else {
+    *out += "brindle report: " + safe(options.log_dir) + '\n';
+  }
+  if (scope != nullptr) *out += scope_text(*scope);
   *out += format_text("  files read  %-10u bytes read  %u\n", options.files_read, stats->total_bytes);
   *out += format_text("  skipped     %u%s\n", options.files_skipped,
                  options.files_skipped > 0 ? " (brindle check tells why)" : "");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/report/ranking.h"
+#include "host/report/run_scope.h"
 #include "host_config.h"
 #include "stats.h"
 
@@ -22,6 +23,9 @@ struct TextReportOptions {
   const char *last_file = nullptr;
   guint64 last_file_lines = 0;
   guint64 last_file_bytes = 0;
+  // A run over several folders or a period: the header names the folders
+  // (instead of log_dir) and the period.
+  const RunScope *scope = nullptr;
   // Rows per table; 0 shows every row.
   unsigned top = 20;
   // Who is counted but not ranked besides the banned.

@@ -37,10 +37,57 @@ PAGED_SITE = os.path.join(WORK, "paged-site")  # the samples, 5 players a page, 
 AXE = os.environ.get("BRINDLE_AXE", "")
 ODD_SITE = os.path.join(WORK, "odd-site")  # a sample log under hostile file names
 ODD_NAMES = ["<img src=x onerror=\"window.pwned=1\">.log", "a b.log", "a_b.log", "é\x01.log"]
+PERIOD_SITE = os.path.join(WORK, "period-site")    # boards of 2 days and 1 week
+SERVERS_SITE = os.path.join(WORK, "servers-site")  # the samples split between two servers
+# "Now" for the period site: 2025-11-08 21:00 in Berlin, after the last
+# sample. The last 2 days hold the samples of 7 and 8 November, the 2 days
+# before them those of 5 and 6 November.
+NOW = {"BRINDLE_NOW": "1762632000", "TZ": "Europe/Berlin"}
 
 
-def run_brindle(*args):
-    subprocess.run([BRINDLE, *args], cwd=SOURCE, check=True, stdout=subprocess.PIPE)
+def run_brindle(*args, env=None):
+    subprocess.run([BRINDLE, *args], cwd=SOURCE, check=True, stdout=subprocess.PIPE,
+                   env=None if env is None else dict(os.environ, **env))
+
+
+def json_report(*args, env=None):
+    """The JSON report of a run with the samples' settings."""
+    return json.loads(subprocess.run(
+        [BRINDLE, "-c", "samples/brindle.ini", "--format", "json", *args], cwd=SOURCE,
+        check=True, stdout=subprocess.PIPE,
+        env=None if env is None else dict(os.environ, **env)).stdout)
+
+
+def ranked_names(report):
+    """The names of the report's ranked players in rank order (the samples
+    ban Cheater): skill descending, then the name's bytes, then sequence."""
+    players = [p for p in report["players"] if p["name"] != "Cheater"]
+    players.sort(key=lambda p: (-p["skill"], p["name"].encode(), p["sequence"]))
+    return [p["name"] for p in players]
+
+
+def with_samples_settings(name, extra):
+    path = os.path.join(WORK, name)
+    with open(os.path.join(SOURCE, "samples", "brindle.ini")) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(text + "\n" + extra)
+    return path
+
+
+def make_period_and_server_sites():
+    periods = with_samples_settings("periods.ini", "[site]\nperiods = 2d;1w\n")
+    run_brindle("-c", periods, "site", PERIOD_SITE, env=NOW)
+    logs = sorted(os.listdir(os.path.join(SOURCE, "samples", "logs")))
+    servers = {"north": logs[0::2], "south": logs[1::2]}
+    lines = "[site]\nperiods = 2d\n[servers]\n"
+    for name, files in servers.items():
+        folder = os.path.join(WORK, name)
+        os.mkdir(folder)
+        for log in files:
+            shutil.copy(os.path.join(SOURCE, "samples", "logs", log), folder)
+        lines += "%s = %s\n" % (name, folder)
+    run_brindle("-c", with_samples_settings("servers.ini", lines), "site", SERVERS_SITE, env=NOW)
 
 
 def make_sites():
@@ -74,6 +121,7 @@ def make_sites():
     for name in ODD_NAMES:
         shutil.copy(os.path.join(SOURCE, "samples", "logs", "L1104001.log"), os.path.join(odd, name))
     run_brindle("-c", "samples/brindle.ini", "site", ODD_SITE, odd)
+    make_period_and_server_sites()
     return json.loads(report)
 
 
@@ -124,6 +172,16 @@ def leaderboard_rows(driver):
     return driver.find_elements(By.CSS_SELECTOR, "#leaderboard tbody tr")
 
 
+def headings(driver, table):
+    """The column headings of a table, in order."""
+    return [th.text.strip() for th in driver.find_elements(By.CSS_SELECTOR, f"{table} thead th")]
+
+
+def place(driver, table, heading):
+    """The 1-based place of the column under `heading`."""
+    return headings(driver, table).index(heading) + 1
+
+
 def column(driver, table, number):
     cells = driver.find_elements(By.CSS_SELECTOR, f"{table} tbody tr td:nth-child({number})")
     return [c.get_attribute("data-sort") or c.text for c in cells]
@@ -148,25 +206,27 @@ class SamplesSite(unittest.TestCase):
         self.assertEqual(heading.text, "Bots not ranked")
         ranks = [int(r.find_element(By.CSS_SELECTOR, "td").text) for r in rows]
         self.assertEqual(ranks, list(range(1, len(rows) + 1)))
-        skills = [float(s) for s in column(DRIVER, "#leaderboard", 3)]
+        skills = [float(s) for s in column(DRIVER, "#leaderboard",
+                                           place(DRIVER, "#leaderboard", "Skill"))]
         self.assertEqual(skills, sorted(skills, reverse=True))
 
     def test_numbers_equal_the_json_report(self):
+        names = headings(DRIVER, "#leaderboard")
         for row in leaderboard_rows(DRIVER):
             cells = row.find_elements(By.TAG_NAME, "td")
-            player = self.players[cells[1].find_element(By.TAG_NAME, "a").text]
-            got = [c.get_attribute("data-sort") or c.text for c in cells]
-            self.assertEqual(got[1], player["name"])
-            self.assertEqual(float(got[2]), player["skill"])
-            self.assertEqual(float(got[3]), player["weighted_skill"])
-            self.assertEqual(int(got[4]), player["kills"])
-            self.assertEqual(int(got[5]), player["deaths"])
-            self.assertEqual(float(got[6]), player["kill_ratio"])
-            self.assertEqual(float(got[7]), player["kills_per_minute"])
-            self.assertEqual(int(got[8]), player["teamkills"])
-            self.assertEqual(int(got[9]), player["suicides"])
-            self.assertEqual(int(got[10]), player["detail"]["score"])
-            self.assertEqual(int(got[11]), player["time_played"])
+            player = self.players[row.find_element(By.CSS_SELECTOR, "td.name a").text]
+            got = dict(zip(names, [c.get_attribute("data-sort") or c.text for c in cells]))
+            self.assertEqual(got["Name"], player["name"])
+            self.assertEqual(float(got["Skill"]), player["skill"])
+            self.assertEqual(float(got["Weighted"]), player["weighted_skill"])
+            self.assertEqual(int(got["Kills"]), player["kills"])
+            self.assertEqual(int(got["Deaths"]), player["deaths"])
+            self.assertEqual(float(got["K/D"]), player["kill_ratio"])
+            self.assertEqual(float(got["Kills/min"]), player["kills_per_minute"])
+            self.assertEqual(int(got["Teamkills"]), player["teamkills"])
+            self.assertEqual(int(got["Suicides"]), player["suicides"])
+            self.assertEqual(int(got["Score"]), player["detail"]["score"])
+            self.assertEqual(int(got["Played"]), player["time_played"])
         # And on a player's own page.
         first = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
         player = self.players[first.text]
@@ -180,15 +240,17 @@ class SamplesSite(unittest.TestCase):
         self.assertEqual(len(chart), 2)
 
     def test_sorting_by_a_column(self):
-        header = DRIVER.find_element(By.CSS_SELECTOR, "#leaderboard thead th:nth-child(5) button")
+        at = place(DRIVER, "#leaderboard", "Kills")
+        header = DRIVER.find_element(By.CSS_SELECTOR, f"#leaderboard thead th:nth-child({at}) button")
         self.assertEqual(header.text.strip(), "Kills")
         header.click()
-        kills = [int(k) for k in column(DRIVER, "#leaderboard", 5)]
+        kills = [int(k) for k in column(DRIVER, "#leaderboard", at)]
         self.assertEqual(kills, sorted(kills, reverse=True))
         header.click()
-        kills = [int(k) for k in column(DRIVER, "#leaderboard", 5)]
+        kills = [int(k) for k in column(DRIVER, "#leaderboard", at)]
         self.assertEqual(kills, sorted(kills))
-        name = DRIVER.find_element(By.CSS_SELECTOR, "#leaderboard thead th:nth-child(2) button")
+        at = place(DRIVER, "#leaderboard", "Name")
+        name = DRIVER.find_element(By.CSS_SELECTOR, f"#leaderboard thead th:nth-child({at}) button")
         name.click()
         names = [r.find_element(By.CSS_SELECTOR, "td.name").text for r in leaderboard_rows(DRIVER)]
         self.assertEqual(names, sorted(names))
@@ -271,7 +333,7 @@ class PagedSite(unittest.TestCase):
                          url(PAGED_SITE, "index.html"))
         self.assertEqual(pager.find_element(By.CSS_SELECTOR, "a[rel=next]").get_attribute("href"),
                          url(PAGED_SITE, "index-3.html"))
-        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "[aria-current=page]").text, "2")
+        self.assertEqual(pager.find_element(By.CSS_SELECTOR, "[aria-current=page]").text, "2")
         self.assertEqual(DRIVER.title, "Leaderboard, page 2 · Friday <Night> League")
         self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "header .brand").text,
                          "Friday <Night> League")
@@ -533,6 +595,165 @@ class MatchPages(unittest.TestCase):
                     self.assertLessEqual(wide[0], wide[1], (site, page))
         finally:
             narrow.quit()
+def board_rows(page_url):
+    """(name, rank, move symbol, move words) of each row of a leaderboard."""
+    DRIVER.get(page_url)
+    rows = []
+    for row in leaderboard_rows(DRIVER):
+        move = row.find_element(By.CSS_SELECTOR, "td.move")
+        symbol = move.find_element(By.CSS_SELECTOR, "[aria-hidden=true]")
+        words = move.find_element(By.CSS_SELECTOR, ".visually-hidden")
+        rows.append((row.find_element(By.CSS_SELECTOR, "td.name a").text,
+                     int(row.find_element(By.CSS_SELECTOR, "td").text),
+                     symbol.get_attribute("textContent"), words.get_attribute("textContent")))
+    return rows
+
+
+def expected_move(name, rank, before, since):
+    """The symbol and the words of a move against the ranks `before`."""
+    if name not in before:
+        return "new", "new since " + since
+    change = before.index(name) + 1 - rank
+    if change == 0:
+        return "=", "no change since " + since
+    places = "place" if abs(change) == 1 else "places"
+    if change > 0:
+        return "\u25b2%d" % change, "up %d %s since %s" % (change, places, since)
+    return "\u25bc%d" % -change, "down %d %s since %s" % (-change, places, since)
+
+
+class PeriodBoards(unittest.TestCase):
+    BOARDS = ["index.html", "index-2d.html", "index-1w.html"]
+
+    def test_every_page_leads_to_every_board(self):
+        pages = ["index.html", "index-2d.html", "weapons.html", "maps.html"]
+        pages += player_pages(PERIOD_SITE, 2)
+        for page in pages:
+            DRIVER.get(url(PERIOD_SITE, page))
+            links = DRIVER.find_elements(By.CSS_SELECTOR, "nav.boards a")
+            self.assertEqual([a.text for a in links], ["All time", "Last 2 days", "Last week"], page)
+            targets = [os.path.relpath(urllib.request.url2pathname(
+                urllib.parse.urlparse(a.get_attribute("href")).path), PERIOD_SITE) for a in links]
+            self.assertEqual(targets, self.BOARDS, page)
+            current = [a.text for a in links if a.get_attribute("aria-current") == "page"]
+            want = {"index.html": ["All time"], "index-2d.html": ["Last 2 days"]}.get(page, [])
+            self.assertEqual(current, want, page)
+
+    def test_a_period_board_is_the_run_over_the_periods_files(self):
+        report = json_report("--since", "2d", env=NOW)
+        DRIVER.get(url(PERIOD_SITE, "index-2d.html"))
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "main h2").text, "Last 2 days")
+        names = [r.find_element(By.CSS_SELECTOR, "td.name a").text for r in leaderboard_rows(DRIVER)]
+        self.assertEqual(names, ranked_names(report))
+        # Its players link to their all-time pages, whose names they carry.
+        link = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
+        name = link.text
+        link.click()
+        self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+
+    def test_moves_against_the_board_one_period_earlier(self):
+        cases = [("index-2d.html", ["--since", "4d", "--until", "2d"], "2 days ago"),
+                 ("index-1w.html", ["--since", "2w", "--until", "1w"], "1 week ago"),
+                 ("index.html", ["--until", "2d"], "2 days ago")]
+        for page, earlier, since in cases:
+            before = ranked_names(json_report(*earlier, env=NOW))
+            rows = board_rows(url(PERIOD_SITE, page))
+            self.assertTrue(rows, page)
+            for name, rank, symbol, words in rows:
+                self.assertEqual((symbol, words), expected_move(name, rank, before, since),
+                                 (page, name))
+        # The samples give the 2-day board every kind of move.
+        kinds = {symbol[0] for _, _, symbol, _ in board_rows(url(PERIOD_SITE, "index-2d.html"))}
+        self.assertEqual(kinds, {"n", "=", "\u25b2", "\u25bc"})
+
+    def test_the_move_is_told_in_words_not_only_by_the_arrow(self):
+        DRIVER.get(url(PERIOD_SITE, "index-2d.html"))
+        cell = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.move")
+        words = cell.find_element(By.CSS_SELECTOR, ".visually-hidden")
+        # Hidden from the eye, there for a screen reader: one pixel, clipped.
+        self.assertEqual(words.size, {"width": 1, "height": 1})
+        self.assertTrue(words.get_attribute("textContent"))
+        self.assertEqual(cell.get_attribute("title"), words.get_attribute("textContent"))
+        header = DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard thead th")[1]
+        self.assertEqual(header.text.strip(), "Move")
+
+    def test_a_players_page_shows_each_periods_rank_and_values(self):
+        reports = {"Last 2 days": json_report("--since", "2d", env=NOW),
+                   "Last week": json_report("--since", "1w", env=NOW)}
+        DRIVER.get(url(PERIOD_SITE, "index.html"))
+        pages = {a.text: a.get_attribute("href")
+                 for a in DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.name a")}
+        ranked_2d = ranked_names(reports["Last 2 days"])
+        # One who played in both periods, and one who did not play lately.
+        absent = [n for n in pages if n not in ranked_2d]
+        self.assertTrue(absent)
+        for name in [ranked_2d[0], absent[0]]:
+            DRIVER.get(pages[name])
+            rows = DRIVER.find_elements(By.CSS_SELECTOR, "#periods tbody tr")
+            self.assertEqual([r.find_element(By.TAG_NAME, "th").text for r in rows],
+                             ["Last 2 days", "Last week"], name)
+            for row in rows:
+                label = row.find_element(By.TAG_NAME, "th").text
+                cells = [c.text for c in row.find_elements(By.TAG_NAME, "td")]
+                ranked = ranked_names(reports[label])
+                if name not in ranked:
+                    self.assertEqual(cells, ["did not play"], (name, label))
+                    continue
+                player = [p for p in reports[label]["players"] if p["name"] == name][0]
+                self.assertEqual(int(cells[0]), ranked.index(name) + 1, (name, label))
+                self.assertEqual(cells[1], "%.1f" % player["skill"], (name, label))
+                self.assertEqual(int(cells[2]), player["kills"], (name, label))
+                self.assertEqual(int(cells[3]), player["deaths"], (name, label))
+
+
+class ServerSites(unittest.TestCase):
+    SITES = {"All servers": "", "north": "servers/north/", "south": "servers/south/"}
+
+    def test_every_page_switches_between_the_servers(self):
+        for label, folder in self.SITES.items():
+            site = os.path.join(SERVERS_SITE, folder)
+            for page in ["index.html", "index-2d.html", "maps.html"] + player_pages(site, 2):
+                DRIVER.get(url(site, page))
+                links = DRIVER.find_elements(By.CSS_SELECTOR, "nav.servers a")
+                self.assertEqual([a.text for a in links], list(self.SITES), (folder, page))
+                targets = [os.path.relpath(urllib.request.url2pathname(
+                    urllib.parse.urlparse(a.get_attribute("href")).path), SERVERS_SITE)
+                    for a in links]
+                self.assertEqual(targets, [f + "index.html" for f in self.SITES.values()])
+                current = [a.text for a in links if a.get_attribute("aria-current")]
+                self.assertEqual(current, [label], (folder, page))
+
+    def test_each_server_site_is_the_run_over_its_folder_alone(self):
+        for name in ["north", "south"]:
+            report = json_report(os.path.join(WORK, name))
+            DRIVER.get(url(SERVERS_SITE, "servers/%s/index.html" % name))
+            names = [r.find_element(By.CSS_SELECTOR, "td.name a").text
+                     for r in leaderboard_rows(DRIVER)]
+            self.assertEqual(names, ranked_names(report), name)
+        combined = json_report(os.path.join(WORK, "north"), os.path.join(WORK, "south"))
+        DRIVER.get(url(SERVERS_SITE, "index.html"))
+        names = [r.find_element(By.CSS_SELECTOR, "td.name a").text for r in leaderboard_rows(DRIVER)]
+        self.assertEqual(names, ranked_names(combined))
+        self.assertEqual(names, ranked_names(REPORT), "the same files in the same order")
+
+    def test_a_player_page_links_the_player_on_each_server(self):
+        north = {p["name"] for p in json_report(os.path.join(WORK, "north"))["players"]}
+        south = {p["name"] for p in json_report(os.path.join(WORK, "south"))["players"]}
+        checked = 0
+        for page in player_pages(SERVERS_SITE):
+            DRIVER.get(url(SERVERS_SITE, page))
+            name = DRIVER.find_element(By.ID, "player-name").text
+            links = DRIVER.find_elements(By.CSS_SELECTOR, "nav.elsewhere a")
+            want = ["All servers"] + [s for s, names in [("north", north), ("south", south)]
+                                      if name in names]
+            self.assertEqual([a.text for a in links], want, name)
+            for href in [a.get_attribute("href") for a in links]:
+                DRIVER.get(href)
+                self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+            checked += 1
+            if checked == 4:
+                break
+        self.assertEqual(checked, 4)
 
 
 class WithoutScripting(unittest.TestCase):

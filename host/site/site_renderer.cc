@@ -59,14 +59,45 @@ std::string exact_double(double value) {
 // in the match.
 std::string shown_skill(bool has, double value) { return has ? shown_double(value, 1) : "-"; }
 
+// The cell of a ranked player's move: the arrow and count for the eye,
+// the same in words for a screen reader and a tooltip.
+mstch::map move_cell(const RankMove &move, const std::string &since) {
+  std::string symbol, words, kind;
+  if (move.is_new) {
+    symbol = "new";
+    kind = "new";
+    words = "new since " + since;
+  } else if (move.change > 0) {
+    symbol = "\u25B2" + std::to_string(move.change);
+    kind = "up";
+    words = "up " + std::to_string(move.change) + (move.change == 1 ? " place" : " places") +
+            " since " + since;
+  } else if (move.change < 0) {
+    unsigned long down = 0UL - static_cast<unsigned long>(move.change);
+    symbol = "\u25BC" + std::to_string(down);
+    kind = "down";
+    words = "down " + std::to_string(down) + (down == 1 ? " place" : " places") + " since " + since;
+  } else {
+    symbol = "=";
+    kind = "same";
+    words = "no change since " + since;
+  }
+  return mstch::map{{"has_move", true},
+                    {"move_symbol", symbol},
+                    {"move_kind", kind},
+                    {"move_text", words},
+                    {"move_sort", move.is_new ? std::string() : std::to_string(move.change)}};
+}
+
 const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
 class SiteRenderer {
  public:
   SiteRenderer(const GameStats *stats, const HostConfig *config, const SiteRun &run,
-               const SkillHistory &history, const SiteFiles &files, const SiteSink &sink)
+               const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
+               const SiteExtras &extras)
       : stats_(stats), config_(config), run_(run), history_(history), files_(files),
-        sink_(sink), addresses_(stats, config) {
+        sink_(sink), extras_(extras), addresses_(stats, config) {
     // Every .mustache file but the pages is a partial. mstch parses every
     // partial it is given on each page, so the pages stay out.
     const std::set<std::string> pages = {"index", "player", "weapons", "maps", "matches", "match"};
@@ -92,6 +123,7 @@ class SiteRenderer {
 
   bool render() {
     prepare_matches();
+    if (extras_.board_only) return index_pages();
     if (!sink_("style.css", files_.get("style.css")) ||
         !sink_("favicon.svg", files_.get("favicon.svg")) ||
         !sink_("search-index.js", search_index())) {
@@ -158,10 +190,25 @@ class SiteRenderer {
   // link preview's text.
   mstch::map page(const std::string &title, const std::string &root,
                   const std::string &description) const {
+    mstch::array servers, boards;
+    for (const SiteLink &link : extras_.servers) {
+      servers.push_back(mstch::map{{"label", link.label},
+                                   {"href", root + extras_.up + link.href},
+                                   {"current", link.current}});
+    }
+    for (const SiteLink &link : extras_.boards) {
+      boards.push_back(mstch::map{{"label", link.label},
+                                  {"href", root + link.href},
+                                  {"current", link.current && on_board_}});
+    }
     return mstch::map{
+        {"has_servers", !servers.empty()},
+        {"servers", servers},
+        {"has_boards", !boards.empty()},
+        {"boards", boards},
         {"title", title},
         {"description", description},
-        {"site_title", run_.title},
+        {"site_title", extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server},
         {"root", root},
         {"version", std::string(BRINDLE_VERSION)},
         {"made_at", local_time(static_cast<gint32>(run_.made_at))},
@@ -180,8 +227,15 @@ class SiteRenderer {
   mstch::node player_link(const PlayerStats *p, bool from_players) const {
     if (p == nullptr) return false;
     ShownName who = shown(p);
-    std::string href = addresses_.href(p, from_players ? "../" : "");
-    return mstch::map{{"name", who.name}, {"id", who.id}, {"href", href}};
+    return mstch::map{{"name", who.name}, {"id", who.id}, {"href", page_of(p, from_players)}};
+  }
+
+  // A player's page from the index's folder or from players/; on a period
+  // board, the all-time site's page of the same player.
+  std::string page_of(const PlayerStats *p, bool from_players) const {
+    std::string root = from_players ? "../" : "";
+    if (extras_.player_page) return root + extras_.player_page(p);
+    return addresses_.href(p, root);
   }
 
   // The numbers every player row shows, shared by the leaderboard and the
@@ -194,7 +248,7 @@ class SiteRenderer {
         {"name", who.name},
         {"id", who.id},
         {"sequence", std::to_string(p->sequence)},
-        {"href", addresses_.href(p, from_players ? "../" : "")},
+        {"href", page_of(p, from_players)},
         {"banned", banned_.count(p) != 0},
         {"has_rank", rank != rank_of_.end()},
         {"rank", rank != rank_of_.end() ? std::to_string(rank->second) : std::string()},
@@ -216,6 +270,13 @@ class SiteRenderer {
         {"time_played", format_duration(p->time_played)},
         {"time_played_value", std::to_string(p->time_played)},
     };
+    if (extras_.moves != nullptr && rank != rank_of_.end()) {
+      auto move = extras_.moves->find(player_key(p, config_));
+      RankMove found;
+      found.is_new = true;
+      if (move != extras_.moves->end()) found = move->second;
+      merge(&row, move_cell(found, extras_.moves_since));
+    }
     return row;
   }
 
@@ -305,11 +366,17 @@ class SiteRenderer {
   }
 
   bool index_pages() {
+    on_board_ = true;
+    struct Off {
+      bool *flag;
+      ~Off() { *flag = false; }
+    } off{&on_board_};
     size_t per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
     const auto &ranked = ranking_.ranked;
     size_t page_count = std::max<size_t>(1, (ranked.size() + per_page - 1) / per_page);
-    auto page_file = [](size_t number) {
-      return number == 1 ? std::string("index.html") : format_text("index-%zu.html", number);
+    std::string stem = extras_.board_file.substr(0, extras_.board_file.size() - 5);
+    auto page_file = [&stem](size_t number) {
+      return number == 1 ? stem + ".html" : stem + format_text("-%zu.html", number);
     };
     mstch::map weapons = weapon_rows(kTopRows), maps = map_rows(kTopRows);
     mstch::map awards = award_rows(false);
@@ -322,8 +389,9 @@ class SiteRenderer {
     mstch::array banned = rows_of(ranking_.banned), bots = rows_of(ranking_.bots);
     mstch::array provisional = rows_of(ranking_.provisional);
     for (size_t number = 1; number <= page_count; number++) {
+      const std::string &title = extras_.board_title;
       mstch::map context =
-          page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "",
+          page(number == 1 ? title : title + format_text(", page %zu", number), "",
                format_text("%zu players ranked by skill, from %u log files.", ranked.size(),
                            run_.files_read));
       mstch::array rows;
@@ -360,7 +428,10 @@ class SiteRenderer {
           {"has_provisional", last && !provisional.empty()},
           {"provisional_heading", provisional_heading(ranking_.min_kills)},
           {"provisional_players", last ? provisional : mstch::array()},
-          {"first_page", number == 1},
+          {"first_page", number == 1 && !extras_.board_only},
+          {"board_title", extras_.board_title},
+          {"has_moves", extras_.moves != nullptr},
+          {"moves_since", extras_.moves_since},
       });
       if (number == 1) {
         merge(&context, match_rows(kLatestMatches));
@@ -445,6 +516,32 @@ class SiteRenderer {
                                {"victim", r == victim}});
     }
     return mstch::map{{"has_rivals", !out.empty()}, {"rivals", out}};
+  }
+
+  // The player's rank and values on each period's board.
+  mstch::map period_rows(const PlayerStats *p) const {
+    mstch::array out;
+    if (extras_.periods != nullptr) {
+      auto places = extras_.periods->find(player_key(p, config_));
+      if (places != extras_.periods->end()) {
+        for (const PeriodPlace &place : places->second) {
+          out.push_back(mstch::map{
+              {"label", place.label},
+              {"href", "../" + place.href},
+              {"played", place.played},
+              {"has_rank", place.rank != 0},
+              {"rank", std::to_string(place.rank)},
+              {"skill", shown_double(place.skill, 1)},
+              {"kills", std::to_string(place.kills)},
+              {"deaths", std::to_string(place.deaths)},
+              {"kill_ratio", shown_double(place.kill_ratio, 2)},
+              {"score", std::to_string(place.score)},
+              {"time_played", format_duration(place.time_played)},
+          });
+        }
+      }
+    }
+    return mstch::map{{"has_periods", !out.empty()}, {"periods", out}};
   }
 
   bool player_page(const PlayerStats *p) {
@@ -534,6 +631,20 @@ class SiteRenderer {
 
     merge(&context, teamkill_rows(p, 0, true));
     merge(&context, recent_matches(p));
+    merge(&context, period_rows(p));
+    mstch::array elsewhere;
+    if (extras_.elsewhere != nullptr) {
+      auto links = extras_.elsewhere->find(player_key(p, config_));
+      if (links != extras_.elsewhere->end()) {
+        for (const SiteLink &link : links->second) {
+          elsewhere.push_back(mstch::map{{"label", link.label},
+                                         {"href", "../" + extras_.up + link.href},
+                                         {"current", link.current}});
+        }
+      }
+    }
+    context["has_elsewhere"] = !elsewhere.empty();
+    context["elsewhere"] = elsewhere;
     return emit(addresses_.path(p), "player.mustache", context);
   }
 
@@ -739,6 +850,8 @@ class SiteRenderer {
   const SkillHistory &history_;
   const SiteFiles &files_;
   const SiteSink &sink_;
+  const SiteExtras &extras_;
+  bool on_board_ = false;  // rendering the board's pages: its link is the current one
   PlayerAddresses addresses_;
   std::vector<std::string> match_pages_;  // page name of each match
   std::vector<size_t> newest_;            // the matches, newest first
@@ -755,11 +868,12 @@ class SiteRenderer {
 }  // namespace
 
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
-                 const SkillHistory &history, const SiteFiles &files, const SiteSink &sink) {
+                 const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
+                 const SiteExtras &extras) {
   // One escape for every {{value}}: both quotes included, so a value is
   // safe in an attribute as in text.
   mstch::config::escape = html_escape;
-  return SiteRenderer(stats, config, run, history, files, sink).render();
+  return SiteRenderer(stats, config, run, history, files, sink, extras).render();
 }
 
 }  // namespace brindle

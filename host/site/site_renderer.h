@@ -9,10 +9,12 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/matches/match.h"
 #include "host/report/ranking.h"
+#include "host/site/player_address.h"
 #include "host/site/site_files.h"
 #include "host/site/skill_history.h"
 #include "host_config.h"
@@ -40,6 +42,62 @@ struct SiteRun {
   size_t matches_per_page = 100;
 };
 
+// A link of the site's navigation: the server switcher, the boards.
+struct SiteLink {
+  std::string label;
+  std::string href;  // relative to the folder the navigation is rooted in
+  bool current = false;
+};
+
+// A ranked player's move on a board against the same board one period
+// earlier: `is_new` when the player was not ranked there, else `change`
+// places up (negative: down).
+struct RankMove {
+  bool is_new = false;
+  long change = 0;
+};
+
+// A player's place and values on one period's board.
+struct PeriodPlace {
+  std::string label;  // "Last 7 days"
+  std::string href;   // the board, relative to the site's root
+  bool played = false;
+  size_t rank = 0;    // 0: banned, not ranked
+  double skill = 0.0;
+  guint32 kills = 0, deaths = 0;
+  double kill_ratio = 0.0;
+  gint32 score = 0;
+  guint32 time_played = 0;
+};
+
+// What a site of several boards and servers adds to the pages. Players
+// are matched by the key they are kept by (name or id, as identity_mode
+// says). The default adds nothing: the site of one run.
+struct SiteExtras {
+  // From this site's root folder to the combined site's: "" for the
+  // combined site, "../../" for servers/NAME/.
+  std::string up;
+  std::string server;  // the server whose own site this is; empty for the combined one
+  std::vector<SiteLink> servers;  // the switcher; hrefs from the combined root
+  std::vector<SiteLink> boards;   // all-time and period boards; hrefs from this root
+  // The board rendered: its first page's file ("index.html",
+  // "index-7d.html") and heading. A period board renders its leaderboard
+  // pages alone, linking players to the all-time site's pages.
+  std::string board_file = "index.html";
+  std::string board_title = "Leaderboard";
+  bool board_only = false;
+  // board_only: the all-time site's page of a player, from its root.
+  std::function<std::string(const PlayerStats *)> player_page;
+  // Rank movement by player key, and the period it is measured against.
+  const std::unordered_map<std::string, RankMove> *moves = nullptr;
+  std::string moves_since;  // "7 days", for the accessible text
+  // Each player's places on the period boards, by key.
+  const std::unordered_map<std::string, std::vector<PeriodPlace>> *periods = nullptr;
+  // The same player's pages on the other sites, by key: hrefs from the
+  // combined root.
+  const std::unordered_map<std::string, std::vector<SiteLink>> *elsewhere = nullptr;
+};
+
 // Receives each file: its path inside the site and its bytes. Returns false
 // to stop the rendering (the write failed).
 using SiteSink = std::function<bool(const std::string &relative, const std::string &content)>;
@@ -48,7 +106,8 @@ using SiteSink = std::function<bool(const std::string &relative, const std::stri
 // into `sink`. `history` gives the points of the skill charts. Returns
 // false when the sink refused a file.
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
-                 const SkillHistory &history, const SiteFiles &files, const SiteSink &sink);
+                 const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
+                 const SiteExtras &extras = SiteExtras());
 
 }  // namespace brindle
 

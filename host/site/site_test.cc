@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/observe/observers.h"
@@ -285,7 +286,8 @@ TEST(SiteFiles, ThemeReplacesFilesOfTheSameNameOnly) {
 struct SampleSite {
   explicit SampleSite(size_t per_page = 1000, size_t capacity = 500,
                       const std::vector<brindle::Match> *matches = nullptr,
-                      size_t matches_per_page = 100)
+                      size_t matches_per_page = 100,
+                      const brindle::SiteExtras &extras = brindle::SiteExtras())
       : history(capacity) {
     brindle::host_ban_name("Cheater");
     plugins.config.min_rate_seconds = 60;
@@ -311,7 +313,8 @@ struct SampleSite {
                                 EXPECT_EQ(pages.count(path), 0u) << path;
                                 pages[path] = text;
                                 return true;
-                              });
+                              },
+                              extras);
   }
   ~SampleSite() {
     plugins.free(stats);  // Plugins destroys the awards
@@ -501,6 +504,56 @@ TEST(RenderSite, LongLeaderboardsSplitIntoLinkedPagesWithTheBannedLast) {
   EXPECT_EQ(site.pages.count("index-4.html"), 0u);
   // Ranks go on across pages.
   EXPECT_NE(site.pages["index-3.html"].find("data-sort=\"24\">24</td>"), std::string::npos);
+}
+
+TEST(RenderSite, APeriodBoardIsItsLeaderboardPagesAloneWithEveryMoveInWords) {
+  brindle::SiteExtras extras;
+  extras.board_only = true;
+  extras.board_file = "index-7d.html";
+  extras.board_title = "Last 7 days";
+  extras.boards = {{"All time", "index.html", false}, {"Last 7 days", "index-7d.html", true}};
+  extras.player_page = [](const PlayerStats *) { return std::string("players/all-time.html"); };
+  std::unordered_map<std::string, brindle::RankMove> moves;
+  moves["Oskar"].change = 3;
+  moves["Dmitri"].change = -1;
+  moves["Ivo"].change = 0;
+  moves["Alice"].is_new = true;
+  extras.moves = &moves;
+  extras.moves_since = "7 days ago";
+  SampleSite site(10, 500, nullptr, 100, extras);
+  ASSERT_TRUE(site.ok);
+  std::set<std::string> written;
+  for (const auto &page : site.pages) written.insert(page.first);
+  EXPECT_EQ(written, (std::set<std::string>{"index-7d.html", "index-7d-2.html", "index-7d-3.html"}));
+  std::string all;
+  for (const auto &page : site.pages) all += page.second;
+  const std::pair<const char *, const char *> cells[] = {
+      {"\u25B23", "up 3 places since 7 days ago"},
+      {"\u25BC1", "down 1 place since 7 days ago"},
+      {"=", "no change since 7 days ago"},
+      {"new", "new since 7 days ago"},
+  };
+  for (const auto &cell : cells) {
+    std::string shown = std::string("title=\"") + cell.second + "\"><span aria-hidden=\"true\">" +
+                        cell.first + "</span><span class=\"visually-hidden\">" + cell.second +
+                        "</span>";
+    EXPECT_NE(all.find(shown), std::string::npos) << cell.second;
+  }
+  // A ranked player missing from the earlier board is new, and every row
+  // links the all-time page.
+  auto count = [&all](const std::string &text) {
+    size_t n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(count("href=\"players/all-time.html\""), count("href=\"players/"));
+  EXPECT_EQ(count("href=\"players/all-time.html\""), 25u);
+  const std::string &first = site.pages["index-7d.html"];
+  EXPECT_NE(first.find("href=\"index-7d-2.html\""), std::string::npos);
+  EXPECT_NE(first.find("<a href=\"index-7d.html\" aria-current=\"page\">Last 7 days</a>"),
+            std::string::npos);
+  EXPECT_NE(first.find("<h2>Last 7 days"), std::string::npos);
+  EXPECT_EQ(first.find("Top weapons"), std::string::npos) << "the all-time pages have them";
 }
 
 // `brindle site` end to end: the built program in the source folder, so
