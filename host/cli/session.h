@@ -10,6 +10,7 @@
 
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
+#include "host/observe/log_dialect.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
 #include "host_config.h"
@@ -49,7 +50,13 @@ struct Session {
   // Declared after `config`, which its destructor restores.
   Observers observers;
   PlatformIds platform_ids;  // subscribed first when the setting is on
+  // log_dialect and accept_partial_logs; subscribed before everything
+  // else when either is on.
+  LogDialect dialect;
 };
+
+// The dialect's options from the configuration.
+DialectOptions dialect_options(const Settings &settings);
 
 // The engine's two exports, bound from the loaded tallier.
 struct Engine {
@@ -62,11 +69,11 @@ struct Engine {
 bool bind_engine(const Session &session, Engine *engine);
 
 // One run of the engine over session->log_dir with session->config, with
-// the observers installed when a command subscribed or platform_ids is on,
-// and its progress on standard error as the options ask. Returns the tree,
-// or null after reporting on standard error why there is none (the log
-// directory cannot be read or is a file, or an observer module cannot be
-// loaded).
+// the observers installed when a command subscribed or platform_ids,
+// log_dialect or accept_partial_logs is on, and its progress on standard
+// error as the options ask. Returns the tree, or null after reporting on
+// standard error why there is none (the log directory cannot be read or is
+// a file, or an observer module cannot be loaded).
 GameStats *run_engine(Session *session, const Engine &engine);
 
 }  // namespace brindle

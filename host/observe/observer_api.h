@@ -18,12 +18,19 @@
 G_BEGIN_DECLS
 
 /* libparse_observer: the log parser's five exports, forwarded to `parser`.
- * Each callback runs after the real function returned and may be null.
- * after_parse_player returns the result that tallier gets; it may rewrite
- * the reference (and the token's text, in place) when result is 1. */
+ * Each callback may be null. The before_ callbacks run first and return
+ * the line the real function is to read in place of `line`: `line` itself,
+ * or a text the host keeps unchanged until the next such callback. The
+ * after_ callbacks run after the real function returned and get `line` as
+ * tallier passed it. after_parse_player returns the result that tallier
+ * gets; it may rewrite the reference (and the token's text, in place) when
+ * result is 1. */
 typedef struct ParseObserver {
   GModule *parser;
   gpointer context;
+  const gchar *(*before_is_valid_log)(gpointer context, const gchar *line);
+  const gchar *(*before_parse_line)(gpointer context, const gchar *line);
+  const gchar *(*before_parse_timestamp)(gpointer context, const gchar *line);
   void (*after_is_valid_log)(gpointer context, const gchar *line, int result);
   void (*after_parse_line)(gpointer context, const gchar *line, ParsedEvent *event, int result);
   void (*after_parse_timestamp)(gpointer context, const gchar *line, gint32 *out_time,

@@ -10,6 +10,12 @@ namespace {
 
 Observers *of(gpointer context) { return static_cast<Observers *>(context); }
 
+template <unsigned Call>
+const gchar *before(gpointer context, const gchar *line) {
+  for (ParseSubscriber *s : of(context)->parse_subscribers()) line = s->line_for(Call, line);
+  return line;
+}
+
 void after_is_valid_log(gpointer context, const gchar *line, int result) {
   for (ParseSubscriber *s : of(context)->parse_subscribers()) s->after_is_valid_log(line, result);
 }
@@ -108,6 +114,13 @@ bool Observers::install(const std::string &folder, HostConfig *config, std::stri
     if (wanted & kParseLineCalls) observer.after_parse_line = after_parse_line;
     if (wanted & kParseTimestampCalls) observer.after_parse_timestamp = after_parse_timestamp;
     if (wanted & kParsePlayerCalls) observer.after_parse_player = after_parse_player;
+    if (wanted & kRewritesLines) {
+      if (wanted & kIsValidLogCalls) observer.before_is_valid_log = before<kIsValidLogCalls>;
+      if (wanted & kParseLineCalls) observer.before_parse_line = before<kParseLineCalls>;
+      if (wanted & kParseTimestampCalls) {
+        observer.before_parse_timestamp = before<kParseTimestampCalls>;
+      }
+    }
     parse_module_ = open_attached<AttachParseObserverFn>(folder, "parse_observer",
                                                          "attach_parse_observer", observer, error);
     if (parse_module_ == nullptr) return false;

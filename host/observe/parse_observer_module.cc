@@ -1,6 +1,7 @@
 // parse_observer_module.cc: libparse_observer, loaded by tallier in place of
-// logscan. Forwards every parser export to the real logscan and calls the
-// host's callbacks after each (observer_api.h).
+// logscan. Forwards every parser export to the real logscan, handing it the
+// line the host's callback before it chose, and calls the host's callbacks
+// after each (observer_api.h).
 #include "brindle_export.h"
 #include "host/observe/bind_symbol.h"
 #include "host/observe/observer_api.h"
@@ -32,7 +33,10 @@ BRINDLE_EXPORT void print_parse_event(ParsedEvent *event) {
 
 BRINDLE_EXPORT int is_valid_log(const gchar *line, HostConfig *config) {
   if (bound.is_valid_log == nullptr) return 0;
-  int result = bound.is_valid_log(line, config);
+  const gchar *read = bound.observer.before_is_valid_log == nullptr
+                          ? line
+                          : bound.observer.before_is_valid_log(bound.observer.context, line);
+  int result = bound.is_valid_log(read, config);
   if (bound.observer.after_is_valid_log != nullptr) {
     bound.observer.after_is_valid_log(bound.observer.context, line, result);
   }
@@ -41,7 +45,10 @@ BRINDLE_EXPORT int is_valid_log(const gchar *line, HostConfig *config) {
 
 BRINDLE_EXPORT int parse_timestamp(const gchar *line, gint32 *out_time, HostConfig *config) {
   if (bound.parse_timestamp == nullptr) return 0;
-  int result = bound.parse_timestamp(line, out_time, config);
+  const gchar *read = bound.observer.before_parse_timestamp == nullptr
+                          ? line
+                          : bound.observer.before_parse_timestamp(bound.observer.context, line);
+  int result = bound.parse_timestamp(read, out_time, config);
   if (bound.observer.after_parse_timestamp != nullptr) {
     bound.observer.after_parse_timestamp(bound.observer.context, line, out_time, result);
   }
@@ -50,7 +57,10 @@ BRINDLE_EXPORT int parse_timestamp(const gchar *line, gint32 *out_time, HostConf
 
 BRINDLE_EXPORT int parse_line(const gchar *line, ParsedEvent *event, HostConfig *config) {
   if (bound.parse_line == nullptr) return 0;
-  int result = bound.parse_line(line, event, config);
+  const gchar *read = bound.observer.before_parse_line == nullptr
+                          ? line
+                          : bound.observer.before_parse_line(bound.observer.context, line);
+  int result = bound.parse_line(read, event, config);
   if (bound.observer.after_parse_line != nullptr) {
     bound.observer.after_parse_line(bound.observer.context, line, event, result);
   }
