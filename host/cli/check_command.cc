@@ -25,6 +25,7 @@ int run_check_command(Session *session) {
   inputs.release = engine.release;
   inputs.config = &session->config;
   inputs.log_dir = session->log_dir;
+  inputs.dialect = &session->dialect;  // run_engine sets its options
 
   CheckReport report;
   switch (run_check(inputs, &report, &error)) {

@@ -476,7 +476,8 @@ TEST(Cli, SkippedFileInTheReportHeaderAndCheckStrict) {
   r = brindle({"check", dir.path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n  b.log: bad-time: "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF)\n"),
+  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF); "
+                       "accept_partial_logs = true reads logs that start mid-match\n"),
             std::string::npos)
       << r.out;
   r = brindle({"check", "--strict", dir.path});

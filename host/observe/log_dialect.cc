@@ -221,6 +221,28 @@ const char *without_byte_order_mark(const char *line) {
   return std::strncmp(line, "\xEF\xBB\xBF", 3) == 0 ? line + 3 : line;
 }
 
+const char *first_line_as_read(const char *line, bool partial_logs, std::string *buffer) {
+  if (!partial_logs) return line;
+  const char *read = without_byte_order_mark(line);
+  // A line shorter than a time prefix stays as it is and is rejected.
+  if (std::strcspn(read, "\r\n") < kTimePrefix) return read;
+  buffer->assign(read, kTimePrefix);
+  *buffer += "Log file started\n";
+  return buffer->c_str();
+}
+
+bool looks_standard_format(const char *line) {
+  const char *body = body_of(without_byte_order_mark(line));
+  if (body == nullptr) return false;
+  const char *quoted = body[0] == '"' ? body : std::strncmp(body, "Team \"", 6) == 0 ? body + 5
+                                                                                  : nullptr;
+  if (quoted == nullptr) return false;
+  const char *close = std::strchr(quoted + 1, '"');
+  if (close == nullptr) return false;
+  return std::strncmp(close, "\" triggered ", 12) == 0 ||
+         std::strncmp(close, "\" attacked ", 11) == 0 || group_at(close) != 0;
+}
+
 bool has_position_group(const char *line) {
   const char *body = body_of(line);
   return body != nullptr && next_group(body) != nullptr;
@@ -276,17 +298,7 @@ unsigned LogDialect::parse_calls() const {
 
 const gchar *LogDialect::line_for(unsigned call, const gchar *line) {
   const gchar *read = options_.partial_logs ? without_byte_order_mark(line) : line;
-  if (call == kIsValidLogCalls && options_.partial_logs) {
-    // The start line of the same time: logscan's own tests of the time
-    // and the age decide. A line shorter than a time prefix stays as it is
-    // and is rejected.
-    if (std::strcspn(read, "\r\n") >= kTimePrefix) {
-      read_.assign(read, kTimePrefix);
-      read_ += "Log file started\n";
-      return read_.c_str();
-    }
-    return read;
-  }
+  if (call == kIsValidLogCalls) return first_line_as_read(line, options_.partial_logs, &read_);
   if (call == kParseLineCalls) {
     last_rule_ = DialectRule::kNone;
     if (options_.source && strip_position_groups(read, &read_)) read = read_.c_str();

@@ -58,6 +58,18 @@ bool strip_position_groups(const char *line, std::string *out);
 // True when strip_position_groups would change `line`.
 bool has_position_group(const char *line);
 
+// The line logscan's is_valid_log is handed for a file's first line
+// `line`: with `partial_logs`, the line without a byte-order mark, and when
+// that holds a whole time prefix, a start line of the same time
+// ("Log file started" after the prefix, written into *buffer), so that
+// logscan's own time and age tests decide; otherwise `line` itself.
+const char *first_line_as_read(const char *line, bool partial_logs, std::string *buffer);
+
+// True when `line` looks like the standard server log format: a player's
+// or a team's quoted token followed by " triggered " or " attacked ", or a
+// position group. For brindle check's hint when the dialect is off.
+bool looks_standard_format(const char *line);
+
 // Classifies again a line that logscan's parse_line accepted (`line` is the
 // line as logscan read it, `event` what it made of it) when its code is one
 // the engine ignores or its token count is below its code's least count:
