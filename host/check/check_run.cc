@@ -56,7 +56,7 @@ class RunRecorder : public ParseSubscriber {
   void after_parse_line(const gchar *line, ParsedEvent *event, int result) override {
     if (!counting_) return;
     counter_.line(line, event, result);
-    // The dialect classified the line before this (it is subscribed first).
+    // The modules run the dialect before any subscriber hears of the line.
     if (dialect_ != nullptr && dialect_->options().source) {
       if (dialect_->last_rule() != DialectRule::kNone) {
         counter_.dialect_rule(dialect_rule_name(dialect_->last_rule()));

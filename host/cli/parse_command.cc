@@ -88,12 +88,12 @@ std::string shown_line(const char *line) {
 std::string LineInspector::describe(const std::string &line, unsigned number) {
   std::string out = format_text("line %u: ", number) + shown_line(line.c_str()) + "\n";
 
-  const gchar *read = dialect_.line_for(kParseLineCalls, line.c_str());
+  const gchar *read = dialect_.parse_line_for(line.c_str());
   if (read != line.c_str()) out += "  read as " + shown_line(read) + "\n";
   event_.token_count = 0;
   int result = functions_.parse_line(read, &event_, config_);
   gint32 logscan_code = event_.code;
-  dialect_.after_parse_line(line.c_str(), &event_, result);
+  dialect_.after_parse_line(&event_, result);
   const char *name = event_code_name(event_.code);
   out += format_text("  result  %d (%s)\n", result,
                      result != 0 ? "cut and classified" : "rejected");
@@ -121,10 +121,9 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
     out += format_text("  [%u] ", i) + quoted(token->str, token->len) +
            format_text(" (%zu bytes)", static_cast<size_t>(token->len)) + players_of(i) + "\n";
   }
-  std::string timed = dialect_.line_for(kParseTimestampCalls, line.c_str());
+  std::string timed = dialect_.timestamp_line_for(line.c_str());
   out += "  time    " + describe_time(functions_.parse_timestamp, timed, config_) + "\n";
-  bool opens_log = functions_.is_valid_log(dialect_.line_for(kIsValidLogCalls, line.c_str()),
-                                           config_) != 0;
+  bool opens_log = functions_.is_valid_log(dialect_.first_line_for(line.c_str()), config_) != 0;
   if (opens_log) {
     out += "  as a file's first line: accepted\n";
     return out;

@@ -74,13 +74,7 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   if (session->settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
   LogDialect &dialect = session->dialect;
   dialect.set_options(dialect_options(session->settings));
-  if (dialect.enabled()) {
-    session->observers.subscribe_front(static_cast<ParseSubscriber *>(&dialect));
-    // The rating sees the dialect's damage scaled.
-    if (dialect.options().source) {
-      session->observers.subscribe_front(static_cast<SkillSubscriber *>(&dialect));
-    }
-  }
+  if (dialect.enabled()) session->observers.set_dialect(&dialect);
   std::string error;
   if (session->observers.wanted() &&
       !session->observers.install(session->plugin_folder, &session->config, &error)) {

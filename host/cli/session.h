@@ -50,8 +50,7 @@ struct Session {
   // Declared after `config`, which its destructor restores.
   Observers observers;
   PlatformIds platform_ids;  // subscribed first when the setting is on
-  // log_dialect and accept_partial_logs; subscribed before everything
-  // else when either is on.
+  // log_dialect and accept_partial_logs; the observers' when either is on.
   LogDialect dialect;
 };
 

@@ -3,6 +3,7 @@
 #include "host/observe/log_dialect.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -33,20 +34,23 @@ size_t group_at(const char *p) {
   return p[i] == ' ' ? i + 1 : 0;
 }
 
-// The first position group at or after `from`, null when there is none.
-const char *next_group(const char *from) {
-  for (const char *p = std::strstr(from, "\" ["); p != nullptr; p = std::strstr(p + 1, "\" [")) {
-    if (group_at(p) != 0) return p;
+// The first position group whose quote stands at or after `from` and
+// after the time prefix of `line`, null when there is none. Most lines hold
+// no '[' at all, which strchr finds out fastest; it stops at the line's
+// NUL, so a line shorter than its prefix is read no further.
+const char *next_group(const char *line, const char *from) {
+  for (const char *p = std::strchr(from, '['); p != nullptr; p = std::strchr(p + 1, '[')) {
+    if (p - from >= 2 && p - line >= static_cast<std::ptrdiff_t>(kTimePrefix) + 2 &&
+        group_at(p - 2) != 0) {
+      return p - 2;
+    }
   }
   return nullptr;
 }
 
 // The line's body, after the time prefix, or null for a shorter line.
 const char *body_of(const char *line) {
-  for (size_t i = 0; i < kTimePrefix; i++) {
-    if (line[i] == '\0') return nullptr;
-  }
-  return line + kTimePrefix;
+  return std::strlen(line) < kTimePrefix ? nullptr : line + kTimePrefix;
 }
 
 bool is(const GString *token, const char *text) {
@@ -103,38 +107,39 @@ void set_token(GString *token, const char *text, size_t length) {
 
 void copy_token(GString *to, const GString *from) { set_token(to, from->str, from->len); }
 
-// What the engine needs of a code: whether it acts on it at all, and the
-// least token count it acts on.
-bool ignored_code(gint32 code) {
-  switch (code) {
-    case 0: case 2: case 6: case 8: case 9: case 10: case 11: case 16: case 20: case 23:
-    case 25: case 26: case 27: case 28:
-      return true;
-    default:
-      return false;
+// What the engine needs of a code: the least token count it acts on, or
+// kIgnored for a code it drops whatever the tokens (codes logscan never
+// gives stand as 0: left alone).
+constexpr guint8 kIgnored = 0xFF;
+struct CodeTable {
+  guint8 least[256] = {};
+  constexpr CodeTable() {
+    for (int code : {0, 2, 6, 8, 9, 10, 11, 16, 20, 23, 25, 26, 27, 28}) least[code] = kIgnored;
+    for (int code : {EVENT_MAP_START, EVENT_PLAYER_ENTER, EVENT_PLAYER_DISCONNECT, EVENT_SUICIDE,
+                     EVENT_PLAYER_ACTIVITY, EVENT_ROUND_MARKER, EVENT_PENALTY_A, EVENT_PENALTY_B,
+                     EVENT_PENALTY_C, EVENT_PENALTY_D, EVENT_SCORE_A, EVENT_BALANCE_SET,
+                     EVENT_BALANCE_GAIN, EVENT_BALANCE_SPEND}) {
+      least[code] = 2;
+    }
+    for (int code : {EVENT_PLAYER_CONNECT, EVENT_ROLE_CHANGE, EVENT_NAME_CHANGE, EVENT_SCORE_B,
+                     EVENT_TEAM_W, EVENT_TEAM_L, EVENT_TEAM_R, EVENT_PAIR}) {
+      least[code] = 3;
+    }
+    least[EVENT_DAMAGE] = 4;
+    for (int code : {EVENT_KILL, EVENT_TEAMKILL, EVENT_TRIO_A, EVENT_TRIO_B, EVENT_TRIO_C}) {
+      least[code] = 5;
+    }
   }
+};
+constexpr CodeTable kCodes;
+
+guint8 code_entry(gint32 code) {
+  return code >= 0 && code < 256 ? kCodes.least[code] : 0;
 }
 
 guint32 least_tokens(gint32 code) {
-  switch (code) {
-    case EVENT_MAP_START: case EVENT_PLAYER_ENTER: case EVENT_PLAYER_DISCONNECT:
-    case EVENT_SUICIDE: case EVENT_PLAYER_ACTIVITY: case EVENT_ROUND_MARKER:
-    case EVENT_PENALTY_A: case EVENT_PENALTY_B: case EVENT_PENALTY_C: case EVENT_PENALTY_D:
-    case EVENT_SCORE_A: case EVENT_BALANCE_SET: case EVENT_BALANCE_GAIN:
-    case EVENT_BALANCE_SPEND:
-      return 2;
-    case EVENT_PLAYER_CONNECT: case EVENT_ROLE_CHANGE: case EVENT_NAME_CHANGE:
-    case EVENT_SCORE_B: case EVENT_TEAM_W: case EVENT_TEAM_L: case EVENT_TEAM_R:
-    case EVENT_PAIR:
-      return 3;
-    case EVENT_DAMAGE:
-      return 4;
-    case EVENT_KILL: case EVENT_TEAMKILL: case EVENT_TRIO_A: case EVENT_TRIO_B:
-    case EVENT_TRIO_C:
-      return 5;
-    default:
-      return 0;
-  }
+  guint8 entry = code_entry(code);
+  return entry == kIgnored ? 0 : entry;
 }
 
 DialectRule give(ParsedEvent *event, gint32 code, DialectRule rule) {
@@ -217,10 +222,6 @@ const char *dialect_rule_name(DialectRule rule) {
   return index < kDialectRules ? kNames[index] : "none";
 }
 
-const char *without_byte_order_mark(const char *line) {
-  return std::strncmp(line, "\xEF\xBB\xBF", 3) == 0 ? line + 3 : line;
-}
-
 const char *first_line_as_read(const char *line, bool partial_logs, std::string *buffer) {
   if (!partial_logs) return line;
   const char *read = without_byte_order_mark(line);
@@ -243,30 +244,33 @@ bool looks_standard_format(const char *line) {
          std::strncmp(close, "\" attacked ", 11) == 0 || group_at(close) != 0;
 }
 
-bool has_position_group(const char *line) {
-  const char *body = body_of(line);
-  return body != nullptr && next_group(body) != nullptr;
-}
+bool has_position_group(const char *line) { return next_group(line, line) != nullptr; }
 
-bool strip_position_groups(const char *line, std::string *out) {
-  const char *body = body_of(line);
-  const char *group = body == nullptr ? nullptr : next_group(body);
+G_GNUC_NO_INLINE bool strip_position_groups(const char *line, std::string *out) {
+  const char *group = next_group(line, line);
   if (group == nullptr) return false;
   out->clear();
   const char *from = line;
   while (group != nullptr) {
     out->append(from, static_cast<size_t>(group - from) + 2);  // up to the quote and the space
     from = group + group_at(group);
-    group = next_group(from);
+    group = next_group(line, from);
   }
   out->append(from);
   return true;
 }
 
-DialectRule reclassify(const char *line, ParsedEvent *event, const DialectActions &actions) {
-  if (!ignored_code(event->code) && event->token_count >= least_tokens(event->code)) {
-    return DialectRule::kNone;
-  }
+bool may_reclassify(const ParsedEvent *event) {
+  guint8 entry = code_entry(event->code);
+  return entry == kIgnored || event->token_count < entry;
+}
+
+namespace {
+
+// Kept out of line: most lines are the engine's already, and their test
+// stays a few instructions without this function's frame.
+G_GNUC_NO_INLINE DialectRule reclassify_line(const char *line, ParsedEvent *event,
+                                             const DialectActions &actions) {
   // parse_line accepted the line, so it holds its time prefix and a byte
   // after it that decides the shape.
   const char *body = body_of(line);
@@ -274,6 +278,12 @@ DialectRule reclassify(const char *line, ParsedEvent *event, const DialectAction
   if (body[0] == '"') return player_line(event, actions);
   if (body[0] == 'T') return team_line(event);
   return DialectRule::kNone;
+}
+
+}  // namespace
+
+DialectRule reclassify(const char *line, ParsedEvent *event, const DialectActions &actions) {
+  return may_reclassify(event) ? reclassify_line(line, event, actions) : DialectRule::kNone;
 }
 
 std::string shortest_number_text(double value) {
@@ -287,39 +297,14 @@ std::string shortest_number_text(double value) {
   return text;
 }
 
-unsigned LogDialect::parse_calls() const {
-  unsigned calls = 0;
-  if (options_.source) calls |= kParseLineCalls | kRewritesLines;
-  if (options_.partial_logs) {
-    calls |= kIsValidLogCalls | kParseLineCalls | kParseTimestampCalls | kRewritesLines;
-  }
-  return calls;
-}
-
-const gchar *LogDialect::line_for(unsigned call, const gchar *line) {
-  const gchar *read = options_.partial_logs ? without_byte_order_mark(line) : line;
-  if (call == kIsValidLogCalls) return first_line_as_read(line, options_.partial_logs, &read_);
-  if (call == kParseLineCalls) {
-    last_rule_ = DialectRule::kNone;
-    if (options_.source && strip_position_groups(read, &read_)) read = read_.c_str();
-    read_line_ = read;
-  }
-  return read;
-}
-
-void LogDialect::after_parse_line(const gchar *, ParsedEvent *event, int result) {
-  if (!options_.source || result == 0 || read_line_ == nullptr) return;
-  last_rule_ = reclassify(read_line_, event, options_.actions);
+void LogDialect::classify_again(ParsedEvent *event) {
+  if (read_line_ == nullptr) return;
+  last_rule_ = reclassify_line(read_line_, event, options_.actions);
   read_line_ = nullptr;
-  counts_[static_cast<size_t>(last_rule_)]++;
+  if (last_rule_ != DialectRule::kNone) counts_[static_cast<size_t>(last_rule_)]++;
 }
 
-void LogDialect::before_event(HostConfig *, GameStats *, ParsedEvent *event, PlayerRef *,
-                              PlayerRef *) {
-  if (event->code != EVENT_DAMAGE || (last_rule_ != DialectRule::kDamageTriggered &&
-                                      last_rule_ != DialectRule::kDamageAttacked)) {
-    return;
-  }
+void LogDialect::scale_damage(ParsedEvent *event) const {
   GString *amount = event->tokens[3];
   double scaled = amount->len > 4 ? decimal_text::to_double(amount->str + 4) : 0.0;
   scaled *= options_.damage_rating_scale;

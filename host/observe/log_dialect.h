@@ -6,16 +6,20 @@
 // or with too few tokens, and are classified again here by a table of
 // rules. Also logs that start mid-match: a first line that is not a start
 // line, and a UTF-8 byte-order mark before a line. Both change results and
-// are off by default; a run sees them through the parse observer (and the
-// skill observer, for the weight of damage in the rating).
+// are off by default; a run sees them through the parse observer module
+// (and the skill observer module, for the weight of damage in the rating).
 #ifndef BRINDLE_HOST_LOG_DIALECT_H
 #define BRINDLE_HOST_LOG_DIALECT_H
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/observe/observers.h"
+#include <glib.h>
+
+#include <cstring>
+
 #include "parsed_event.h"
 
 namespace brindle {
@@ -45,7 +49,10 @@ struct DialectActions {
 };
 
 // The line without a UTF-8 byte-order mark (EF BB BF) that begins it.
-const char *without_byte_order_mark(const char *line);
+inline const char *without_byte_order_mark(const char *line) {
+  // Byte by byte: the next is not read when one differs.
+  return line[0] == '\xEF' && line[1] == '\xBB' && line[2] == '\xBF' ? line + 3 : line;
+}
 
 // Takes the position groups out of `line` (a NUL-terminated text of any
 // length): wherever, after the 25-byte time prefix, a double quote, a
@@ -89,15 +96,20 @@ struct DialectOptions {
   DialectActions actions;
 };
 
-// The two options on a run. Subscribed first to both observers when either
-// option is on: before logscan reads a line it hands it the line without a
-// byte-order mark and position groups, and with accept_partial_logs a
-// first line that is no start line as a start line of the same time (so
-// that logscan's own time and age tests decide); after parse_line it
-// classifies again; before the rating sees a damage line of the dialect it
-// scales its amount by damage_rating_scale. Not re-entrant, one run at a
-// time, as the observers.
-class LogDialect : public ParseSubscriber, public SkillSubscriber {
+// Whether `event`, as logscan's parse_line left it, is one the rules may
+// classify again: a code the engine ignores, or too few tokens for its code.
+bool may_reclassify(const ParsedEvent *event);
+
+// The two options on a run. The observer modules call it themselves, before
+// any subscriber hears of a call (observers.h, set_dialect): before logscan
+// reads a line it hands it the line without a byte-order mark and position
+// groups, and with accept_partial_logs a first line that is no start line
+// as a start line of the same time (so that logscan's own time and age
+// tests decide); after parse_line it classifies again; before the rating
+// sees a damage line of the dialect it scales its amount by
+// damage_rating_scale. Each returned line is `line` itself or a text kept
+// until the next call. Not re-entrant, one run at a time, as the modules.
+class LogDialect {
  public:
   LogDialect() = default;
   explicit LogDialect(DialectOptions options) : options_(std::move(options)) {}
@@ -105,11 +117,36 @@ class LogDialect : public ParseSubscriber, public SkillSubscriber {
   const DialectOptions &options() const { return options_; }
   bool enabled() const { return options_.source || options_.partial_logs; }
 
-  unsigned parse_calls() const override;
-  const gchar *line_for(unsigned call, const gchar *line) override;
-  void after_parse_line(const gchar *line, ParsedEvent *event, int result) override;
-  void before_event(HostConfig *config, GameStats *stats, ParsedEvent *event, PlayerRef *actor,
-                    PlayerRef *second) override;
+  // The line is_valid_log reads for a file's first line.
+  const gchar *first_line_for(const gchar *line) {
+    return first_line_as_read(line, options_.partial_logs, &read_);
+  }
+  // The line parse_timestamp reads.
+  const gchar *timestamp_line_for(const gchar *line) const {
+    return options_.partial_logs ? without_byte_order_mark(line) : line;
+  }
+  // The line parse_line reads; a line with no '[' costs one strchr.
+  const gchar *parse_line_for(const gchar *line) {
+    last_rule_ = DialectRule::kNone;
+    const gchar *read = timestamp_line_for(line);
+    if (options_.source && std::strchr(read, '[') != nullptr &&
+        strip_position_groups(read, &read_)) {
+      read = read_.c_str();
+    }
+    read_line_ = read;
+    return read;
+  }
+  // After parse_line read parse_line_for's line into `event`.
+  void after_parse_line(ParsedEvent *event, int result) {
+    if (options_.source && result != 0 && may_reclassify(event)) classify_again(event);
+  }
+  // Before the rating sees `event` of the line parse_line read last.
+  void before_rating(ParsedEvent *event) {
+    if (event->code == EVENT_DAMAGE && (last_rule_ == DialectRule::kDamageTriggered ||
+                                        last_rule_ == DialectRule::kDamageAttacked)) {
+      scale_damage(event);
+    }
+  }
 
   // The rule that the last parse_line's event got (kNone without one).
   DialectRule last_rule() const { return last_rule_; }
@@ -117,8 +154,11 @@ class LogDialect : public ParseSubscriber, public SkillSubscriber {
   const std::array<guint64, kDialectRules> &rule_counts() const { return counts_; }
 
  private:
+  void classify_again(ParsedEvent *event);
+  void scale_damage(ParsedEvent *event) const;
+
   DialectOptions options_;
-  std::string read_;           // the last line handed to logscan, when not the engine's
+  std::string read_;                  // the last line handed to logscan, when not the engine's
   const gchar *read_line_ = nullptr;  // the line parse_line last read
   DialectRule last_rule_ = DialectRule::kNone;
   std::array<guint64, kDialectRules> counts_{};

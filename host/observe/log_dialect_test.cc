@@ -113,9 +113,9 @@ struct Parsed {
 // One line through the dialect and the real logscan as a run takes it.
 Parsed through(testing_support::PluginSet *plugins, LogDialect *dialect,
                testing_support::EventRecord *record, const std::string &line) {
-  const gchar *read = dialect->line_for(brindle::kParseLineCalls, line.c_str());
+  const gchar *read = dialect->parse_line_for(line.c_str());
   int result = plugins->parse_line(read, &record->event, &plugins->config);
-  dialect->after_parse_line(line.c_str(), &record->event, result);
+  dialect->after_parse_line(&record->event, result);
   return {result, dialect->last_rule()};
 }
 
@@ -260,7 +260,7 @@ TEST(LogDialect, PartialLogsFirstLinesAndByteOrderMarks) {
   std::time_t now = std::time(nullptr);
   std::string today = testing_support::prefix(now);
   auto accepted = [&](LogDialect *with, const std::string &line) {
-    const gchar *read = with->line_for(brindle::kIsValidLogCalls, line.c_str());
+    const gchar *read = with->first_line_for(line.c_str());
     return plugins.is_valid_log(read, &plugins.config);
   };
   struct Case {
@@ -292,13 +292,13 @@ TEST(LogDialect, PartialLogsFirstLinesAndByteOrderMarks) {
   // parse_line and parse_timestamp read a line without its mark.
   std::string marked = "\xEF\xBB\xBF" + today + "\"A<Red>\" killed \"B<Blue>\" with \"x\"\n";
   testing_support::EventRecord record;
-  const gchar *read = dialect.line_for(brindle::kParseLineCalls, marked.c_str());
+  const gchar *read = dialect.parse_line_for(marked.c_str());
   EXPECT_EQ(plugins.parse_line(read, &record.event, &plugins.config), 1);
   EXPECT_EQ(record.event.code, EVENT_KILL);
   gint32 seconds = 0;
-  read = dialect.line_for(brindle::kParseTimestampCalls, marked.c_str());
+  read = dialect.timestamp_line_for(marked.c_str());
   EXPECT_EQ(plugins.parse_timestamp(read, &seconds, &plugins.config), 1);
-  EXPECT_EQ(off.line_for(brindle::kParseTimestampCalls, marked.c_str()), marked.c_str());
+  EXPECT_EQ(off.timestamp_line_for(marked.c_str()), marked.c_str());
 }
 
 TEST(LogDialect, ShortestNumberTextReadsBackExactly) {

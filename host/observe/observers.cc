@@ -2,6 +2,7 @@
 // callbacks that fan their reports out to the subscribers.
 #include "host/observe/observers.h"
 
+#include "host/observe/log_dialect.h"
 #include "host/platform/plugin_loader.h"
 
 namespace brindle {
@@ -9,12 +10,6 @@ namespace brindle {
 namespace {
 
 Observers *of(gpointer context) { return static_cast<Observers *>(context); }
-
-template <unsigned Call>
-const gchar *before(gpointer context, const gchar *line) {
-  for (ParseSubscriber *s : of(context)->parse_subscribers()) line = s->line_for(Call, line);
-  return line;
-}
 
 void after_is_valid_log(gpointer context, const gchar *line, int result) {
   for (ParseSubscriber *s : of(context)->parse_subscribers()) s->after_is_valid_log(line, result);
@@ -104,35 +99,34 @@ bool Observers::install(const std::string &folder, HostConfig *config, std::stri
     real_parser_ = config->parser_module;
     real_skill_ = config->skill_module;
   }
-  if (!parse_.empty() && parse_module_ == nullptr) {
+  if ((!parse_.empty() || dialect_ != nullptr) && parse_module_ == nullptr) {
     ParseObserver observer{};
     observer.parser = config->parser_module;
     observer.context = this;
+    observer.dialect = dialect_;
     unsigned wanted = 0;
     for (const ParseSubscriber *subscriber : parse_) wanted |= subscriber->parse_calls();
     if (wanted & kIsValidLogCalls) observer.after_is_valid_log = after_is_valid_log;
     if (wanted & kParseLineCalls) observer.after_parse_line = after_parse_line;
     if (wanted & kParseTimestampCalls) observer.after_parse_timestamp = after_parse_timestamp;
     if (wanted & kParsePlayerCalls) observer.after_parse_player = after_parse_player;
-    if (wanted & kRewritesLines) {
-      if (wanted & kIsValidLogCalls) observer.before_is_valid_log = before<kIsValidLogCalls>;
-      if (wanted & kParseLineCalls) observer.before_parse_line = before<kParseLineCalls>;
-      if (wanted & kParseTimestampCalls) {
-        observer.before_parse_timestamp = before<kParseTimestampCalls>;
-      }
-    }
     parse_module_ = open_attached<AttachParseObserverFn>(folder, "parse_observer",
                                                          "attach_parse_observer", observer, error);
     if (parse_module_ == nullptr) return false;
     config->parser_module = parse_module_;
   }
-  if (!skill_.empty() && skill_module_ == nullptr) {
+  bool rated_dialect = dialect_ != nullptr && dialect_->options().source;
+  if ((!skill_.empty() || rated_dialect) && skill_module_ == nullptr) {
     SkillObserver observer{};
     observer.skill = config->skill_module;
     observer.context = this;
-    observer.after_init = after_init;
-    observer.before_event = before_event;
-    observer.after_event = after_event;
+    observer.dialect = rated_dialect ? dialect_ : nullptr;
+    // Each subscriber hears of every call; without one, none is made.
+    if (!skill_.empty()) {
+      observer.after_init = after_init;
+      observer.before_event = before_event;
+      observer.after_event = after_event;
+    }
     skill_module_ = open_attached<AttachSkillObserverFn>(folder, "skill_observer",
                                                          "attach_skill_observer", observer, error);
     if (skill_module_ == nullptr) return false;

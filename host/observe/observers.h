@@ -16,6 +16,8 @@
 
 namespace brindle {
 
+class LogDialect;  // log_dialect.h
+
 // Calls that the parse observer reports; each runs after the real parser
 // returned. after_parse_player returns the result tallier will get and may
 // adapt the reference when it is 1.
@@ -29,9 +31,6 @@ enum ParseCalls : unsigned {
   kParseTimestampCalls = 1u << 2,
   kParsePlayerCalls = 1u << 3,
   kAllParseCalls = kIsValidLogCalls | kParseLineCalls | kParseTimestampCalls | kParsePlayerCalls,
-  // With one of the three line calls: the subscriber may hand the parser
-  // another line for it (line_for).
-  kRewritesLines = 1u << 4,
 };
 
 class ParseSubscriber {
@@ -39,12 +38,6 @@ class ParseSubscriber {
   virtual ~ParseSubscriber() = default;
   // Read once, when the observers are installed.
   virtual unsigned parse_calls() const { return kAllParseCalls; }
-  // Before the real is_valid_log, parse_line or parse_timestamp (`call` is
-  // kIsValidLogCalls, kParseLineCalls or kParseTimestampCalls): the line it
-  // is to read, `line` itself or a text the subscriber keeps until its next
-  // line_for. Subscribers are asked in order, each given what the one
-  // before chose; the after_ calls get the line as the engine passed it.
-  virtual const gchar *line_for(unsigned /*call*/, const gchar *line) { return line; }
   virtual void after_is_valid_log(const gchar * /*line*/, int /*result*/) {}
   virtual void after_parse_line(const gchar * /*line*/, ParsedEvent * /*event*/,
                                 int /*result*/) {}
@@ -82,11 +75,13 @@ class Observers {
   // Before every other: a subscriber that adapts what the parser returns,
   // so the others see the adapted result.
   void subscribe_front(ParseSubscriber *subscriber) { parse_.insert(parse_.begin(), subscriber); }
-  // The same for the skill observer: the others see the event as the
-  // rating is handed it.
-  void subscribe_front(SkillSubscriber *subscriber) { skill_.insert(skill_.begin(), subscriber); }
-  // True when any subscriber waits for install().
-  bool wanted() const { return !parse_.empty() || !skill_.empty(); }
+  // The log dialect (borrowed; it must outlive the run), which the modules
+  // call themselves before every subscriber hears of a call: both modules
+  // are loaded for it when log_dialect = source is on, the parse observer
+  // alone for accept_partial_logs.
+  void set_dialect(LogDialect *dialect) { dialect_ = dialect; }
+  // True when any subscriber or the dialect waits for install().
+  bool wanted() const { return !parse_.empty() || !skill_.empty() || dialect_ != nullptr; }
 
   // Loads the modules that have subscribers from `folder` and puts them in
   // config->parser_module and config->skill_module in place of the real
@@ -102,6 +97,7 @@ class Observers {
  private:
   std::vector<ParseSubscriber *> parse_;
   std::vector<SkillSubscriber *> skill_;
+  LogDialect *dialect_ = nullptr;
   GModule *parse_module_ = nullptr;
   GModule *skill_module_ = nullptr;
   HostConfig *config_ = nullptr;
