@@ -225,8 +225,10 @@ const char *dialect_rule_name(DialectRule rule) {
 const char *first_line_as_read(const char *line, bool partial_logs, std::string *buffer) {
   if (!partial_logs) return line;
   const char *read = without_byte_order_mark(line);
-  // A line shorter than a time prefix stays as it is and is rejected.
-  if (std::strcspn(read, "\r\n") < kTimePrefix) return read;
+  // A line shorter than a time prefix stays as it is and is rejected. So
+  // does one whose last prefix byte is a digit: the time's last field would
+  // run on into the body, and the start line would not have the line's time.
+  if (std::strcspn(read, "\r\n") < kTimePrefix || is_digit(read[kTimePrefix - 1])) return read;
   buffer->assign(read, kTimePrefix);
   *buffer += "Log file started\n";
   return buffer->c_str();

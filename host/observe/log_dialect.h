@@ -11,14 +11,13 @@
 #ifndef BRINDLE_HOST_LOG_DIALECT_H
 #define BRINDLE_HOST_LOG_DIALECT_H
 
+#include <glib.h>
+
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <glib.h>
-
-#include <cstring>
 
 #include "parsed_event.h"
 
@@ -67,9 +66,10 @@ bool has_position_group(const char *line);
 
 // The line logscan's is_valid_log is handed for a file's first line
 // `line`: with `partial_logs`, the line without a byte-order mark, and when
-// that holds a whole time prefix, a start line of the same time
-// ("Log file started" after the prefix, written into *buffer), so that
-// logscan's own time and age tests decide; otherwise `line` itself.
+// that holds a whole time prefix whose last byte is no digit, a start line
+// of the same time ("Log file started" after the prefix, written into
+// *buffer), so that logscan's own time and age tests decide; otherwise
+// `line` itself.
 const char *first_line_as_read(const char *line, bool partial_logs, std::string *buffer);
 
 // True when `line` looks like the standard server log format: a player's

@@ -276,6 +276,8 @@ TEST(LogDialect, PartialLogsFirstLinesAndByteOrderMarks) {
       {"L 01/01/1969 - 10:00:00: Log file started\n", 0, 0},  // no valid time
       {"hello world, this is not a log at all\n", 0, 0},
       {"L 11/03/2025 - 19:30:00\n", 0, 0},  // shorter than the prefix
+      // The seconds run on into the body: no start line of another time.
+      {today.substr(0, 23) + "00" + "7 World triggered \"x\"\n", 0, 0},
       {"", 0, 0},
   };
   LogDialect off;
