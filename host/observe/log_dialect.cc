@@ -107,44 +107,30 @@ void set_token(GString *token, const char *text, size_t length) {
 
 void copy_token(GString *to, const GString *from) { set_token(to, from->str, from->len); }
 
-// What the engine needs of a code: the least token count it acts on, or
-// kIgnored for a code it drops whatever the tokens (codes logscan never
-// gives stand as 0: left alone).
-constexpr guint8 kIgnored = 0xFF;
-struct CodeTable {
-  guint8 least[256] = {};
-  constexpr CodeTable() {
-    for (int code : {0, 2, 6, 8, 9, 10, 11, 16, 20, 23, 25, 26, 27, 28}) least[code] = kIgnored;
-    for (int code : {EVENT_MAP_START, EVENT_PLAYER_ENTER, EVENT_PLAYER_DISCONNECT, EVENT_SUICIDE,
-                     EVENT_PLAYER_ACTIVITY, EVENT_ROUND_MARKER, EVENT_PENALTY_A, EVENT_PENALTY_B,
-                     EVENT_PENALTY_C, EVENT_PENALTY_D, EVENT_SCORE_A, EVENT_BALANCE_SET,
-                     EVENT_BALANCE_GAIN, EVENT_BALANCE_SPEND}) {
-      least[code] = 2;
-    }
-    for (int code : {EVENT_PLAYER_CONNECT, EVENT_ROLE_CHANGE, EVENT_NAME_CHANGE, EVENT_SCORE_B,
-                     EVENT_TEAM_W, EVENT_TEAM_L, EVENT_TEAM_R, EVENT_PAIR}) {
-      least[code] = 3;
-    }
-    least[EVENT_DAMAGE] = 4;
-    for (int code : {EVENT_KILL, EVENT_TEAMKILL, EVENT_TRIO_A, EVENT_TRIO_B, EVENT_TRIO_C}) {
-      least[code] = 5;
-    }
+// What the engine needs of each code (kLeastTokens).
+constexpr std::array<guint8, 256> least_tokens_table() {
+  std::array<guint8, 256> least{};
+  for (int code : {0, 2, 6, 8, 9, 10, 11, 16, 20, 23, 25, 26, 27, 28}) least[code] = kIgnoredCode;
+  for (int code : {EVENT_MAP_START, EVENT_PLAYER_ENTER, EVENT_PLAYER_DISCONNECT, EVENT_SUICIDE,
+                   EVENT_PLAYER_ACTIVITY, EVENT_ROUND_MARKER, EVENT_PENALTY_A, EVENT_PENALTY_B,
+                   EVENT_PENALTY_C, EVENT_PENALTY_D, EVENT_SCORE_A, EVENT_BALANCE_SET,
+                   EVENT_BALANCE_GAIN, EVENT_BALANCE_SPEND}) {
+    least[code] = 2;
   }
-};
-constexpr CodeTable kCodes;
-
-guint8 code_entry(gint32 code) {
-  return code >= 0 && code < 256 ? kCodes.least[code] : 0;
-}
-
-guint32 least_tokens(gint32 code) {
-  guint8 entry = code_entry(code);
-  return entry == kIgnored ? 0 : entry;
+  for (int code : {EVENT_PLAYER_CONNECT, EVENT_ROLE_CHANGE, EVENT_NAME_CHANGE, EVENT_SCORE_B,
+                   EVENT_TEAM_W, EVENT_TEAM_L, EVENT_TEAM_R, EVENT_PAIR}) {
+    least[code] = 3;
+  }
+  least[EVENT_DAMAGE] = 4;
+  for (int code : {EVENT_KILL, EVENT_TEAMKILL, EVENT_TRIO_A, EVENT_TRIO_B, EVENT_TRIO_C}) {
+    least[code] = 5;
+  }
+  return least;
 }
 
 DialectRule give(ParsedEvent *event, gint32 code, DialectRule rule) {
   event->code = code;
-  guint32 least = least_tokens(code);
+  guint32 least = kLeastTokens[code];  // every code given here is handled
   if (event->token_count < least) event->token_count = least;
   return rule;
 }
@@ -246,10 +232,20 @@ bool looks_standard_format(const char *line) {
          std::strncmp(close, "\" attacked ", 11) == 0 || group_at(close) != 0;
 }
 
+const std::array<guint8, 256> kLeastTokens = least_tokens_table();
+
 bool has_position_group(const char *line) { return next_group(line, line) != nullptr; }
 
-G_GNUC_NO_INLINE bool strip_position_groups(const char *line, std::string *out) {
-  const char *group = next_group(line, line);
+bool strip_position_groups(const char *line, std::string *out) {
+  const char *bracket = std::strchr(line, '[');
+  return bracket != nullptr && strip_position_groups_from(line, bracket, out);
+}
+
+bool strip_position_groups_from(const char *line, const char *bracket, std::string *out) {
+  const char *group = bracket - line >= static_cast<std::ptrdiff_t>(kTimePrefix) + 2 &&
+                              group_at(bracket - 2) != 0
+                          ? bracket - 2
+                          : next_group(line, bracket + 1);
   if (group == nullptr) return false;
   out->clear();
   const char *from = line;
@@ -260,11 +256,6 @@ G_GNUC_NO_INLINE bool strip_position_groups(const char *line, std::string *out) 
   }
   out->append(from);
   return true;
-}
-
-bool may_reclassify(const ParsedEvent *event) {
-  guint8 entry = code_entry(event->code);
-  return entry == kIgnored || event->token_count < entry;
 }
 
 namespace {

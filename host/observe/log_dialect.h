@@ -61,6 +61,9 @@ inline const char *without_byte_order_mark(const char *line) {
 // alone when nothing matched. Reads no byte past the line's NUL.
 bool strip_position_groups(const char *line, std::string *out);
 
+// The same, `bracket` being the line's first '['.
+bool strip_position_groups_from(const char *line, const char *bracket, std::string *out);
+
 // True when strip_position_groups would change `line`.
 bool has_position_group(const char *line);
 
@@ -96,9 +99,19 @@ struct DialectOptions {
   DialectActions actions;
 };
 
+// The least token count the engine acts on for each code below 256, or
+// kIgnoredCode for a code it drops whatever the tokens; codes logscan never
+// gives hold 0 and are left alone.
+constexpr guint8 kIgnoredCode = 0xFF;
+extern const std::array<guint8, 256> kLeastTokens;
+
 // Whether `event`, as logscan's parse_line left it, is one the rules may
 // classify again: a code the engine ignores, or too few tokens for its code.
-bool may_reclassify(const ParsedEvent *event);
+inline bool may_reclassify(const ParsedEvent *event) {
+  gint32 code = event->code;
+  guint8 entry = code >= 0 && code < 256 ? kLeastTokens[static_cast<size_t>(code)] : 0;
+  return entry == kIgnoredCode || event->token_count < entry;
+}
 
 // The two options on a run. The observer modules call it themselves, before
 // any subscriber hears of a call (observers.h, set_dialect): before logscan
@@ -129,8 +142,8 @@ class LogDialect {
   const gchar *parse_line_for(const gchar *line) {
     last_rule_ = DialectRule::kNone;
     const gchar *read = timestamp_line_for(line);
-    if (options_.source && std::strchr(read, '[') != nullptr &&
-        strip_position_groups(read, &read_)) {
+    const char *bracket = options_.source ? std::strchr(read, '[') : nullptr;
+    if (bracket != nullptr && strip_position_groups_from(read, bracket, &read_)) {
       read = read_.c_str();
     }
     read_line_ = read;
