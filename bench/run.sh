@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # run.sh: the benchmark. Builds brindle and the floor (Release), generates the
 # log directories when missing, then measures on the same files, runs
-# interleaved: brindle --format json, brindle check --format json, the fgets
-# floor and the awk kill tally;
+# interleaved: brindle --format json, the same with log_dialect = source and
+# accept_partial_logs = true (the standard server log format's adapter, which
+# these native lines pass through untouched), brindle check --format json,
+# the fgets floor and the awk kill tally;
 # the parser's share (parse_run: the same reading, every line through
 # parse_line and parse_timestamp, nothing counted); and brindle again over a
 # tenth of the lines with the same 64 players, for the growth of the peak
@@ -48,7 +50,7 @@ awk_version=$("$awk_bin" -W version 2>/dev/null | head -n 1 || true)
 
 echo "== build ($build, Release)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCH=ON > /dev/null
-cmake --build "$build" -j2 --target brindle parse_observer floor parse_run > /dev/null
+cmake --build "$build" -j2 --target brindle parse_observer skill_observer floor parse_run > /dev/null
 brindle="$build/bin/brindle"
 floor="$build/bin/floor"
 parse_run="$build/bin/parse_run"
@@ -81,6 +83,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 report="$work/report.json"
 checked="$work/check.json"
+dialect_ini="$work/dialect.ini"
+printf '[brindle]\nlog_dialect = source\naccept_partial_logs = true\n' > "$dialect_ini"
 
 # One timed run: appends "wall user sys peak_kib" to $work/NAME. The wall
 # time is taken around /usr/bin/time in microseconds (its own %e has only
@@ -118,6 +122,7 @@ for i in $(seq "$runs"); do
   timed floor "$floor" "$big"
   timed awk "$awk_bin" -f "$here/kills.awk" "$big"/*
   timed brindle "$brindle" --format json -o "$report" "$big"
+  timed dialect "$brindle" --config "$dialect_ini" --format json -o "$report" "$big"
   timed check "$brindle" check --format json -o "$checked" "$big"
   timed parse "$parse_run" "$big"
   timed brindle_small "$brindle" --format json -o "$report" "$little"
@@ -152,6 +157,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v fw="$(median floor 1)" -v fc="$(median floor 5)" -v fm="$(median floor 4)" \
     -v aw="$(median awk 1)" -v ac="$(median awk 5)" -v am="$(median awk 4)" \
     -v bw="$(median brindle 1)" -v bc="$(median brindle 5)" -v bm="$(median brindle 4)" \
+    -v dw="$(median dialect 1)" -v dc="$(median dialect 5)" -v dm="$(median dialect 4)" \
     -v cw="$(median check 1)" -v cc="$(median check 5)" -v cm="$(median check 4)" \
     -v pw="$(median parse 1)" -v pc="$(median parse 5)" -v pm="$(median parse 4)" \
     -v sw="$(median brindle_small 1)" -v sm="$(median brindle_small 4)" -v runs="$runs" \
@@ -165,6 +171,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "awk: %s\n\n", awkv
     printf "%-22s %9s %9s %11s %10s %12s\n", "", "wall s", "cpu s", "peak KiB", "MiB/s", "lines/s"
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle --format json", bw, bc, bm, mib / bw, lines / bw
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle, dialect on", dw, dc, dm, mib / dw, lines / dw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle check", cw, cc, cm, mib / cw, lines / cw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "fgets floor", fw, fc, fm, mib / fw, lines / fw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
@@ -177,6 +184,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "brindle / floor (wall): %6.2f   target <= 5     %s\n", bw / fw, verdict(bw <= 5 * fw)
     printf "brindle / awk   (wall): %6.2f   target <= 1.0   %s\n", bw / aw, verdict(bw <= aw)
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
+    printf "dialect on / off (wall): %6.2f   target <= 1.1   %s\n", dw / bw, verdict(dw <= 1.1 * bw)
     printf "check / brindle (wall): %6.2f   target <= 1.5   %s\n", cw / bw, verdict(cw <= 1.5 * bw)
     printf "parse only / floor (wall): %6.2f   target <= 2.5   %s\n", pw / fw, verdict(pw <= 2.5 * fw)
     printf "site first build / plain run (wall): %6.2f   target <= 2     %s\n", ww / bw, verdict(ww <= 2 * bw)

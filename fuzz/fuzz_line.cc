@@ -1,6 +1,9 @@
 // fuzz_line.cc: libFuzzer target for one log line through the parser:
 // parse_line, parse_player on every token, parse_timestamp, is_valid_log,
-// and the number conversion of the engine and the rating on every token.
+// and the number conversion of the engine and the rating on every token;
+// then the same line as log_dialect = source and accept_partial_logs read
+// it (the line cleaned of position groups, classified again, a damage
+// amount scaled for the rating, a first line taken as a start line).
 // The input is cut as the driver's fgets hands a line over.
 #include <cmath>
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "common/decimal_text.h"
 #include "fuzz/fuzz_input.h"
+#include "host/observe/log_dialect.h"
 #include "parser/player_token.h"
 #include "parser/print_event.h"
 #include "parser/timestamp.h"
@@ -75,6 +79,65 @@ void check_number(const GString *token) {
   }
 }
 
+brindle::LogDialect &dialect() {
+  static brindle::LogDialect made([] {
+    brindle::DialectOptions options;
+    options.source = true;
+    options.partial_logs = true;
+    options.damage_rating_scale = 0.05;
+    options.actions.score_a = {"captureblocked", "Planted_The_Bomb", "Rescued_A_Hostage"};
+    options.actions.score_b = {"Defused_The_Bomb"};
+    options.actions.penalty = {"Killed_A_Hostage"};
+    return options;
+  }());
+  return made;
+}
+
+// The line through the dialect: what it hands logscan, what it makes of
+// the event, what the rating gets.
+void check_dialect(const char *line, ParsedEvent *event, const HostConfig &config) {
+  brindle::LogDialect &adapter = dialect();
+  const char *read = adapter.parse_line_for(line);
+  fuzz_input::check(std::strlen(read) <= std::strlen(line), "the cleaned line is no longer");
+  int accepted = logscan::parse_line(read, event);
+  adapter.after_parse_line(event, accepted);
+  brindle::DialectRule rule = adapter.last_rule();
+  if (accepted == 0) {
+    fuzz_input::check(rule == brindle::DialectRule::kNone, "no rule for a rejected line");
+    return;
+  }
+  fuzz_input::check(event->token_count <= 10, "at most ten tokens after the rules");
+  for (const GString *token : event->tokens) {
+    fuzz_input::check(std::strlen(token->str) == token->len, "token text has its length");
+  }
+  if (rule != brindle::DialectRule::kNone) {
+    gint32 code = event->code;
+    fuzz_input::check(code == EVENT_DAMAGE || code == EVENT_PAIR || code == EVENT_SCORE_A ||
+                          code == EVENT_SCORE_B || code == EVENT_PENALTY_A,
+                      "a rule gives one of its codes");
+    fuzz_input::check(event->token_count >= (code == EVENT_DAMAGE ? 4u : 2u),
+                      "a rule gives enough tokens");
+  }
+  if (event->code == EVENT_DAMAGE && rule != brindle::DialectRule::kNone) {
+    fuzz_input::check(event->tokens[3]->len > 4, "a damage rule gives an amount");
+    adapter.before_rating(event);
+    const GString *amount = event->tokens[3];
+    fuzz_input::check(amount->len > 4 && std::memcmp(amount->str, "for ", 4) == 0,
+                      "the scaled amount stands after four bytes");
+    fuzz_input::check(std::isfinite(decimal_text::to_double(amount->str + 4)),
+                      "the rating gets a finite amount");
+  }
+  std::string buffer;
+  const char *first = brindle::first_line_as_read(line, true, &buffer);
+  HostConfig any_age = config;
+  any_age.max_log_age_months = 11;
+  if (logscan::is_valid_log_at(first, &any_age, kNow) == 1) {
+    gint32 time = 0;
+    fuzz_input::check(logscan::parse_timestamp(brindle::without_byte_order_mark(line), &time) == 1,
+                      "a partial log's first line has a valid time");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
@@ -132,5 +195,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_input::check(std::strlen(line) >= 41 && std::memcmp(line + 34, "started", 7) == 0,
                       "an accepted first line says started");
   }
+  check_dialect(line, event, config);
   return 0;
 }

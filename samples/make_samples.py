@@ -9,15 +9,27 @@
 # user number changes at every connect and the account id stays with the
 # player through renames; bots carry the id BOT and one guest plays from a
 # LAN (STEAM_ID_LAN). samples/real.ini reads them with platform_ids.
+#
+# With --dialect it writes samples/dialect-logs/: matches in the standard
+# server log format that real servers of one engine family write, in its
+# two common forms: a competitive bomb game whose lines carry position
+# groups ("P" [x y z] killed "V" [x y z] with ...) and "attacked" damage
+# lines, and a public class-based game with "triggered" damage, kill
+# assists, flag events and point captures. One file is a match excerpt
+# that starts mid-match, one begins with a UTF-8 byte-order mark.
+# samples/dialect.ini reads them with log_dialect = source and
+# accept_partial_logs.
 import os
 import random
 import sys
+import zlib
 from datetime import datetime, timedelta
 
 SEED = 20251104
 HERE = os.path.dirname(os.path.abspath(__file__))
 REAL = "--real" in sys.argv[1:]
-OUT = os.path.join(HERE, "real-logs" if REAL else "logs")
+DIALECT = "--dialect" in sys.argv[1:]
+OUT = os.path.join(HERE, "dialect-logs" if DIALECT else "real-logs" if REAL else "logs")
 LAN_GUEST = "Guest"  # plays from a LAN in the real form
 
 RED = ["Alice", "Bruno", "Chiara", "Dmitri", "\u00c9lodie", "Farah", "Gus", "Hana"]
@@ -280,4 +292,239 @@ def main():
                    [MAPS[index], MAPS[(index + 3) % len(MAPS)]])
 
 
-main()
+# The standard server log format. Its own random generator, so the other
+# folders stay as they are.
+class Server:
+    def __init__(self, rng, start, form):
+        self.rng = rng
+        self.log = Log(start)
+        self.form = form  # "bomb" or "class"
+        self.uids = {}
+        self.team = {}
+        self.next_uid = 2
+
+    def tick(self, low, high):
+        self.log.time += timedelta(seconds=self.rng.randint(low, high))
+
+    def account(self, who):
+        number = zlib.crc32(who.encode("utf-8")) % 90000000 + 1000000
+        if self.form == "bomb":
+            return "STEAM_1:%d:%d" % (len(who) % 2, number)
+        return "[U:1:%d]" % number
+
+    def tok(self, who, team=None):
+        if who not in self.uids:
+            self.uids[who] = self.next_uid
+            self.next_uid += 1
+        team = self.team.get(who, "") if team is None else team
+        return '"%s<%d><%s><%s>"' % (who, self.uids[who], self.account(who), team)
+
+    def position(self):
+        r = self.rng
+        return "[%d %d %d]" % (r.randint(-2500, 2500), r.randint(-2500, 2500), r.randint(-300, 1800))
+
+    def point(self):
+        r = self.rng
+        return "%d %d %d" % (r.randint(-2500, 2500), r.randint(-2500, 2500), r.randint(-300, 1800))
+
+    def add(self, body):
+        self.log.add(body)
+
+    def join(self, who, team):
+        address = "192.0.2.%d:27005" % self.rng.randint(2, 250)
+        self.add("%s connected, address \"%s\"" % (self.tok(who, ""), address))
+        self.add("%s entered the game" % self.tok(who, ""))
+        if self.form == "bomb":
+            self.add("%s switched from team <Unassigned> to <%s>" % (self.tok(who, "Unassigned"), team))
+        else:
+            self.add("%s joined team \"%s\"" % (self.tok(who, "Unassigned"), team))
+        self.team[who] = team
+        if self.form == "class":
+            self.add("%s changed role to \"%s\"" % (self.tok(who), self.rng.choice(CLASSES)))
+
+    def leave(self, who):
+        self.add('%s disconnected (reason "Disconnect")' % self.tok(who))
+
+
+BOMB_TEAMS = ("CT", "TERRORIST")
+BOMB_PLAYERS = {"CT": ["Amara", "Bjorn", "Chen", "Dalia", "Emil"],
+                "TERRORIST": ["Femi", "Greta", "Hugo", "Ines", "Jonas"]}
+BOMB_WEAPONS = ["ak47", "m4a1", "awp", "hkp2000", "glock", "deagle", "famas"]
+CLASS_TEAMS = ("Red", "Blue")
+CLASS_PLAYERS = {"Red": ["Kai", "Luz", "Milo", "Noor", "Otto", "Pia"],
+                 "Blue": ["Quinn", "Rosa", "Sami", "Tove", "Uma", "Viktor"]}
+CLASS_WEAPONS = ["scattergun", "rocketlauncher", "minigun", "sniperrifle", "flamethrower",
+                 "shotgun_soldier"]
+CLASSES = ["scout", "soldier", "pyro", "demoman", "heavyweapons", "medic", "sniper"]
+
+
+def bomb_round(server, players, number):
+    r = server.rng
+    server.add('World triggered "Round_Start"')
+    alive = {p: 100 for p in players}
+    last_hit = {}
+    for _ in range(r.randint(14, 22)):
+        server.tick(1, 6)
+        living = [p for p in players if alive[p] > 0]
+        if len(set(server.team[p] for p in living)) < 2:
+            break
+        who = r.choice(living)
+        foes = [p for p in living if server.team[p] != server.team[who]]
+        roll = r.random()
+        if roll < 0.7 and foes:
+            victim = r.choice(foes)
+            weapon = r.choice(BOMB_WEAPONS)
+            hit = min(alive[victim], r.randint(20, 80))
+            alive[victim] -= hit
+            server.add('%s %s attacked %s %s with "%s" (damage "%d") (damage_armor "%d") '
+                       '(health "%d") (armor "%d") (hitgroup "%s")'
+                       % (server.tok(who), server.position(), server.tok(victim),
+                          server.position(), weapon, hit, r.randint(0, 9), alive[victim],
+                          r.randint(0, 100), r.choice(["chest", "head", "stomach", "left leg"])))
+            helper = last_hit.get(victim)
+            last_hit[victim] = who
+            if alive[victim] == 0:
+                server.add('%s %s killed %s %s with "%s"%s'
+                           % (server.tok(who), server.position(), server.tok(victim),
+                              server.position(), weapon, r.choice(["", "", " (headshot)"])))
+                if helper is not None and helper != who and server.team[helper] == server.team[who]:
+                    server.add("%s assisted killing %s" % (server.tok(helper), server.tok(victim)))
+        elif roll < 0.8:
+            server.add('%s threw flashbang %s' % (server.tok(who), server.position()))
+        elif roll < 0.88:
+            server.add('%s purchased "%s"' % (server.tok(who), r.choice(BOMB_WEAPONS)))
+        elif roll < 0.97:
+            server.add('%s say "%s"' % (server.tok(who), r.choice(CHAT)))
+        else:
+            server.add('%s %s committed suicide with "world"' % (server.tok(who), server.position()))
+            alive[who] = 0
+    living = [p for p in players if alive[p] > 0]
+    terrorists = [p for p in living if server.team[p] == "TERRORIST"]
+    cts = [p for p in living if server.team[p] == "CT"]
+    if terrorists and number % 2:
+        server.add('%s triggered "Planted_The_Bomb" at bombsite %s'
+                   % (server.tok(r.choice(terrorists)), r.choice("AB")))
+        server.tick(10, 35)
+        if cts and r.random() < 0.5:
+            server.add('%s triggered "Defused_The_Bomb"' % server.tok(r.choice(cts)))
+            winner = "CT"
+        else:
+            server.add('Team "TERRORIST" triggered "SFUI_Notice_Target_Bombed" (CT "%d") (T "%d")'
+                       % (number // 2, number - number // 2))
+            winner = "TERRORIST"
+    elif cts and number % 3 == 0:
+        server.add('%s triggered "Rescued_A_Hostage"' % server.tok(r.choice(cts)))
+        winner = "CT"
+    else:
+        winner = r.choice(BOMB_TEAMS)
+    if number == 4 and terrorists:
+        server.add('%s triggered "Killed_A_Hostage"' % server.tok(terrorists[0]))
+    server.add('Team "%s" scored "%d" with "5" players' % (winner, number))
+    server.add('World triggered "Round_End"')
+    server.tick(5, 10)
+
+
+def class_round(server, players, number):
+    r = server.rng
+    server.add('World triggered "Round_Start"')
+    for _ in range(r.randint(16, 24)):
+        server.tick(1, 7)
+        who = r.choice(players)
+        foes = [p for p in players if server.team[p] != server.team[who]]
+        mates = [p for p in players if p != who and server.team[p] == server.team[who]]
+        roll = r.random()
+        if roll < 0.40:
+            victim = r.choice(foes)
+            weapon = r.choice(CLASS_WEAPONS)
+            for _ in range(r.randint(1, 3)):
+                server.add('%s triggered "damage" against %s (damage "%d") (weapon "%s")'
+                           % (server.tok(who), server.tok(victim), r.randint(10, 90), weapon))
+            if r.random() < 0.6:
+                server.add('%s killed %s with "%s" (attacker_position "%s") (victim_position "%s")'
+                           % (server.tok(who), server.tok(victim), weapon, server.point(),
+                              server.point()))
+                if r.random() < 0.5:
+                    server.add('%s triggered "kill assist" against %s (assister_position "%s") '
+                               '(attacker_position "%s") (victim_position "%s")'
+                               % (server.tok(r.choice(mates)), server.tok(victim), server.point(),
+                                  server.point(), server.point()))
+        elif roll < 0.50:
+            server.add('%s triggered "healed" against %s (healing "%d")'
+                       % (server.tok(who), server.tok(r.choice(mates)), r.randint(20, 150)))
+        elif roll < 0.58:
+            event = r.choice(["picked up", "picked up", "dropped", "captured", "defended"])
+            server.add('%s triggered "flagevent" (event "%s") (position "%s")'
+                       % (server.tok(who), event, server.point()))
+        elif roll < 0.64:
+            cappers = [who] + r.sample(mates, r.randint(0, 2))
+            body = 'Team "%s" triggered "pointcaptured" (cp "%d") (cpname "#cp_%s") (numcappers "%d")' % (
+                server.team[who], r.randint(0, 4), r.choice(["a", "b", "c"]), len(cappers))
+            for i, capper in enumerate(cappers, 1):
+                body += ' (player%d "%s") (position%d "%s")' % (
+                    i, server.tok(capper)[1:-1], i, server.point())
+            server.add(body)
+        elif roll < 0.68:
+            server.add('%s triggered "captureblocked" (cp "%d") (cpname "#cp_b") (position "%s")'
+                       % (server.tok(who), r.randint(0, 4), server.point()))
+        elif roll < 0.72:
+            server.add('%s triggered "domination" against %s' % (server.tok(who), server.tok(r.choice(foes))))
+        elif roll < 0.78:
+            server.add('%s changed role to "%s"' % (server.tok(who), r.choice(CLASSES)))
+        elif roll < 0.96:
+            server.add('%s say "%s"' % (server.tok(who), r.choice(CHAT)))
+        else:
+            server.add('%s committed suicide with "world" (attacker_position "%s")'
+                       % (server.tok(who), server.point()))
+    winner = r.choice(CLASS_TEAMS)
+    server.add('World triggered "Round_Win" (winner "%s")' % winner)
+    server.add('Team "%s" current score "%d" with "6" players' % (winner, number))
+    server.tick(5, 12)
+
+
+def dialect_file(rng, name, start, form, map_name, rounds, started=True, mark=False):
+    server = Server(rng, start, form)
+    teams = BOMB_PLAYERS if form == "bomb" else CLASS_PLAYERS
+    players = [p for team in sorted(teams) for p in teams[team]]
+    if started:
+        server.add('Log file started (file "logs/%s") (game "/srv/game") (version "8012")' % name)
+        server.add('Loading map "%s"' % map_name)
+        server.add('Started map "%s" (CRC "-%d")' % (map_name, rng.randint(10**8, 10**9)))
+        for team in sorted(teams):
+            for who in teams[team]:
+                server.tick(0, 2)
+                server.join(who, team)
+    else:
+        # An excerpt: everybody is already on the server.
+        for team in sorted(teams):
+            for who in teams[team]:
+                server.team[who] = team
+    play = bomb_round if form == "bomb" else class_round
+    for number in range(1, rounds + 1):
+        play(server, players, number)
+    if started:
+        for who in players:
+            server.leave(who)
+        server.add("Log file closed")
+    text = "".join(server.log.lines)
+    with open(os.path.join(OUT, name), "w", encoding="utf-8", newline="\n") as out:
+        out.write(("\ufeff" if mark else "") + text)
+
+
+def dialect_main():
+    rng = random.Random(SEED)
+    os.makedirs(OUT, exist_ok=True)
+    for old in os.listdir(OUT):
+        if old.endswith(".log"):
+            os.remove(os.path.join(OUT, old))
+    day = datetime(2025, 11, 10, 20, 0, 0)
+    dialect_file(rng, "L1110000.log", day, "bomb", "de_harbor", 8)
+    dialect_file(rng, "L1110001.log", day + timedelta(hours=2), "class", "cp_gravel", 6)
+    dialect_file(rng, "L1111002.log", day + timedelta(days=1), "bomb", "de_canyon", 5,
+                 started=False)
+    dialect_file(rng, "L1112003.log", day + timedelta(days=2), "class", "ctf_twin", 5, mark=True)
+
+
+if DIALECT:
+    dialect_main()
+else:
+    main()

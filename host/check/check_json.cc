@@ -1,6 +1,7 @@
 // check_json.cc: brindle check's report as JSON.
 #include "host/check/check_json.h"
 
+#include <map>
 #include <string>
 
 #include "host/report/json_writer.h"
@@ -27,6 +28,14 @@ void text_or_null(JsonWriter *json, const char *key, const std::string &text) {
 void count_member(JsonWriter *json, const char *key, guint64 value) {
   json->key(key);
   json->uint_value(value);
+}
+
+void counts_member(JsonWriter *json, const char *key,
+                   const std::map<std::string, guint64> &counts) {
+  json->key(key);
+  json->begin_object();
+  for (const auto &entry : counts) count_member(json, entry.first.c_str(), entry.second);
+  json->end_object();
 }
 
 void file_object(JsonWriter *json, const FileCheck &file) {
@@ -74,6 +83,7 @@ void file_object(JsonWriter *json, const FileCheck &file) {
   count_member(json, "clock_backwards", file.clock_backwards);
   json->key("largest_step_back");
   json->int_value(file.largest_step_back);
+  counts_member(json, "dialect_rules", file.dialect_rules);
   json->end_object();
 }
 
@@ -94,6 +104,10 @@ std::string render_check_json(const CheckReport &report) {
     json.end_object();
   }
   json.end_array();
+  json.key("hints");
+  json.begin_array();
+  for (const std::string &hint : report.hints) json.string_value(hint.data(), hint.size());
+  json.end_array();
   json.key("files");
   json.begin_array();
   for (const FileCheck &file : report.files) file_object(&json, file);
@@ -104,6 +118,7 @@ std::string render_check_json(const CheckReport &report) {
   count_member(&json, "files_skipped", report.files_skipped());
   count_member(&json, "lines", report.lines());
   count_member(&json, "recognised", report.recognised());
+  counts_member(&json, "dialect_rules", report.dialect_rules());
   json.end_object();
   if (report.scope) scope_json(&json, *report.scope);
   json.end_object();

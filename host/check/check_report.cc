@@ -58,4 +58,12 @@ guint64 CheckReport::recognised() const {
   return n;
 }
 
+std::map<std::string, guint64> CheckReport::dialect_rules() const {
+  std::map<std::string, guint64> all;
+  for (const FileCheck &file : files) {
+    for (const auto &rule : file.dialect_rules) all[rule.first] += rule.second;
+  }
+  return all;
+}
+
 }  // namespace brindle

@@ -58,6 +58,11 @@ struct FileCheck {
   gint32 last_time = 0;
   guint64 clock_backwards = 0;  // conversions earlier than the one before
   gint64 largest_step_back = 0;
+  // log_dialect = source: the lines each rule classified again, by the
+  // rule's name; otherwise empty.
+  std::map<std::string, guint64> dialect_rules;
+  // The dialect off: lines that look like the standard server log format.
+  guint64 standard_format_lines = 0;
 };
 
 struct CheckReport {
@@ -70,6 +75,7 @@ struct CheckReport {
   // A run over several folders or a period: the folders, the period and
   // the files left out before the run for want of a time on line 1.
   std::optional<RunScope> scope;
+  std::vector<std::string> hints;       // about the whole folder
 
   guint64 files_read() const;
   // Every entry the run did not read, dot-names aside: the files it
@@ -78,6 +84,8 @@ struct CheckReport {
   guint64 files_skipped() const;
   guint64 lines() const;
   guint64 recognised() const;
+  // The files' dialect_rules added up.
+  std::map<std::string, guint64> dialect_rules() const;
 };
 
 }  // namespace brindle

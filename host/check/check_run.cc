@@ -45,6 +45,7 @@ struct Segment {
 // Turns the run's calls into segments.
 class RunRecorder : public ParseSubscriber {
  public:
+  explicit RunRecorder(const LogDialect *dialect) : dialect_(dialect) {}
   void after_is_valid_log(const gchar *line, int result) override {
     close_segment();
     segments_.emplace_back();
@@ -53,7 +54,16 @@ class RunRecorder : public ParseSubscriber {
     counting_ = result != 0;
   }
   void after_parse_line(const gchar *line, ParsedEvent *event, int result) override {
-    if (counting_) counter_.line(line, event, result);
+    if (!counting_) return;
+    counter_.line(line, event, result);
+    // The modules run the dialect before any subscriber hears of the line.
+    if (dialect_ != nullptr && dialect_->options().source) {
+      if (dialect_->last_rule() != DialectRule::kNone) {
+        counter_.dialect_rule(dialect_rule_name(dialect_->last_rule()));
+      }
+    } else if (looks_standard_format(line)) {
+      counter_.standard_format_line();
+    }
   }
   void after_parse_timestamp(const gchar *, const gint32 *out_time, int result) override {
     if (counting_ && result != 0) counter_.time(*out_time);
@@ -85,6 +95,7 @@ class RunRecorder : public ParseSubscriber {
     counter_ = FileCounter();
   }
 
+  const LogDialect *dialect_;
   std::vector<Segment> segments_;
   FileCounter counter_;
   bool counting_ = false;
@@ -185,12 +196,25 @@ void no_first_line(const Probe &probe, FileCheck *file) {
   file->detail = probe.has_first_line ? "it was empty when the run read it" : "it holds no line";
 }
 
+void folder_hints(const CheckInputs &inputs, CheckReport *report) {
+  bool source = inputs.dialect != nullptr && inputs.dialect->options().source;
+  guint64 standard = 0;
+  for (const FileCheck &file : report->files) standard += file.standard_format_lines;
+  if (!source && standard >= 10 && standard * 20 >= report->lines()) {
+    report->hints.push_back(kDialectHint);
+  }
+}
+
 }  // namespace
+
+const char kDialectHint[] =
+    "these logs are in the standard server log format: log_dialect = source counts their "
+    "damage, assists and objectives";
 
 CheckStatus run_check(const CheckInputs &inputs, CheckReport *report, std::string *error) {
   report->log_dir = inputs.log_dir;
   ListingRecord record;
-  RunRecorder recorder;
+  RunRecorder recorder(inputs.dialect);
   inputs.observers->subscribe(&recorder);
   host_record_listing(&record);
   GameStats *stats = nullptr;
@@ -227,8 +251,9 @@ CheckStatus run_check(const CheckInputs &inputs, CheckReport *report, std::strin
         file.name = keep_name;
         file.accepted = true;
       } else {
-        FirstLineVerdict verdict = explain_rejected_first_line(
-            inputs.parser, segment->first_line.c_str(), seen.head, inputs.config, now);
+        bool partial = inputs.dialect != nullptr && inputs.dialect->options().partial_logs;
+        FirstLineVerdict verdict = explain_first_line(inputs.parser, segment->first_line.c_str(),
+                                                      partial, seen.head, inputs.config, now);
         file.reason = verdict.reason;
         file.detail = verdict.detail;
         file.hint = verdict.hint;
@@ -245,6 +270,7 @@ CheckStatus run_check(const CheckInputs &inputs, CheckReport *report, std::strin
     *error += "; the files changed while they were checked, so run brindle check again";
     return CheckStatus::kChanged;
   }
+  folder_hints(inputs, report);
   return CheckStatus::kDone;
 }
 

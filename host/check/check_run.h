@@ -13,6 +13,7 @@
 
 #include "host/check/check_report.h"
 #include "host/check/first_line.h"
+#include "host/observe/log_dialect.h"
 #include "host/observe/observers.h"
 #include "host_config.h"
 #include "plugin_api.h"
@@ -29,7 +30,14 @@ struct CheckInputs {
   HostConfig *config = nullptr;  // the run's; read for the reasons
   std::string log_dir;
   FirstLineParser parser;  // the real logscan's, for the reasons
+  // The run's dialect, subscribed by `run` (its options say what it does),
+  // or null when there is none.
+  const LogDialect *dialect = nullptr;
 };
+
+// The folder hint when the dialect is off and at least 10 lines, and one
+// in 20 of the lines read, look like the standard server log format.
+extern const char kDialectHint[];
 
 enum class CheckStatus {
   kDone,

@@ -33,12 +33,16 @@ struct Checked {
 };
 
 // A check as the brindle program makes it: the observers installed just
-// before the run, the real plug-ins back in the configuration after it.
-Checked check(testing_support::Plugins *plugins, const std::string &dir) {
+// before the run, the real plug-ins back in the configuration after it;
+// with `dialect`, run through it.
+Checked check(testing_support::Plugins *plugins, const std::string &dir,
+              brindle::LogDialect *dialect = nullptr) {
   Checked out;
   brindle::Observers observers;
   brindle::CheckInputs inputs;
   inputs.observers = &observers;
+  inputs.dialect = dialect;
+  if (dialect != nullptr) observers.set_dialect(dialect);
   inputs.run = [&]() -> GameStats * {
     std::string error;
     if (!observers.install(BRINDLE_PLUGIN_DIR, &plugins->config, &error)) {
@@ -416,6 +420,60 @@ TEST(CheckShape, OfUnrecognisedLines) {
       {p + std::string(100, 'w') + "\n", false, std::string(80, 'w')},
   };
   for (const Row &row : rows) EXPECT_EQ(brindle::line_shape(row.line.c_str(), row.continuation), row.shape) << row.line;
+}
+
+// The standard server log format: the folder hint needs 10 such lines and
+// one in 20 of the lines read; with the dialect on, the rules are counted
+// per file instead.
+TEST(CheckDialect, FolderHintAndRuleCounts) {
+  std::time_t t = testing_support::base_time();
+  auto folder = [&](int standard, int native) {
+    std::string text = log_start(t);
+    for (int i = 0; i < standard; i++) {
+      text += line(t, "\"A<2><STEAM_1:0:1><CT>\" [1 2 3] attacked \"B<3><STEAM_1:0:2><TERRORIST>\" "
+                      "[4 5 6] with \"ak47\" (damage \"27\")");
+    }
+    for (int i = 0; i < native; i++) text += line(t, "\"A<Red>\" entered the game");
+    return text;
+  };
+  struct Case {
+    int standard, native;
+    bool hint;
+  } cases[] = {{9, 0, false}, {10, 0, true}, {10, 189, true}, {10, 190, false}};
+  for (const Case &c : cases) {
+    testing_support::Plugins plugins;
+    plugins.config.max_log_age_months = 11;
+    TempDir dir;
+    dir.write("a.log", folder(c.standard, c.native));
+    Checked r = check(&plugins, dir.path);
+    ASSERT_EQ(r.status, brindle::CheckStatus::kDone) << r.error;
+    EXPECT_EQ(r.report.hints.size(), c.hint ? 1u : 0u) << c.standard << " of " << c.native;
+    EXPECT_TRUE(r.report.dialect_rules().empty());
+  }
+  testing_support::Plugins plugins;
+  plugins.config.max_log_age_months = 11;
+  TempDir dir;
+  dir.write("a.log", folder(12, 3));
+  dir.write("b.log", folder(2, 0));
+  brindle::DialectOptions options;
+  options.source = true;
+  brindle::LogDialect dialect(options);
+  Checked r = check(&plugins, dir.path, &dialect);
+  ASSERT_EQ(r.status, brindle::CheckStatus::kDone) << r.error;
+  EXPECT_TRUE(r.report.hints.empty());
+  ASSERT_EQ(r.report.files.size(), 2u);
+  EXPECT_EQ(r.report.files[0].dialect_rules, (std::map<std::string, guint64>{{"damage_attacked", 12}}));
+  EXPECT_EQ(r.report.files[1].dialect_rules, (std::map<std::string, guint64>{{"damage_attacked", 2}}));
+  EXPECT_EQ(r.report.dialect_rules(), (std::map<std::string, guint64>{{"damage_attacked", 14}}));
+  EXPECT_EQ(r.report.files[0].codes.at(EVENT_DAMAGE), 12u);
+  std::string text = brindle::render_check_text(r.report);
+  EXPECT_NE(text.find("Classified again by log_dialect = source, all files\n"), std::string::npos)
+      << text;
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(brindle::render_check_json(r.report), &flat)) << flat;
+  EXPECT_TRUE(json_check::has_line(flat, "totals.dialect_rules.damage_attacked = 14")) << flat;
+  EXPECT_TRUE(json_check::has_line(flat, "files[1].dialect_rules.damage_attacked = 2")) << flat;
+  EXPECT_TRUE(json_check::has_line(flat, "hints [0]")) << flat;
 }
 
 }  // namespace

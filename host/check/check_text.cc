@@ -139,6 +139,21 @@ void codes(std::string *out, const CheckReport &report) {
   *out += table.render();
 }
 
+void hints(std::string *out, const CheckReport &report) {
+  if (report.hints.empty()) return;
+  *out += "\nHints\n";
+  for (const std::string &hint : report.hints) *out += "  " + safe(hint) + '\n';
+}
+
+void dialect_rules(std::string *out, const CheckReport &report) {
+  std::map<std::string, guint64> all = report.dialect_rules();
+  if (all.empty()) return;
+  *out += "\nClassified again by log_dialect = source, all files\n";
+  TextTable table({{"Rule", false, 24}, {"Lines", true, 12}});
+  for (const auto &rule : all) table.add_row({rule.first, count(rule.second)});
+  *out += table.render();
+}
+
 void clock(std::string *out, const CheckReport &report) {
   bool any = false;
   for (const FileCheck &file : report.files) {
@@ -167,12 +182,14 @@ std::string render_check_text(const CheckReport &report) {
   std::string out;
   totals(&out, report);
   if (!report.account_hint.empty()) out += "\nhint: " + safe(report.account_hint) + '\n';
+  hints(&out, report);
   file_lines(&out, report);
   passed_over(&out, report);
   skipped(&out, report);
   unrecognised(&out, report);
   clock(&out, report);
   codes(&out, report);
+  dialect_rules(&out, report);
   return out;
 }
 

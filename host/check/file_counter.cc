@@ -112,6 +112,8 @@ void FileCounter::finish(FileCheck *out) const {
   out->last_time = last_time_;
   out->clock_backwards = backwards_;
   out->largest_step_back = largest_step_back_;
+  out->dialect_rules = dialect_rules_;
+  out->standard_format_lines = standard_format_lines_;
 }
 
 }  // namespace brindle

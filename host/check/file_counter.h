@@ -34,6 +34,10 @@ class FileCounter {
   void line(const gchar *line, const ParsedEvent *event, int result);
   // A time the run converted (parse_timestamp succeeded).
   void time(gint32 seconds);
+  // The last line was classified again by the dialect rule `name`.
+  void dialect_rule(const char *name) { dialect_rules_[name]++; }
+  // The last line looks like the standard server log format.
+  void standard_format_line() { standard_format_lines_++; }
   // Writes the counts into *out; the ten most frequent shapes, ties by
   // their first line.
   void finish(FileCheck *out) const;
@@ -49,6 +53,8 @@ class FileCounter {
   gint32 first_time_ = 0, last_time_ = 0;
   guint64 backwards_ = 0;
   gint64 largest_step_back_ = 0;
+  std::map<std::string, guint64> dialect_rules_;
+  guint64 standard_format_lines_ = 0;
 };
 
 }  // namespace brindle

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/observe/log_dialect.h"
 #include "host/platform/plugin_loader.h"
 
 namespace brindle {
@@ -113,6 +114,23 @@ FirstLineVerdict explain_rejected_first_line(const FirstLineParser &parser, cons
     verdict.hint = "the first line is a log line but not a log's start line: " + shown(line);
   } else {
     verdict.hint = hint_from_bytes(head);
+  }
+  return verdict;
+}
+
+const char kPartialLogsHint[] = "accept_partial_logs = true reads logs that start mid-match";
+
+FirstLineVerdict explain_first_line(const FirstLineParser &parser, const char *line,
+                                    bool partial_logs, const std::string &head,
+                                    const HostConfig *config, std::time_t now) {
+  std::string buffer;
+  const char *read = first_line_as_read(line, partial_logs, &buffer);
+  FirstLineVerdict verdict = explain_rejected_first_line(parser, read, head, config, now);
+  if (!partial_logs) {
+    read = first_line_as_read(line, true, &buffer);
+    if (parser.is_valid_log(read, const_cast<HostConfig *>(config)) != 0) {
+      verdict.hint += (verdict.hint.empty() ? "" : "; ") + std::string(kPartialLogsHint);
+    }
   }
   return verdict;
 }

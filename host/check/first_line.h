@@ -42,6 +42,16 @@ FirstLineVerdict explain_rejected_first_line(const FirstLineParser &parser, cons
                                              const std::string &head, const HostConfig *config,
                                              std::time_t now);
 
+// The same for a line that the run's is_valid_log rejected, the run having
+// read first lines with accept_partial_logs `partial_logs`: logscan is
+// asked about the line it was handed (log_dialect.h, first_line_as_read).
+// With the option off, a file that it would read gets kPartialLogsHint
+// (after the hint it has, if any).
+FirstLineVerdict explain_first_line(const FirstLineParser &parser, const char *line,
+                                    bool partial_logs, const std::string &head,
+                                    const HostConfig *config, std::time_t now);
+extern const char kPartialLogsHint[];
+
 // A recognisable cause in a file's first bytes: a UTF-8 byte-order mark,
 // UTF-16, or binary content. Empty when there is none.
 std::string hint_from_bytes(const std::string &head);

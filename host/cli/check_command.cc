@@ -26,6 +26,7 @@ int run_check_command(Session *session) {
   inputs.release = engine.release;
   inputs.config = &session->config;
   inputs.log_dir = session->file_list ? session->file_list->log_dir : session->log_dir;
+  inputs.dialect = &session->dialect;  // run_engine sets its options
 
   AccountTokens accounts;  // for the hint while platform_ids is off
   if (!session->settings.platform_ids) session->observers.subscribe(&accounts);

@@ -494,7 +494,8 @@ TEST(Cli, SkippedFileInTheReportHeaderAndCheckStrict) {
   r = brindle({"check", dir.path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n  b.log: bad-time: "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF)\n"),
+  EXPECT_NE(r.out.find("\n    hint: the file begins with a UTF-8 byte-order mark (EF BB BF); "
+                       "accept_partial_logs = true reads logs that start mid-match\n"),
             std::string::npos)
       << r.out;
   r = brindle({"check", "--strict", dir.path});
@@ -864,6 +865,52 @@ TEST(Cli, OneDisplayNameInEveryOutput) {
                    "\"STEAM_0:0:1\" or \"STEAM_0:0:2\"\n");
   r = brindle({"-c", twins, "explain", "STEAM_0:0:2", dir.path});
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// damage_rating_scale, worked by hand: players at 1000.0 on both values;
+// the rating gives the dealer amount x (V/A) / 15. A dialect damage line of
+// 30 is handed to the rating as 30 x scale, a native one as it stands.
+TEST(Cli, DamageRatingScaleByHand) {
+  TempDir dir;
+  std::time_t t = testing_support::base_time();
+  std::string log = testing_support::log_start(t) +
+                    testing_support::line(t, "\"Ann<2><STEAM_1:0:1><CT>\" [1 2 3] attacked "
+                                             "\"Bo<3><STEAM_1:0:2><TERRORIST>\" [4 5 6] with "
+                                             "\"ak47\" (damage \"30\") (hitgroup \"head\")") +
+                    testing_support::line(t, "\"Cy<4><STEAM_1:0:3><CT>\" hurt "
+                                             "\"Di<5><STEAM_1:0:4><TERRORIST>\" for 30");
+  TempDir logs;
+  logs.write("L0001.log", log);
+  struct Case {
+    const char *scale;
+    const char *ann;  // the dealer of the dialect's line
+  } cases[] = {
+      {"0", "1000.0"},      // the rating floors and moves nothing
+      {"0.05", "1000.1"},   // 1.5 x 1 / 15 = 0.1
+      {"1", "1002.0"},      // the full amount: 30 / 15
+  };
+  for (const Case &c : cases) {
+    std::string ini = dir.write("d.ini", std::string("[brindle]\nmax_log_age_months = 11\n"
+                                                     "identity_mode = 1\nplatform_ids = true\n"
+                                                     "log_dialect = source\n"
+                                                     "damage_rating_scale = ") +
+                                             c.scale + "\n");
+    Result r = brindle({"-q", "-c", ini, "-f", "json", logs.path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string f;
+    ASSERT_TRUE(json_check::flatten(r.out, &f)) << f;
+    // players are listed newest first: Di, Cy, Bo, Ann.
+    EXPECT_TRUE(has_line(f, "players[3].name = \"Ann\"")) << f;
+    EXPECT_TRUE(has_line(f, std::string("players[3].skill = ") + c.ann)) << c.scale << "\n" << f;
+    EXPECT_TRUE(has_line(f, "players[3].weighted_skill = 1000.0")) << f;
+    EXPECT_TRUE(has_line(f, "players[2].skill = 1000.0")) << f;
+    // Damage itself is counted in full, whatever the scale.
+    EXPECT_TRUE(has_line(f, "players[3].detail.damage_given = 30.0")) << f;
+    EXPECT_TRUE(has_line(f, "players[2].detail.damage_taken = 30.0")) << f;
+    // The game's own damage line is rated as it stands.
+    EXPECT_TRUE(has_line(f, "players[1].name = \"Cy\"")) << f;
+    EXPECT_TRUE(has_line(f, "players[1].skill = 1002.0")) << f;
+  }
 }
 
 }  // namespace

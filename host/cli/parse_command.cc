@@ -78,19 +78,33 @@ std::string LineInspector::players_of(guint32 index) {
   return "  player: name " + quoted(ref.name) + ", team " + quoted(ref.team);
 }
 
-std::string LineInspector::describe(const std::string &line, unsigned number) {
+// The line without its end-of-line bytes, escaped for the terminal.
+std::string shown_line(const char *line) {
   std::string shown = line;
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-  std::string out =
-      format_text("line %u: ", number) + terminal_safe(shown.data(), shown.size()) + "\n";
+  return terminal_safe(shown.data(), shown.size());
+}
 
+std::string LineInspector::describe(const std::string &line, unsigned number) {
+  std::string out = format_text("line %u: ", number) + shown_line(line.c_str()) + "\n";
+
+  const gchar *read = dialect_.parse_line_for(line.c_str());
+  if (read != line.c_str()) out += "  read as " + shown_line(read) + "\n";
   event_.token_count = 0;
-  int result = functions_.parse_line(line.c_str(), &event_, config_);
+  int result = functions_.parse_line(read, &event_, config_);
+  gint32 logscan_code = event_.code;
+  dialect_.after_parse_line(&event_, result);
   const char *name = event_code_name(event_.code);
   out += format_text("  result  %d (%s)\n", result,
                      result != 0 ? "cut and classified" : "rejected");
   out += format_text("  code    %d %s\n", event_.code,
                      name != nullptr ? name : "(no such event code)");
+  if (dialect_.last_rule() != DialectRule::kNone) {
+    const char *was = event_code_name(logscan_code);
+    out += format_text("  rule    %s (log_dialect = source; logscan's code %d %s)\n",
+                       dialect_rule_name(dialect_.last_rule()), logscan_code,
+                       was != nullptr ? was : "(no such event code)");
+  }
   // A rejected line leaves token_count unset; the tokens it did read are
   // still shown, since they tell where the reading stopped.
   guint32 shown_tokens = PARSED_EVENT_TOKENS;
@@ -107,16 +121,18 @@ std::string LineInspector::describe(const std::string &line, unsigned number) {
     out += format_text("  [%u] ", i) + quoted(token->str, token->len) +
            format_text(" (%zu bytes)", static_cast<size_t>(token->len)) + players_of(i) + "\n";
   }
-  out += "  time    " + describe_time(functions_.parse_timestamp, line, config_) + "\n";
-  bool opens_log = functions_.is_valid_log(line.c_str(), config_) != 0;
+  std::string timed = dialect_.timestamp_line_for(line.c_str());
+  out += "  time    " + describe_time(functions_.parse_timestamp, timed, config_) + "\n";
+  bool opens_log = functions_.is_valid_log(dialect_.first_line_for(line.c_str()), config_) != 0;
   if (opens_log) {
     out += "  as a file's first line: accepted\n";
     return out;
   }
   // Why, in the words of brindle check; the line's bytes stand for the
   // file's first bytes.
-  FirstLineVerdict verdict = explain_rejected_first_line(
-      functions_, line.c_str(), line.substr(0, 512), config_, std::time(nullptr));
+  FirstLineVerdict verdict =
+      explain_first_line(functions_, line.c_str(), dialect_.options().partial_logs,
+                         line.substr(0, 512), config_, std::time(nullptr));
   out += std::string("  as a file's first line: rejected: ") + skip_reason_name(verdict.reason) +
          ": " + terminal_safe(verdict.detail.data(), verdict.detail.size()) + "\n";
   if (!verdict.hint.empty()) {
@@ -154,6 +170,7 @@ int run_parse_command(Session *session) {
   }
   LineInspector inspector(functions, &session->config);
   inspector.show_platform_ids(session->settings.platform_ids);
+  inspector.use_dialect(dialect_options(session->settings));
   const Options &options = session->options;
   std::string out;
   if (options.parse_lines.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/check/first_line.h"
+#include "host/observe/log_dialect.h"
 #include "plugin_api.h"
 
 namespace brindle {
@@ -40,6 +41,10 @@ class LineInspector {
 
   // Players are also shown as the platform_ids setting reads them.
   void show_platform_ids(bool on) { platform_ids_ = on; }
+  // Lines are read as a run with these log_dialect and
+  // accept_partial_logs options reads them: the line logscan is handed is
+  // shown when it differs, and the rule that classified it again.
+  void use_dialect(DialectOptions options) { dialect_.set_options(std::move(options)); }
 
  private:
   std::string players_of(guint32 index);
@@ -49,6 +54,7 @@ class LineInspector {
   ParsedEvent event_{};
   GString *copy_;
   bool platform_ids_ = false;
+  LogDialect dialect_;
 };
 
 // Describes every line of `input` (read whole, however long) in order.

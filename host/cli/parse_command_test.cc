@@ -16,8 +16,13 @@ class ParseCommand : public testing::Test {
     std::string error;
     ASSERT_TRUE(brindle::bind_parser_functions(plugins.logscan, &functions, &error)) << error;
   }
-  std::string describe(const std::string &text) {
+  std::string describe(const std::string &text, bool source = false, bool partial = false) {
     brindle::LineInspector inspector(functions, &plugins.config);
+    brindle::DialectOptions options;
+    options.source = source;
+    options.partial_logs = partial;
+    options.actions.score_a = {"Planted_The_Bomb"};
+    inspector.use_dialect(options);
     return inspector.describe(text, 1);
   }
   bool has(const std::string &description, const std::string &part) {
@@ -100,7 +105,7 @@ TEST_F(ParseCommand, RejectedFirstLinesSayWhichTest) {
       {"\xEF\xBB\xBF" + testing_support::log_start(now),
        "rejected: bad-time: the first line does not begin with \"L \" and a time such as "
        "\"L 12/24/2026 - 07:30:00: \"\n    hint: the file begins with a UTF-8 byte-order mark "
-       "(EF BB BF)\n"},
+       "(EF BB BF); accept_partial_logs = true reads logs that start mid-match\n"},
       {"L 06/15/26 - 12:00:00: Log file started (x)\n",
        "rejected: bad-time: the time prefix of the first line gives no time from 1970 to 2038\n"},
       {testing_support::log_start(three_back),
@@ -135,6 +140,47 @@ TEST_F(ParseCommand, StreamDescribesEveryLineInOrder) {
   EXPECT_LT(second, third);
   EXPECT_TRUE(has(d, "  code    13 EVENT_PLAYER_ENTER\n")) << d;
   EXPECT_TRUE(has(d, "  code    64 EVENT_TEAM_W\n")) << d;
+}
+
+// With log_dialect = source the line logscan reads and the rule are shown;
+// with accept_partial_logs a line that starts mid-match opens a file.
+TEST_F(ParseCommand, DialectShowsTheCleanedLineAndTheRule) {
+  std::time_t t = testing_support::base_time();
+  plugins.config.max_log_age_months = 11;
+  std::string attacked = line(t, "\"A<2><STEAM_1:0:1><CT>\" [-1 2 3] attacked \"B<3><STEAM_1:0:2><TERRORIST>\" "
+                                 "[4 5 -6] with \"ak47\" (damage \"57\") (hitgroup \"head\")");
+  std::string d = describe(attacked, true);
+  EXPECT_TRUE(has(d, "\n  read as " + testing_support::prefix(t) +
+                         "\"A<2><STEAM_1:0:1><CT>\" attacked \"B<3><STEAM_1:0:2><TERRORIST>\" with \"ak47\" "
+                         "(damage \"57\") (hitgroup \"head\")\n"))
+      << d;
+  EXPECT_TRUE(has(d, "  code    36 EVENT_DAMAGE\n  rule    damage_attacked (log_dialect = source; "
+                     "logscan's code 20 EVENT_OTHER_20)\n"))
+      << d;
+  EXPECT_TRUE(has(d, "  [2] \"B<3><STEAM_1:0:2><TERRORIST>\" (28 bytes)")) << d;
+  EXPECT_TRUE(has(d, "  [3] \"for 57\" (6 bytes)\n")) << d;
+  // Off: as logscan reads it, no rule.
+  d = describe(attacked);
+  EXPECT_FALSE(has(d, "read as")) << d;
+  EXPECT_FALSE(has(d, "rule")) << d;
+  EXPECT_TRUE(has(d, "  code    0 EVENT_NONE\n")) << d;  // "[-1 2 3] attacked " decides
+  // A configured action, and a line no rule touches.
+  d = describe(line(t, "\"A<2><STEAM_1:0:1><TERRORIST>\" triggered \"Planted_The_Bomb\""), true);
+  EXPECT_TRUE(has(d, "  code    59 EVENT_SCORE_A\n  rule    trigger_score_a (")) << d;
+  d = describe(line(t, "\"A<Red>\" hurt \"B<Blue>\" for 30"), true);
+  EXPECT_FALSE(has(d, "read as")) << d;
+  EXPECT_FALSE(has(d, "rule")) << d;
+
+  // Partial logs: a mid-match first line and a byte-order mark.
+  std::string mid = line(t, "World triggered \"Round_Start\"");
+  EXPECT_TRUE(has(describe(mid, false, true), "  as a file's first line: accepted\n"));
+  d = describe(mid);
+  EXPECT_TRUE(has(d, "rejected: not-log-start")) << d;
+  EXPECT_TRUE(has(d, "; accept_partial_logs = true reads logs that start mid-match\n")) << d;
+  d = describe("\xEF\xBB\xBF" + line(t, "\"A<Red>\" killed \"B<Blue>\" with \"x\""), false, true);
+  EXPECT_TRUE(has(d, "  code    19 EVENT_KILL\n")) << d;
+  EXPECT_TRUE(has(d, "  time    2026-06-15 12:00:00 CEST (")) << d;
+  EXPECT_TRUE(has(d, "  as a file's first line: accepted\n")) << d;
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ bool folder_readable(const std::string &path) {
 
 }  // namespace
 
+DialectOptions dialect_options(const Settings &settings) {
+  DialectOptions options;
+  options.source = settings.log_dialect == "source";
+  options.partial_logs = settings.accept_partial_logs;
+  options.damage_rating_scale = settings.damage_rating_scale;
+  options.actions.score_a = settings.dialect_score_a;
+  options.actions.score_b = settings.dialect_score_b;
+  options.actions.penalty = settings.dialect_penalty;
+  return options;
+}
+
 bool bind_engine(const Session &session, Engine *engine) {
   std::string error;
   engine->generate = reinterpret_cast<GenerateStatsFn>(
@@ -144,6 +155,9 @@ GameStats *run_engine(Session *session, const Engine &engine) {
     session->observers.subscribe_front(session->aliases.get());
   }
   if (settings.platform_ids) session->observers.subscribe_front(&session->platform_ids);
+  LogDialect &dialect = session->dialect;
+  dialect.set_options(dialect_options(session->settings));
+  if (dialect.enabled()) session->observers.set_dialect(&dialect);
   std::string error;
   if (session->observers.wanted() &&
       !session->observers.install(session->plugin_folder, &session->config, &error)) {

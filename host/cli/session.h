@@ -13,8 +13,9 @@
 #include "host/cli/config_file.h"
 #include "host/cli/options.h"
 #include "host/listing/file_list.h"
-#include "host/observe/aliases.h"
 #include "host/listing/selection.h"
+#include "host/observe/aliases.h"
+#include "host/observe/log_dialect.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
 #include "host/report/ranking.h"
@@ -69,11 +70,16 @@ struct Session {
   // explain, identity mode 1: PLAYER was a name that one player used; the
   // key (its id) to explain instead, in a run of its own.
   std::string explain_key;
+  // log_dialect and accept_partial_logs; the observers' when either is on.
+  LogDialect dialect;
 };
 
 // Who the outputs list apart from the ranked players, from the settings
 // and (after the run) the names the platform_ids split saw with id BOT.
 RankingRules ranking_rules(const Session &session);
+
+// The dialect's options from the configuration.
+DialectOptions dialect_options(const Settings &settings);
 
 // The engine's two exports, bound from the loaded tallier.
 struct Engine {
@@ -104,7 +110,8 @@ bool prepare_run_files(Session *session);
 // when it is set; with several folders or a period given, over the files
 // prepare_run_files picks (session->scope then says which). With
 // session->config, with the observers installed when a command subscribed,
-// platform_ids is on or [aliases] lists any,
+// platform_ids, log_dialect or accept_partial_logs is on or [aliases] lists
+// any,
 // and its progress on standard error as the options ask. Returns the tree,
 // or null after reporting on standard error why there is none (the log
 // directory cannot be read or is a file, or an observer module cannot be

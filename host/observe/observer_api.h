@@ -18,12 +18,19 @@
 G_BEGIN_DECLS
 
 /* libparse_observer: the log parser's five exports, forwarded to `parser`.
- * Each callback runs after the real function returned and may be null.
- * after_parse_player returns the result that tallier gets; it may rewrite
- * the reference (and the token's text, in place) when result is 1. */
+ * `dialect`, when not null, is the host's brindle::LogDialect
+ * (host/observe/log_dialect.h), which the module, compiled with it, calls
+ * itself around the real is_valid_log, parse_line and parse_timestamp,
+ * without a callback per line: it chooses the line the real function
+ * reads and classifies parse_line's event again. Each callback runs after
+ * the real function returned (and the dialect), gets the line as tallier
+ * passed it, and may be null. after_parse_player returns the result that
+ * tallier gets; it may rewrite the reference (and the token's text, in
+ * place) when result is 1. */
 typedef struct ParseObserver {
   GModule *parser;
   gpointer context;
+  gpointer dialect;
   void (*after_is_valid_log)(gpointer context, const gchar *line, int result);
   void (*after_parse_line)(gpointer context, const gchar *line, ParsedEvent *event, int result);
   void (*after_parse_timestamp)(gpointer context, const gchar *line, gint32 *out_time,
@@ -33,10 +40,13 @@ typedef struct ParseObserver {
 
 /* libskill_observer: the skill rating's three exports, forwarded to
  * `skill`. before_event and after_event bracket every skill_plugin_event;
- * after_init follows every skill_plugin_init. Each may be null. */
+ * after_init follows every skill_plugin_init. Each may be null. `dialect`,
+ * when not null, is the same brindle::LogDialect, which adapts the event
+ * before before_event and the rating see it. */
 typedef struct SkillObserver {
   GModule *skill;
   gpointer context;
+  gpointer dialect;
   void (*after_init)(gpointer context, HostConfig *config, GameStats *stats, const gchar *key);
   void (*before_event)(gpointer context, HostConfig *config, GameStats *stats,
                        ParsedEvent *event, PlayerRef *actor, PlayerRef *second);

@@ -2,6 +2,7 @@
 // callbacks that fan their reports out to the subscribers.
 #include "host/observe/observers.h"
 
+#include "host/observe/log_dialect.h"
 #include "host/platform/plugin_loader.h"
 
 namespace brindle {
@@ -105,10 +106,11 @@ bool Observers::install(const std::string &folder, HostConfig *config, std::stri
     real_parser_ = config->parser_module;
     real_skill_ = config->skill_module;
   }
-  if (!parse_.empty() && parse_module_ == nullptr) {
+  if ((!parse_.empty() || dialect_ != nullptr) && parse_module_ == nullptr) {
     ParseObserver observer{};
     observer.parser = config->parser_module;
     observer.context = this;
+    observer.dialect = dialect_;
     unsigned wanted = 0;
     for (const ParseSubscriber *subscriber : parse_) wanted |= subscriber->parse_calls();
     if (wanted & kIsValidLogCalls) observer.after_is_valid_log = after_is_valid_log;
@@ -120,13 +122,18 @@ bool Observers::install(const std::string &folder, HostConfig *config, std::stri
     if (parse_module_ == nullptr) return false;
     config->parser_module = parse_module_;
   }
-  if (!skill_.empty() && skill_module_ == nullptr) {
+  bool rated_dialect = dialect_ != nullptr && dialect_->options().source;
+  if ((!skill_.empty() || rated_dialect) && skill_module_ == nullptr) {
     SkillObserver observer{};
     observer.skill = config->skill_module;
     observer.context = this;
-    observer.after_init = after_init;
-    observer.before_event = before_event;
-    observer.after_event = after_event;
+    observer.dialect = rated_dialect ? dialect_ : nullptr;
+    // Each subscriber hears of every call; without one, none is made.
+    if (!skill_.empty()) {
+      observer.after_init = after_init;
+      observer.before_event = before_event;
+      observer.after_event = after_event;
+    }
     skill_module_ = open_attached<AttachSkillObserverFn>(folder, "skill_observer",
                                                          "attach_skill_observer", observer, error);
     if (skill_module_ == nullptr) return false;

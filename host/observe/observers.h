@@ -16,6 +16,8 @@
 
 namespace brindle {
 
+class LogDialect;  // log_dialect.h
+
 // Calls that the parse observer reports; each runs after the real parser
 // returned. after_parse_player returns the result tallier will get and may
 // adapt the reference when it is 1.
@@ -73,8 +75,13 @@ class Observers {
   // Before every other: a subscriber that adapts what the parser returns,
   // so the others see the adapted result.
   void subscribe_front(ParseSubscriber *subscriber) { parse_.insert(parse_.begin(), subscriber); }
-  // True when any subscriber waits for install().
-  bool wanted() const { return !parse_.empty() || !skill_.empty(); }
+  // The log dialect (borrowed; it must outlive the run), which the modules
+  // call themselves before every subscriber hears of a call: both modules
+  // are loaded for it when log_dialect = source is on, the parse observer
+  // alone for accept_partial_logs.
+  void set_dialect(LogDialect *dialect) { dialect_ = dialect; }
+  // True when any subscriber or the dialect waits for install().
+  bool wanted() const { return !parse_.empty() || !skill_.empty() || dialect_ != nullptr; }
 
   // Loads the modules that have subscribers from `folder` and puts them in
   // config->parser_module and config->skill_module in place of the real
@@ -95,6 +102,7 @@ class Observers {
  private:
   std::vector<ParseSubscriber *> parse_;
   std::vector<SkillSubscriber *> skill_;
+  LogDialect *dialect_ = nullptr;
   GModule *parse_module_ = nullptr;
   GModule *skill_module_ = nullptr;
   HostConfig *config_ = nullptr;

@@ -1,8 +1,10 @@
 // parse_observer_module.cc: libparse_observer, loaded by tallier in place of
-// logscan. Forwards every parser export to the real logscan and calls the
-// host's callbacks after each (observer_api.h).
+// logscan. Forwards every parser export to the real logscan, through the
+// host's log dialect when it has one, and calls the host's callbacks after
+// each (observer_api.h).
 #include "brindle_export.h"
 #include "host/observe/bind_symbol.h"
+#include "host/observe/log_dialect.h"
 #include "host/observe/observer_api.h"
 #include "plugin_api.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 struct Bound : brindle::ParserExports {
   ParseObserver observer{};
+  brindle::LogDialect *dialect = nullptr;
 };
 
 Bound bound;
@@ -21,6 +24,7 @@ BRINDLE_EXPORT int attach_parse_observer(const ParseObserver *observer) {
   if (observer == nullptr || observer->parser == nullptr) return observer == nullptr;
   Bound next;
   next.observer = *observer;
+  next.dialect = static_cast<brindle::LogDialect *>(observer->dialect);
   if (!brindle::bind_parser_exports(observer->parser, &next)) return 0;
   bound = next;
   return 1;
@@ -32,7 +36,8 @@ BRINDLE_EXPORT void print_parse_event(ParsedEvent *event) {
 
 BRINDLE_EXPORT int is_valid_log(const gchar *line, HostConfig *config) {
   if (bound.is_valid_log == nullptr) return 0;
-  int result = bound.is_valid_log(line, config);
+  const gchar *read = bound.dialect == nullptr ? line : bound.dialect->first_line_for(line);
+  int result = bound.is_valid_log(read, config);
   if (bound.observer.after_is_valid_log != nullptr) {
     bound.observer.after_is_valid_log(bound.observer.context, line, result);
   }
@@ -41,7 +46,8 @@ BRINDLE_EXPORT int is_valid_log(const gchar *line, HostConfig *config) {
 
 BRINDLE_EXPORT int parse_timestamp(const gchar *line, gint32 *out_time, HostConfig *config) {
   if (bound.parse_timestamp == nullptr) return 0;
-  int result = bound.parse_timestamp(line, out_time, config);
+  const gchar *read = bound.dialect == nullptr ? line : bound.dialect->timestamp_line_for(line);
+  int result = bound.parse_timestamp(read, out_time, config);
   if (bound.observer.after_parse_timestamp != nullptr) {
     bound.observer.after_parse_timestamp(bound.observer.context, line, out_time, result);
   }
@@ -50,7 +56,10 @@ BRINDLE_EXPORT int parse_timestamp(const gchar *line, gint32 *out_time, HostConf
 
 BRINDLE_EXPORT int parse_line(const gchar *line, ParsedEvent *event, HostConfig *config) {
   if (bound.parse_line == nullptr) return 0;
-  int result = bound.parse_line(line, event, config);
+  brindle::LogDialect *dialect = bound.dialect;
+  const gchar *read = dialect == nullptr ? line : dialect->parse_line_for(line);
+  int result = bound.parse_line(read, event, config);
+  if (dialect != nullptr) dialect->after_parse_line(event, result);
   if (bound.observer.after_parse_line != nullptr) {
     bound.observer.after_parse_line(bound.observer.context, line, event, result);
   }

@@ -1,8 +1,10 @@
 // skill_observer_module.cc: libskill_observer, loaded by tallier in place of
-// ranker. Forwards the three skill exports to the real ranker and calls the
-// host's callbacks around them (observer_api.h).
+// ranker. Forwards the three skill exports to the real ranker, through the
+// host's log dialect when it has one, and calls the host's callbacks around
+// them (observer_api.h).
 #include "brindle_export.h"
 #include "host/observe/bind_symbol.h"
+#include "host/observe/log_dialect.h"
 #include "host/observe/observer_api.h"
 #include "plugin_api.h"
 
@@ -13,6 +15,7 @@ struct Bound {
   SkillPluginInitFn init = nullptr;
   SkillPluginEventFn event = nullptr;
   SkillPluginFinishFn finish = nullptr;
+  brindle::LogDialect *dialect = nullptr;
 };
 
 Bound bound;
@@ -24,6 +27,7 @@ BRINDLE_EXPORT int attach_skill_observer(const SkillObserver *observer) {
   if (observer == nullptr || observer->skill == nullptr) return observer == nullptr;
   Bound next;
   next.observer = *observer;
+  next.dialect = static_cast<brindle::LogDialect *>(observer->dialect);
   if (!brindle::bind_symbol(observer->skill, "skill_plugin_init", &next.init) ||
       !brindle::bind_symbol(observer->skill, "skill_plugin_event", &next.event) ||
       !brindle::bind_symbol(observer->skill, "skill_plugin_finish", &next.finish)) {
@@ -45,6 +49,7 @@ BRINDLE_EXPORT void skill_plugin_event(HostConfig *config, GameStats *stats, Par
                                        PlayerRef *actor, PlayerRef *second) {
   if (bound.event == nullptr) return;
   const SkillObserver &o = bound.observer;
+  if (bound.dialect != nullptr) bound.dialect->before_rating(event);
   if (o.before_event != nullptr) o.before_event(o.context, config, stats, event, actor, second);
   bound.event(config, stats, event, actor, second);
   if (o.after_event != nullptr) o.after_event(o.context, config, stats, event, actor, second);
