@@ -149,7 +149,7 @@ void dialect_rules(std::string *out, const CheckReport &report) {
   std::map<std::string, guint64> all = report.dialect_rules();
   if (all.empty()) return;
   *out += "\nClassified again by log_dialect = source, all files\n";
-  TextTable table({{"Rule", false, 24}, {"Lines", true, 12}});
+  TextTable table({{"Rule", false, true}, {"Lines", true, true}});
   for (const auto &rule : all) table.add_row({rule.first, count(rule.second)});
   *out += table.render();
 }
