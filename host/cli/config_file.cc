@@ -238,6 +238,9 @@ const KnownKey kKnownKeys[] = {
     {"listen", "bind"},
     {"listen", "secret"},
     {"listen", "sources"},
+    {"listen", "http_bind"},
+    {"listen", "http_sources"},
+    {"listen", "max_files_per_minute"},
 };
 
 std::string lower(const std::string &text) {
@@ -344,7 +347,11 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("banned", "ids", &settings->banned_ids) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
-         reader.list("listen", "sources", &settings->listen_sources);
+         reader.list("listen", "sources", &settings->listen_sources) &&
+         reader.text("listen", "http_bind", &settings->listen_http_bind) &&
+         reader.list("listen", "http_sources", &settings->listen_http_sources) &&
+         reader.unsigned32("listen", "max_files_per_minute",
+                           &settings->listen_max_files_per_minute);
 }
 
 bool load_settings(const std::string &path, Settings *settings, std::string *error,

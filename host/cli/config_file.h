@@ -26,10 +26,13 @@ struct Settings {
   // and account id (host/observe/platform_ids.h). Changes results: off by
   // default.
   bool platform_ids = false;
-  // [listen]: the UDP collector.
-  std::string listen_bind = "0.0.0.0:27500";
-  std::string listen_secret;                // empty: R datagrams count
-  std::vector<std::string> listen_sources;  // ADDR:PORT=NAME items
+  // [listen]: the log collector.
+  std::string listen_bind = "0.0.0.0:27500";     // "none": no UDP
+  std::string listen_http_bind = "none";          // ADDR:PORT for HTTP
+  std::string listen_secret;                     // empty: R datagrams count
+  std::vector<std::string> listen_sources;       // ADDR:PORT=NAME items
+  std::vector<std::string> listen_http_sources;  // the names HTTP may use; empty: any
+  guint32 listen_max_files_per_minute = 30;      // per source; 0: no limit
 };
 
 // Reads `path` into *settings over the defaults it already holds. Returns

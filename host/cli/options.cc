@@ -17,6 +17,8 @@ struct Raw {
   gchar *plugin_dir = nullptr;
   gchar *theme = nullptr;
   gchar *bind = nullptr;
+  gchar *http = nullptr;
+  gboolean notify = FALSE;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
   gboolean progress = FALSE;
@@ -35,6 +37,7 @@ struct Raw {
     g_free(plugin_dir);
     g_free(theme);
     g_free(bind);
+    g_free(http);
     g_strfreev(rest);
   }
 };
@@ -138,6 +141,8 @@ bool check_applicable(const Raw &raw, const Options &options, std::string *error
     return refuse("--top");
   if (raw.theme != nullptr && c != Command::kSite) return refuse("--theme");
   if (raw.bind != nullptr && c != Command::kListen) return refuse("--bind");
+  if (raw.http != nullptr && c != Command::kListen) return refuse("--http");
+  if (raw.notify && c != Command::kListen) return refuse("--notify");
   if (options.strict && c != Command::kCheck) return refuse("--strict");
   if (options.ledger && (c != Command::kReport || options.format != ReportFormat::kSqlite))
     return refuse("--ledger (it goes with --format sqlite)");
@@ -180,7 +185,14 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       {"theme", 0, 0, G_OPTION_ARG_FILENAME, &raw.theme,
        "site: take templates and stylesheet from DIR where it has them", "DIR"},
       {"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
-       "listen: the UDP address to receive on (default 0.0.0.0:27500)", "ADDR:PORT"},
+       "listen: the UDP address to receive on (default 0.0.0.0:27500; none: no UDP)",
+       "ADDR:PORT"},
+      {"http", 0, 0, G_OPTION_ARG_STRING, &raw.http,
+       "listen: also receive logs POSTed over HTTP on this address (default: none)",
+       "ADDR:PORT"},
+      {"notify", 0, 0, G_OPTION_ARG_NONE, &raw.notify,
+       "listen: tell the service manager (NOTIFY_SOCKET) when ready, and keep its watchdog",
+       nullptr},
       {"strict", 0, 0, G_OPTION_ARG_NONE, &raw.strict,
        "check: exit 3 when any file was skipped", nullptr},
       {"ledger", 0, 0, G_OPTION_ARG_NONE, &raw.ledger,
@@ -212,7 +224,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  explain PLAYER [LOG_DIR] every change of a player's rating, with its cause\n"
       "  check [LOG_DIR]          which logs are not counted and why\n"
       "  site OUT_DIR [LOG_DIR]   a static statistics site\n"
-      "  listen OUT_DIR           collect game servers' UDP log streams into folders");
+      "  listen OUT_DIR           collect game servers' log streams (UDP, HTTP) into folders");
   g_option_context_set_description(
       context, "Exit status: 0 done; 1 no statistics or output not written;\n"
                "2 usage, configuration or plug-in error; check --strict: 3 a file was skipped.");
@@ -242,6 +254,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   options->plugin_dir = take(raw.plugin_dir);
   options->theme_dir = take(raw.theme);
   options->bind = take(raw.bind);
+  options->http = take(raw.http);
+  options->notify = raw.notify != FALSE;
   options->strict = raw.strict != FALSE;
   options->ledger = raw.ledger != FALSE;
   options->quiet = raw.quiet != FALSE;

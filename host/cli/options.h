@@ -36,6 +36,8 @@ struct Options {
   std::string out_dir;      // site, listen: the folder written
   std::string theme_dir;    // site: --theme
   std::string bind;         // listen: --bind, empty: the configuration's
+  std::string http;         // listen: --http, empty: the configuration's
+  bool notify = false;      // listen: --notify
   bool strict = false;      // check: --strict
   bool ledger = false;      // sqlite: --ledger
   ProgressMode progress = ProgressMode::kAuto;
