@@ -4,7 +4,8 @@
 # fast as the senders can), a fresh collector receives N lines from N
 # senders (listen_flood processes, one socket each, sending at once), is
 # stopped with SIGTERM, and its status.json says how many lines reached the
-# files and how many the kernel dropped.
+# files and how many the kernel dropped; /usr/bin/time gives the collector's
+# CPU time, whose share per line is the figure least moved by a busy machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-bench lines=2000000 senders=4 brindle=
@@ -23,7 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for rate in "$@"; do
   rm -rf "$work/out"
-  "${brindle:-$build/bin/brindle}" listen --bind 127.0.0.1:0 "$work/out" 2>"$work/err" &
+  /usr/bin/time -f "%U %S" -o "$work/cpu" \
+    "${brindle:-$build/bin/brindle}" listen --bind 127.0.0.1:0 "$work/out" 2>"$work/err" &
   pid=$!
   port=
   for _ in $(seq 100); do
@@ -31,7 +33,7 @@ for rate in "$@"; do
     [ -n "$port" ] && break
     sleep 0.1
   done
-  [ -n "$port" ] || { cat "$work/err" >&2; kill "$pid"; exit 1; }
+  [ -n "$port" ] || { cat "$work/err" >&2; kill "$(ps -o pid= --ppid "$pid")"; exit 1; }
   begin=$(date +%s.%N)
   for i in $(seq "$senders"); do
     "$build/bin/listen_flood" "$port" $((lines / senders)) \
@@ -41,17 +43,19 @@ for rate in "$@"; do
   end=$(date +%s.%N)
   sent=$(cat "$work"/sent.* | awk '{n += $2} END {print n}')
   sleep 2
-  kill -TERM "$pid"
+  # The collector is the child of time(1), which reports when it ends.
+  kill -TERM "$(ps -o pid= --ppid "$pid")"
   wait "$pid" || true
-  python3 - "$work/out/status.json" "$rate" "$sent" "$begin" "$end" <<'PY'
+  python3 - "$work/out/status.json" "$rate" "$sent" "$begin" "$end" "$work/cpu" <<'PY'
 import json, sys
 status = json.load(open(sys.argv[1]))
+cpu = sum(float(x) for x in open(sys.argv[6]).read().split()[-2:])
 sent = int(sys.argv[3])
 took = float(sys.argv[5]) - float(sys.argv[4])
 written = sum(s["lines_written"] for s in status["sources"])
 drops = status.get("kernel_drops", "n/a")
 print(f"rate {sys.argv[2]}: sent {sent} lines in {took:.2f} s ({sent / took:,.0f} lines/s), "
       f"written {written}, lost {sent - written} ({100.0 * (sent - written) / sent:.3f} %), "
-      f"kernel_drops {drops}")
+      f"kernel_drops {drops}, collector CPU {cpu:.2f} s ({1e6 * cpu / written:.2f} us a line)")
 PY
 done

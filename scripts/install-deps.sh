@@ -13,6 +13,9 @@ packages+=(libmstch-dev chromium chromium-driver python3-selenium)
 
 # brindle --format sqlite links SQLite; its tests read the file with python3.
 packages+=(libsqlite3-dev)
+
+# brindle listen takes logs POSTed over HTTP through libsoup's server.
+packages+=(libsoup-3.0-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
