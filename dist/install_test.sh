@@ -179,6 +179,7 @@ case $step in
       "brindle --plugin-dir |logs out"
       "brindle site --t|--theme"
       "brindle listen --b|--bind"
+      "brindle listen --not|--notify"
       "brindle check --st|--strict --strict-config"
       "brindle site --f|"
     )

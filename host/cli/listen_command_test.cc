@@ -319,6 +319,9 @@ TEST(Listen, StartFailuresExitAtOnce) {
   std::string file = dir.write("file", "");
   std::string bad_sources = dir.write("sources.ini", "[listen]\nsources = 127.0.0.1:27015\n");
   std::string bad_bind = dir.write("bind.ini", "[listen]\nbind = 127.0.0.1\n");
+  std::string spaced = dir.write("spaced.ini", "[listen]\nsecret = s3cret \n");
+  std::string bad_names = dir.write("names.ini", "[listen]\nhttp_sources = main;../x\n");
+  std::string bad_limit = dir.write("limit.ini", "[listen]\nmax_files_per_minute = -1\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -336,13 +339,28 @@ TEST(Listen, StartFailuresExitAtOnce) {
        "goes in brackets)\n"},
       {{"listen", "--bind", "[::1]:99999", dir.path}, 2,
        "brindle: --bind: \"99999\" is not a port from 0 to 65535\n"},
+      {{"-c", spaced, "listen", dir.path}, 2,
+       "brindle: configuration: [listen] secret: begins or ends with a space\n"},
+      {{"-c", bad_names, "listen", dir.path}, 2,
+       "brindle: configuration: [listen] http_sources: item \"../x\": the name must be 1 to 32 "
+       "letters, digits, '_' or '-'\n"},
+      {{"-c", bad_limit, "listen", dir.path}, 2,
+       "brindle: configuration " + bad_limit + ": line 2: [listen] max_files_per_minute: Value "
+       "\u201c-1\u201d is not a number from 0 to 4294967295.\n"},
+      {{"listen", "--bind", "none", dir.path}, 2,
+       "brindle: listen: nothing to receive on: UDP is off (none) and no HTTP address is "
+       "given\n"},
+      {{"listen", "--http", "localhost:80", dir.path}, 2,
+       "brindle: --http: \"localhost\" is not a numeric IPv4 address\n"},
   };
   for (const Case &c : cases) {
     Result r = cli_run::brindle(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
     EXPECT_EQ(r.err, c.err);
   }
-  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bind.ini", "file", "sources.ini"}));
+  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bind.ini", "file", "limit.ini",
+                                                         "names.ini", "sources.ini",
+                                                         "spaced.ini"}));
 }
 
 TEST(Listen, AFolderThatTakesNoFilesIsExitOne) {
