@@ -188,7 +188,6 @@ struct Loop {
   std::string status_path;
   int64_t started = 0;
   int status_writes = 0;
-  bool failed = false;
 };
 
 ListenerStatus listener_status(const Loop &loop) {
@@ -359,7 +358,7 @@ int run_listener(const ListenConfig &config) {
   g_printerr("%s", collector.status_lines(listener_status(loop)).c_str());
   bool written = write_status(loop, &error);
   if (!written) report(error);
-  return closed && written && !loop.failed ? 0 : 1;
+  return closed && written ? 0 : 1;
 }
 
 }  // namespace brindle
