@@ -28,7 +28,12 @@ constexpr guint kFlushEveryMs = 500;
 constexpr guint kStatusEveryMs = 10 * 1000;
 constexpr int kStatusLinesEvery = 6;  // status writes: once a minute
 // Datagrams read at once, and before the loop looks at its other sources.
-constexpr int kMessages = 64;
+constexpr int kMessages = 32;
+// Each datagram lands in a small slot, close to the others so that a batch
+// stays in the cache, and only what does not fit in an overflow area of its
+// own; a log line's datagram fits the slot.
+constexpr size_t kSlot = 2048;
+constexpr size_t kOverflow = kMaxDatagram + 1 - kSlot;
 constexpr int kBatch = 256;
 // At the stop: at most this many datagrams still queued are read.
 constexpr int kDrainLimit = 1 << 20;
@@ -40,7 +45,10 @@ void report(const std::string &error) {
 
 class UdpSocket {
  public:
-  UdpSocket() : buffers_(static_cast<size_t>(kMessages) * (kMaxDatagram + 1)) {}
+  UdpSocket()
+      : slots_(static_cast<size_t>(kMessages) * kSlot),
+        overflow_(static_cast<size_t>(kMessages) * kOverflow),
+        whole_(kMaxDatagram + 1) {}
   ~UdpSocket() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -66,9 +74,13 @@ class UdpSocket {
 #ifdef __linux__
     buffer_ /= 2;  // Linux reports twice the size granted, the rest for its bookkeeping
 #endif
-    // Each datagram then carries the count of those the socket dropped.
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    // The datagrams the socket dropped: its counter is read when the status
+    // is written; where the system does not give it, each datagram carries
+    // it (at a cost per datagram).
+    if (!read_drop_counter(nullptr)) {
+      int on = 1;
+      ::setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    }
     sockaddr_storage address;
     socklen_t length = endpoint_to_socket(endpoint, &address);
     if (::bind(fd_, reinterpret_cast<sockaddr *>(&address), length) != 0) {
@@ -79,9 +91,11 @@ class UdpSocket {
         !endpoint_from_socket(reinterpret_cast<sockaddr *>(&address), length, bound)) {
       *bound = endpoint;
     }
-    for (int i = 0; i < kMessages; i++) {
-      iov_[i].iov_base = buffers_.data() + static_cast<size_t>(i) * (kMaxDatagram + 1);
-      iov_[i].iov_len = kMaxDatagram + 1;
+    for (size_t i = 0; i < static_cast<size_t>(kMessages); i++) {
+      iov_[i][0].iov_base = slots_.data() + i * kSlot;
+      iov_[i][0].iov_len = kSlot;
+      iov_[i][1].iov_base = overflow_.data() + i * kOverflow;
+      iov_[i][1].iov_len = kOverflow;
     }
     return true;
   }
@@ -96,8 +110,8 @@ class UdpSocket {
         header = msghdr{};
         header.msg_name = &from_[i];
         header.msg_namelen = sizeof from_[i];
-        header.msg_iov = &iov_[i];
-        header.msg_iovlen = 1;
+        header.msg_iov = iov_[i];
+        header.msg_iovlen = 2;
         header.msg_control = control_[i];
         header.msg_controllen = sizeof control_[i];
       }
@@ -117,8 +131,16 @@ class UdpSocket {
                                   header.msg_namelen, &sender)) {
           continue;
         }
-        collector->receive(sender, static_cast<const char *>(iov_[i].iov_base),
-                           messages_[i].msg_len, now);
+        size_t size = messages_[i].msg_len;
+        const char *data = static_cast<const char *>(iov_[i][0].iov_base);
+        if (size > kSlot) {
+          // The two parts made one; beyond the buffer the size alone counts.
+          size_t kept = size < whole_.size() ? size : whole_.size();
+          std::memcpy(whole_.data(), data, kSlot);
+          std::memcpy(whole_.data() + kSlot, iov_[i][1].iov_base, kept - kSlot);
+          data = whole_.data();
+        }
+        collector->receive(sender, data, size, now);
       }
       limit -= got;
       if (got < want) return false;
@@ -126,25 +148,32 @@ class UdpSocket {
     return true;
   }
 
-  // The datagrams the system dropped since the start: its counter as it
-  // is now where it tells, else as the last datagram carried it.
+  // The datagrams the system dropped since the start.
   uint64_t drops() const {
-#ifdef SO_MEMINFO
-    uint32_t info[16] = {};  // SK_MEMINFO_VARS is 9 or more; drops are the 9th
-    socklen_t length = sizeof info;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_MEMINFO, info, &length) == 0 &&
-        length >= 9 * sizeof(uint32_t)) {
-      uint32_t now = info[8];
-      return drops_ + static_cast<uint32_t>(now - last_drop_count_);
-    }
-#endif
-    return drops_;
+    uint32_t count = 0;
+    if (!read_drop_counter(&count)) return drops_;
+    return drops_ + static_cast<uint32_t>(count - last_drop_count_);
   }
 
   int fd() const { return fd_; }
   int buffer() const { return buffer_; }
 
  private:
+  // The socket's drop counter as it is now; false where the system does
+  // not tell.
+  bool read_drop_counter(uint32_t *count) const {
+#ifdef SO_MEMINFO
+    uint32_t info[16] = {};  // SK_MEMINFO_VARS is 9 or more; drops are the 9th
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_MEMINFO, info, &length) == 0 &&
+        length >= 9 * sizeof(uint32_t)) {
+      if (count != nullptr) *count = info[8];
+      return true;
+    }
+#endif
+    (void)count;
+    return false;
+  }
   // The counter is 32 bits and wraps; the total is kept in 64.
   void note_drops(const msghdr &header) {
     for (cmsghdr *c = CMSG_FIRSTHDR(&header); c != nullptr;
@@ -166,9 +195,11 @@ class UdpSocket {
 
   int fd_ = -1;
   int buffer_ = 0;
-  std::vector<char> buffers_;
+  std::vector<char> slots_;
+  std::vector<char> overflow_;
+  std::vector<char> whole_;  // a datagram larger than its slot, in one piece
   mmsghdr messages_[kMessages]{};
-  iovec iov_[kMessages]{};
+  iovec iov_[kMessages][2]{};
   sockaddr_storage from_[kMessages]{};
   alignas(cmsghdr) char control_[kMessages][CMSG_SPACE(sizeof(uint32_t))]{};
   uint64_t drops_ = 0;
