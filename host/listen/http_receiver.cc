@@ -159,6 +159,8 @@ bool HttpReceiver::start(const Endpoint &bind, Endpoint *bound, std::string *err
   soup_server_add_early_handler(server_, nullptr, on_headers, this, nullptr);
   soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
   service_ = g_socket_service_new();
+  // Room for every server connecting at once (GIO's default is 10).
+  g_socket_listener_set_backlog(G_SOCKET_LISTENER(service_), 128);
   GSocketAddress *address = socket_address(bind);
   GSocketAddress *effective = nullptr;
   GError *failure = nullptr;
