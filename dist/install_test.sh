@@ -65,7 +65,8 @@ case $step in
                 "$LIBDIR"/pkgconfig/brindle-plugins.pc \
                 "$LIBDIR"/cmake/brindle-plugins/brindle-plugins-config.cmake \
                 share/man/man1/brindle.1.gz share/bash-completion/completions/brindle \
-                share/doc/brindle/README.md share/doc/brindle/examples/brindle.ini \
+                share/doc/brindle/README.md share/doc/brindle/doc/collector.md \
+                share/doc/brindle/examples/brindle.ini \
                 share/doc/brindle/examples/brindle-site.service \
                 share/doc/brindle/examples/brindle-site.timer \
                 share/doc/brindle/examples/brindle-listen.service \
