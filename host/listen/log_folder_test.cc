@@ -4,6 +4,7 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -223,6 +224,22 @@ TEST(LogFolder, LogStartsBeyondTheMinutesLimitGoOnInTheCurrentFile) {
   EXPECT_EQ(file_text(folder + "/L00000002.log"), "L b\nL c\nL d\n");
   EXPECT_EQ(file_text(folder + "/L00000003.log"), "L e\n");
   EXPECT_EQ(writer.starts_over_limit(), 1u);
+}
+
+TEST(FileCloser, SyncsAndClosesOffTheCallersThreadAndReportsFailures) {
+  TempDir dir;
+  std::string path = dir.write("a.log", "");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FileCloser closer;
+  closer.close_later(fd, path);
+  closer.close_later(-1, "/nowhere/b.log");
+  closer.drain();
+  // Closed: the descriptor is free again.
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(closer.take_errors(),
+            std::vector<std::string>{"cannot sync /nowhere/b.log: Bad file descriptor"});
+  EXPECT_EQ(closer.take_errors(), std::vector<std::string>{});
 }
 
 }  // namespace
