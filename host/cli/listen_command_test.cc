@@ -234,6 +234,9 @@ TEST(Listen, OnlyTheConfiguredSourcesAreTakenUnderTheirNames) {
       << listener.err;
 }
 
+const std::string kLongLine = "L " + std::string(6000, 'a') + "\n";
+const std::string kHugeLine = "L " + std::string(60000, 'b') + "\n";
+
 TEST(Listen, DatagramFormsAreWrittenAsReceived) {
   struct Case {
     std::vector<std::string> datagrams;
@@ -249,6 +252,9 @@ TEST(Listen, DatagramFormsAreWrittenAsReceived) {
        {kStart + kLine}},
       // The first line after the start begins a file even when it is no log start.
       {{kHeader + "R" + kLine + '\0', kHeader + "R" + kStart + '\0'}, {kLine, kStart}},
+      // Datagrams larger than the receive slot of a usual line arrive whole.
+      {{kHeader + "R" + kLongLine, kHeader + "R" + kLine + kHugeLine + kLine},
+       {kLongLine + kLine + kHugeLine + kLine}},
   };
   TempDir dir;
   const std::string out = dir.path + "/out";
