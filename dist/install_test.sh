@@ -109,6 +109,7 @@ case $step in
                 "$LIBDIR"/cmake/brindle-plugins/brindle-plugins-config.cmake \
                 share/man/man1/brindle.1.gz share/bash-completion/completions/brindle \
                 share/doc/brindle/README.md share/doc/brindle/doc/real-logs.md \
+                share/doc/brindle/doc/collector.md \
                 share/doc/brindle/examples/brindle.ini \
                 share/doc/brindle/examples/brindle-site.service \
                 share/doc/brindle/examples/brindle-site.timer \
@@ -231,6 +232,7 @@ case $step in
       "brindle --plugin-dir |logs out"
       "brindle site --t|--theme"
       "brindle listen --b|--bind"
+      "brindle listen --not|--notify"
       "brindle check --st|--strict --strict-config"
       "brindle site --f|"
       "brindle help s|site"

@@ -2,8 +2,9 @@
 # install-deps.sh [run|deb|test]: installs the Debian packages one purpose
 # needs, only those missing, and says which. Runs apt-get as root, or
 # through sudo.
-#   run   building brindle and running it: compiler, CMake, GLib, SQLite and
-#         the mustache template library (scripts/run-samples.sh)
+#   run   building brindle and running it: compiler, CMake, GLib, SQLite,
+#         the mustache template library and libsoup's HTTP server
+#         (scripts/run-samples.sh)
 #   deb   run's, and what the Debian packages are made with: the manual
 #         page's Python, dpkg-dev (scripts/build-deb.sh)
 #   test  (the default) deb's, and the tests and the benchmark: GoogleTest,
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 purpose=${1:-test}
-packages=(g++ make cmake pkg-config libglib2.0-dev libsqlite3-dev libmstch-dev)
+packages=(g++ make cmake pkg-config libglib2.0-dev libsqlite3-dev libmstch-dev libsoup-3.0-dev)
 case $purpose in
   run) ;;
   deb|test)

@@ -394,6 +394,9 @@ const KnownKey kKnownKeys[] = {
     {"listen", "bind"},
     {"listen", "secret"},
     {"listen", "sources"},
+    {"listen", "http_bind"},
+    {"listen", "http_sources"},
+    {"listen", "max_files_per_minute"},
     {"dialect", "score_a"},
     {"dialect", "score_b"},
     {"dialect", "penalty"},
@@ -487,6 +490,10 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
          reader.list("listen", "sources", &settings->listen_sources) &&
+         reader.text("listen", "http_bind", &settings->listen_http_bind) &&
+         reader.list("listen", "http_sources", &settings->listen_http_sources) &&
+         reader.unsigned32("listen", "max_files_per_minute",
+                           &settings->listen_max_files_per_minute) &&
          reader.list("dialect", "score_a", &settings->dialect_score_a) &&
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
          reader.list("dialect", "penalty", &settings->dialect_penalty) &&

@@ -60,10 +60,13 @@ struct Settings {
   // the leaderboard's rows per page.
   std::string site_title = "Server statistics";
   guint32 site_players_per_page = 1000;
-  // [listen]: the UDP collector.
-  std::string listen_bind = "0.0.0.0:27500";
-  std::string listen_secret;                // empty: R datagrams count
-  std::vector<std::string> listen_sources;  // ADDR:PORT=NAME items
+  // [listen]: the log collector.
+  std::string listen_bind = "0.0.0.0:27500";     // "none": no UDP
+  std::string listen_http_bind = "none";          // ADDR:PORT for HTTP
+  std::string listen_secret;                     // empty: R datagrams count
+  std::vector<std::string> listen_sources;       // ADDR:PORT=NAME items
+  std::vector<std::string> listen_http_sources;  // the names HTTP may use; empty: any
+  guint32 listen_max_files_per_minute = 30;      // per source; 0: no limit
   // [servers]: NAME = FOLDER, in the file's order; read instead of log_dir
   // when no LOG_DIR is given.
   std::vector<std::pair<std::string, std::string>> servers;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/cli/cli_run.h"
+#include "host/cli/listen_run.h"
 #include "host/listen/test_folder.h"
 #include "host/report/json_check.h"
 #include "tests/test_support.h"
@@ -28,150 +29,20 @@
 namespace {
 
 using cli_run::Result;
+using listen_run::flat_status;
+using listen_run::kHeader;
+using listen_run::kLine;
+using listen_run::kOther;
+using listen_run::kStart;
+using listen_run::Listener;
+using listen_run::Sender;
+using listen_run::source_path;
+using listen_run::wait_for_bytes;
 using json_check::has_line;
 using test_folder::entries;
 using test_folder::file_text;
 using test_folder::texts;
 using testing_support::TempDir;
-
-const std::string kHeader = "\xFF\xFF\xFF\xFF";
-const std::string kStart =
-    "L 11/03/2025 - 19:30:00: Log file started (file \"logs/L1.log\") (game \"brindle\")\n";
-const std::string kLine = "L 11/03/2025 - 19:30:01: World triggered \"Round_Start\"\n";
-const std::string kOther = "L 11/03/2025 - 19:30:02: World triggered \"Round_End\"\n";
-
-// Waits until the files of `folder` hold `expected` bytes (written lines
-// reach the disk within a second while the collector runs). Every file seen
-// on the way must end with a whole line.
-void wait_for_bytes(const std::string &folder, size_t expected) {
-  size_t total = 0;
-  for (int round = 0; round < 600; round++) {
-    total = 0;
-    for (const std::string &text : texts(folder)) {
-      EXPECT_TRUE(text.empty() || text.back() == '\n') << folder << ": a part of a line";
-      total += text.size();
-    }
-    if (total >= expected) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(total, expected) << folder;
-}
-
-// A UDP socket on 127.0.0.1 with a port the system chose.
-class Sender {
- public:
-  Sender() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-      ADD_FAILURE() << "no UDP socket on loopback: " << std::strerror(errno);
-      return;
-    }
-    port = ntohs(address.sin_port);
-  }
-  ~Sender() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Sender(const Sender &) = delete;
-  Sender &operator=(const Sender &) = delete;
-
-  void send(int to, const std::string &datagram) const {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(to));
-    sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&address),
-           sizeof address);
-  }
-  // "127.0.0.1:PORT" and the folder it gets without a configured name.
-  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-  std::string folder() const { return "127.0.0.1_" + std::to_string(port); }
-
-  int port = 0;
-
- private:
-  int fd_ = -1;
-};
-
-// `brindle listen` running in the background, in the source folder. The
-// start reads its standard error up to the line that names the port bound.
-class Listener {
- public:
-  explicit Listener(const std::vector<std::string> &args) {
-    std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
-    for (const auto &arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    gint err_fd = -1;
-    if (!g_spawn_async_with_pipes(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                                  G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr,
-                                  nullptr, &err_fd, nullptr)) {
-      ADD_FAILURE() << "cannot start brindle listen";
-      return;
-    }
-    err_ = fdopen(err_fd, "r");
-    // "brindle listen: receiving on ADDR:PORT (...)"; none when it failed.
-    const std::string mark = "brindle listen: receiving on ";
-    char line[4096];
-    while (err_ != nullptr && std::fgets(line, sizeof line, err_) != nullptr) {
-      err += line;
-      std::string text = line;
-      if (text.rfind(mark, 0) == 0) {
-        bound = text.substr(mark.size(), text.find(" (") - mark.size());
-        port = std::atoi(bound.c_str() + bound.rfind(':') + 1);
-        break;
-      }
-    }
-  }
-  ~Listener() {
-    if (pid_ > 0) stop();
-  }
-
-  // SIGTERM; returns the exit status once standard error is read to its end.
-  int stop() {
-    kill(pid_, SIGTERM);
-    char chunk[4096];
-    size_t got = 0;
-    while (err_ != nullptr && (got = std::fread(chunk, 1, sizeof chunk, err_)) > 0) {
-      err.append(chunk, got);
-    }
-    if (err_ != nullptr) std::fclose(err_);
-    err_ = nullptr;
-    int wait_status = 0;
-    waitpid(pid_, &wait_status, 0);
-    g_spawn_close_pid(pid_);
-    pid_ = 0;
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  }
-
-  std::string bound;  // the address it receives on
-  int port = 0;
-  std::string err;
-
- private:
-  GPid pid_ = 0;
-  FILE *err_ = nullptr;
-};
-
-std::string flat_status(const std::string &out_dir) {
-  std::string flat;
-  EXPECT_TRUE(json_check::flatten(file_text(out_dir + "/status.json"), &flat)) << flat;
-  return flat;
-}
-
-// "sources[N]" of the source `name` in flattened status.json.
-std::string source_path(const std::string &flat, const std::string &name) {
-  std::istringstream in(flat);
-  for (std::string line; std::getline(in, line);) {
-    size_t at = line.find("].name = \"" + name + "\"");
-    if (line.rfind("sources[", 0) == 0 && at != std::string::npos) return line.substr(0, at + 1);
-  }
-  ADD_FAILURE() << "no source " << name << " in\n" << flat;
-  return "none";
-}
 
 // The JSON report of a folder, flattened, without the members that name the
 // last file read or the time the run took.
@@ -363,6 +234,9 @@ TEST(Listen, OnlyTheConfiguredSourcesAreTakenUnderTheirNames) {
       << listener.err;
 }
 
+const std::string kLongLine = "L " + std::string(6000, 'a') + "\n";
+const std::string kHugeLine = "L " + std::string(60000, 'b') + "\n";
+
 TEST(Listen, DatagramFormsAreWrittenAsReceived) {
   struct Case {
     std::vector<std::string> datagrams;
@@ -378,6 +252,9 @@ TEST(Listen, DatagramFormsAreWrittenAsReceived) {
        {kStart + kLine}},
       // The first line after the start begins a file even when it is no log start.
       {{kHeader + "R" + kLine + '\0', kHeader + "R" + kStart + '\0'}, {kLine, kStart}},
+      // Datagrams larger than the receive slot of a usual line arrive whole.
+      {{kHeader + "R" + kLongLine, kHeader + "R" + kLine + kHugeLine + kLine},
+       {kLongLine + kLine + kHugeLine + kLine}},
   };
   TempDir dir;
   const std::string out = dir.path + "/out";
@@ -448,6 +325,9 @@ TEST(Listen, StartFailuresExitAtOnce) {
   std::string file = dir.write("file", "");
   std::string bad_sources = dir.write("sources.ini", "[listen]\nsources = 127.0.0.1:27015\n");
   std::string bad_bind = dir.write("bind.ini", "[listen]\nbind = 127.0.0.1\n");
+  std::string spaced = dir.write("spaced.ini", "[listen]\nsecret = s3cret \n");
+  std::string bad_names = dir.write("names.ini", "[listen]\nhttp_sources = main;../x\n");
+  std::string bad_limit = dir.write("limit.ini", "[listen]\nmax_files_per_minute = -1\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -465,13 +345,28 @@ TEST(Listen, StartFailuresExitAtOnce) {
        "goes in brackets)\n"},
       {{"listen", "--bind", "[::1]:99999", dir.path}, 2,
        "brindle: --bind: \"99999\" is not a port from 0 to 65535\n"},
+      {{"-c", spaced, "listen", dir.path}, 2,
+       "brindle: configuration: [listen] secret: begins or ends with a space\n"},
+      {{"-c", bad_names, "listen", dir.path}, 2,
+       "brindle: configuration: [listen] http_sources: item \"../x\": the name must be 1 to 32 "
+       "letters, digits, '_' or '-'\n"},
+      {{"-c", bad_limit, "listen", dir.path}, 2,
+       "brindle: configuration " + bad_limit + ": line 2: [listen] max_files_per_minute: Value "
+       "\u201c-1\u201d is not a whole number from 0 to 4294967295.\n"},
+      {{"listen", "--bind", "none", dir.path}, 2,
+       "brindle: listen: nothing to receive on: UDP is off (none) and no HTTP address is "
+       "given\n"},
+      {{"listen", "--http", "localhost:80", dir.path}, 2,
+       "brindle: --http: \"localhost\" is not a numeric IPv4 address\n"},
   };
   for (const Case &c : cases) {
     Result r = cli_run::brindle(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
     EXPECT_EQ(r.err, c.err);
   }
-  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bind.ini", "file", "sources.ini"}));
+  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bind.ini", "file", "limit.ini",
+                                                         "names.ini", "sources.ini",
+                                                         "spaced.ini"}));
 }
 
 TEST(Listen, AFolderThatTakesNoFilesIsExitOne) {

@@ -24,6 +24,8 @@ struct Raw {
   gchar *bind = nullptr;
   gchar *since = nullptr;
   gchar *until = nullptr;
+  gchar *http = nullptr;
+  gboolean notify = FALSE;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
   gboolean force = FALSE;
@@ -46,6 +48,7 @@ struct Raw {
     g_free(bind);
     g_free(since);
     g_free(until);
+    g_free(http);
     g_strfreev(rest);
   }
 };
@@ -353,7 +356,16 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
         "site: write the site even when no log file was read", nullptr},
        site},
       {{"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
-        "listen: the UDP address to receive on (default 0.0.0.0:27500)", "ADDR:PORT"},
+        "listen: the UDP address to receive on (default 0.0.0.0:27500; none: no UDP)",
+        "ADDR:PORT"},
+       listen},
+      {{"http", 0, 0, G_OPTION_ARG_STRING, &raw.http,
+        "listen: also receive logs POSTed over HTTP on this address (default: none)",
+        "ADDR:PORT"},
+       listen},
+      {{"notify", 0, 0, G_OPTION_ARG_NONE, &raw.notify,
+        "listen: tell the service manager (NOTIFY_SOCKET) when ready, and keep its watchdog",
+        nullptr},
        listen},
       {{"since", 0, 0, G_OPTION_ARG_STRING, &raw.since,
         "Read only the logs whose first line is at WHEN or later: YYYY-MM-DD, \"YYYY-MM-DD "
@@ -411,7 +423,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  site OUT_DIR [LOG_DIR...]   a static statistics site\n"
       "  matches [FILE_NAME] [LOG_DIR...]  every match (one log file each), newest first;\n"
       "                              with FILE_NAME that match's scoreboard\n"
-      "  listen OUT_DIR              collect game servers' UDP log streams into folders\n"
+      "  listen OUT_DIR              collect game servers' log streams (UDP, HTTP) into folders\n"
       "  init [LOG_DIR]              write a configuration that fits the logs of LOG_DIR\n"
       "                              (-o FILE; --force replaces an existing FILE)\n"
       "  help COMMAND                a command's own usage, options and example");
@@ -445,6 +457,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   options->plugin_dir = take(raw.plugin_dir);
   options->theme_dir = take(raw.theme);
   options->bind = take(raw.bind);
+  options->http = take(raw.http);
+  options->notify = raw.notify != FALSE;
   options->strict = raw.strict != FALSE;
   options->ledger = raw.ledger != FALSE;
   options->force = raw.force != FALSE;

@@ -44,6 +44,8 @@ struct Options {
   std::string match_file;   // matches: FILE_NAME, empty for the list
   std::string theme_dir;    // site: --theme
   std::string bind;         // listen: --bind, empty: the configuration's
+  std::string http;         // listen: --http, empty: the configuration's
+  bool notify = false;      // listen: --notify
   bool strict = false;      // check: --strict
   bool ledger = false;      // sqlite: --ledger
   bool force = false;       // init: --force, replace an existing -o FILE

@@ -98,7 +98,7 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
 std::string folders_read(const Session &session) {
   if (session.folders.size() < 2) return session.log_dir;
   std::string names;
-  for (const LogFolder &folder : session.folders) {
+  for (const ServerFolder &folder : session.folders) {
     names += (names.empty() ? "" : ", ") + folder.name;
   }
   return names;

@@ -52,7 +52,7 @@ struct Session {
   HostConfig config{};
   // The folders read: the LOG_DIRs given, or the configuration's
   // [servers], or its log_dir; log_dir is the first one's path.
-  std::vector<LogFolder> folders;
+  std::vector<ServerFolder> folders;
   std::string log_dir;
   // Set for a run over chosen files (a match, a period, several folders):
   // run_engine then reads these instead of all of log_dir.

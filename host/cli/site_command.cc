@@ -84,7 +84,7 @@ using Board = std::unordered_map<std::string, Place>;
 struct Site {
   std::string name;    // the server's; empty for the combined site
   std::string prefix;  // its folder inside OUT_DIR: "" or "servers/NAME/"
-  std::vector<LogFolder> folders;
+  std::vector<ServerFolder> folders;
   std::vector<TimedFile> timed;  // the first-line times of the folders' files
   bool plain = false;            // the main run lists the one folder itself
   std::vector<LogFile> main_files;
@@ -119,7 +119,7 @@ class SiteBuilder {
   // Runs and renders every site. Returns an exit status.
   int build(std::string *error) {
     if (!open_match_cache(error)) return kExitNoReport;
-    const std::vector<LogFolder> &folders = session_->folders;
+    const std::vector<ServerFolder> &folders = session_->folders;
     sites_.resize(folders.size() > 1 ? folders.size() + 1 : 1);
     sites_[0].folders = folders;
     for (size_t i = 1; i < sites_.size(); i++) {

@@ -47,7 +47,7 @@ TEST(Collector, EachSenderGetsItsFolderAndLinesAreWrittenAsReceived) {
   send(&collector, "[2001:db8::1]:27015", kHeader + "R" + kLine + kStart + kLine + '\0');
   std::string big(kMaxDatagram + 1, 'L');
   send(&collector, "192.0.2.1:27015", big);
-  ASSERT_TRUE(collector.close_all());
+  ASSERT_TRUE(collector.close_all(kNow));
 
   EXPECT_EQ(file_text(dir.path + "/192.0.2.1_27015/L00000001.log"),
             kStart + kLine + "L two\r\nL three\n");
@@ -55,7 +55,7 @@ TEST(Collector, EachSenderGetsItsFolderAndLinesAreWrittenAsReceived) {
   EXPECT_EQ(file_text(dir.path + "/2001-db8--1_27015/L00000001.log"), kStart + kLine);
   EXPECT_EQ(file_text(dir.path + "/2001-db8--1_27015/L00000002.log"), kStart + kLine);
 
-  EXPECT_EQ(collector.status_lines(),
+  EXPECT_EQ(collector.status_lines(ListenerStatus{}),
             "brindle listen: 192.0.2.1_27015 192.0.2.1:27015: 4 lines received, 4 written, "
             "1 files, last line 2026-12-24T07:14:52Z, 2 dropped (1 not log text, 1 too large)\n"
             "brindle listen: 2001-db8--1_27015 [2001:db8::1]:27015: 4 lines received, 4 written, "
@@ -66,9 +66,9 @@ TEST(Collector, ConfiguredSourcesAloneAreTakenUnderTheirNames) {
   TempDir dir;
   CollectorConfig config;
   config.out_dir = dir.path;
-  config.secret = "s3";
+  config.rules.secret = "s3";
   std::string error;
-  ASSERT_TRUE(parse_sources({"192.0.2.1:27015=main", "192.0.2.2:27015=quiet"}, &config.sources,
+  ASSERT_TRUE(parse_sources({"192.0.2.1:27015=main", "192.0.2.2:27015=quiet"}, &config.rules.sources,
                             &error));
   Collector collector(config);
   send(&collector, "192.0.2.1:27015", kHeader + "Ss3" + kStart);
@@ -76,26 +76,33 @@ TEST(Collector, ConfiguredSourcesAloneAreTakenUnderTheirNames) {
   send(&collector, "192.0.2.1:27015", kHeader + "R" + kLine);
   send(&collector, "192.0.2.1:27016", kHeader + "Ss3" + kLine);
   send(&collector, "192.0.2.9:27015", kHeader + "Ss3" + kLine);
-  ASSERT_TRUE(collector.close_all());
+  ASSERT_TRUE(collector.close_all(kNow));
   EXPECT_EQ(file_text(dir.path + "/main/L00000001.log"), kStart);
   // No folder for a sender without lines, or one not listed.
   EXPECT_EQ(test_folder::entries(dir.path), std::vector<std::string>{"main"});
 
-  EXPECT_EQ(collector.status_lines(),
+  EXPECT_EQ(collector.status_lines(ListenerStatus{}),
             "brindle listen: main 192.0.2.1:27015: 1 lines received, 1 written, 1 files, "
             "last line 2026-12-24T07:14:52Z, 2 dropped (1 wrong secret, 1 missing secret)\n"
             "brindle listen: quiet 192.0.2.2:27015: 0 lines received, 0 written, 0 files, "
             "last line none, 0 dropped\n"
             "brindle listen: other senders: 2 dropped (2 not allowed)\n");
   std::string flat;
-  ASSERT_TRUE(json_check::flatten(collector.status_json("0.0.0.0:27500", 8388608, kNow, kNow),
-                                  &flat))
+  ListenerStatus listener;
+  listener.bind = "0.0.0.0:27500";
+  listener.receive_buffer = 8388608;
+  listener.kernel_drops = 7;
+  listener.started_us = kNow;
+  listener.now_us = kNow;
+  ASSERT_TRUE(json_check::flatten(collector.status_json(listener), &flat))
       << flat;
   for (const char *line :
-       {" {bind,receive_buffer,started,updated,sources,other_senders}",
-        "bind = \"0.0.0.0:27500\"", "receive_buffer = 8388608",
+       {" {kernel_drops,bind,http_bind,receive_buffer,started,updated,sources,other_senders,http}",
+        "kernel_drops = 7", "bind = \"0.0.0.0:27500\"", "http_bind = null",
+        "receive_buffer = 8388608",
         "started = \"2026-12-24T07:14:52Z\"", "sources [2]",
-        "sources[0] {name,address,lines_received,lines_written,files_written,last_line,dropped}",
+        "sources[0] {name,address,lines_received,lines_written,lines_lost,files_written,"
+        "starts_over_limit,last_line,dropped}",
         "sources[0].name = \"main\"", "sources[0].address = \"192.0.2.1:27015\"",
         "sources[0].lines_received = 1", "sources[0].lines_written = 1",
         "sources[0].files_written = 1", "sources[0].last_line = \"2026-12-24T07:14:52Z\"",
@@ -103,7 +110,9 @@ TEST(Collector, ConfiguredSourcesAloneAreTakenUnderTheirNames) {
         "missing_secret,too_large}",
         "sources[0].dropped.wrong_secret = 1", "sources[0].dropped.missing_secret = 1",
         "sources[0].dropped.too_short = 0", "sources[1].name = \"quiet\"",
-        "sources[1].last_line = null", "other_senders.dropped {not_allowed,too_many_sources}",
+        "sources[1].last_line = null",
+        "other_senders.dropped {too_short,wrong_header,unknown_type,not_log_text,wrong_secret,"
+        "missing_secret,too_large,not_allowed,too_many_sources}",
         "other_senders.dropped.not_allowed = 2", "other_senders.dropped.too_many_sources = 0"}) {
     EXPECT_TRUE(has_line(flat, line)) << line << "\n" << flat;
   }
@@ -120,13 +129,135 @@ TEST(Collector, SendersBeyondTheLimitAreDroppedAndCounted) {
     send(&collector, from, kHeader + "R" + kLine);
   }
   send(&collector, "192.0.2.2:1", kHeader + "R" + kLine);
-  ASSERT_TRUE(collector.close_all());
+  ASSERT_TRUE(collector.close_all(kNow));
   EXPECT_EQ(file_text(dir.path + "/192.0.2.2_1/L00000001.log"), kLine + kLine);
   EXPECT_EQ(file_text(dir.path + "/192.0.2.3_1/L00000001.log"), "(missing)");
-  std::string lines = collector.status_lines();
+  std::string lines = collector.status_lines(ListenerStatus{});
   EXPECT_NE(lines.find("brindle listen: other senders: 2 dropped (2 beyond the source limit)\n"),
             std::string::npos)
       << lines;
+}
+
+TEST(Collector, OnlyADatagramThatPassedTheChecksTakesASlot) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.rules.secret = "s3";
+  config.max_sources = 2;
+  Collector collector(config);
+  // Forged senders with junk or a wrong secret, more than there are slots.
+  for (const char *from : {"192.0.2.1:1", "192.0.2.2:1", "192.0.2.3:1"}) {
+    send(&collector, from, kHeader + "Sxx" + kLine);
+    send(&collector, from, kHeader + "R" + kLine);
+    send(&collector, from, "junk");
+  }
+  send(&collector, "192.0.2.9:1", kHeader + "Ss3" + kLine);
+  send(&collector, "192.0.2.9:1", kHeader + "Sxx" + kLine);
+  ASSERT_TRUE(collector.close_all(kNow));
+  EXPECT_EQ(test_folder::entries(dir.path), std::vector<std::string>{"192.0.2.9_1"});
+  EXPECT_EQ(collector.status_lines(ListenerStatus{}),
+            "brindle listen: 192.0.2.9_1 192.0.2.9:1: 1 lines received, 1 written, 1 files, "
+            "last line 2026-12-24T07:14:52Z, 1 dropped (1 wrong secret)\n"
+            "brindle listen: other senders: 9 dropped (3 too short, 3 wrong secret, "
+            "3 missing secret)\n");
+}
+
+TEST(Collector, IdleSourcesGiveTheirSlotBackAndNamedOnesTheirFile) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.max_sources = 2;
+  config.idle_us = 60 * G_USEC_PER_SEC;
+  std::string error;
+  ASSERT_TRUE(parse_sources({"192.0.2.1:1=main"}, &config.rules.sources, &error));
+  Collector collector(config);
+  send(&collector, "192.0.2.1:1", kHeader + "R" + kStart);
+  // Without named sources: two senders fill the slots.
+  CollectorConfig open_config = config;
+  open_config.rules.sources.clear();
+  Collector open_collector(open_config);
+  std::string line = kHeader + "R" + kLine;
+  open_collector.receive(at("192.0.2.5:1"), line.data(), line.size(), kNow);
+  open_collector.receive(at("192.0.2.6:1"), line.data(), line.size(), kNow);
+  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  // An hour (here a minute) later the idle ones are gone and a new one gets in.
+  open_collector.sweep(kNow + config.idle_us);
+  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow + config.idle_us);
+  ASSERT_TRUE(open_collector.close_all(kNow + config.idle_us));
+  std::string lines = open_collector.status_lines(ListenerStatus{});
+  EXPECT_EQ(lines.find("192.0.2.5_1"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("brindle listen: 192.0.2.7_1 192.0.2.7:1: 1 lines received"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("other senders: 1 dropped (1 beyond the source limit)"), std::string::npos)
+      << lines;
+
+  // The named source keeps its record and counters; only its file closes,
+  // so its next line begins a new one.
+  collector.sweep(kNow + config.idle_us);
+  collector.receive(at("192.0.2.1:1"), line.data(), line.size(), kNow + config.idle_us);
+  ASSERT_TRUE(collector.close_all(kNow + config.idle_us));
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart, kLine}));
+  EXPECT_NE(collector.status_lines(ListenerStatus{}).find("main 192.0.2.1:1: 2 lines received"),
+            std::string::npos);
+}
+
+TEST(Collector, NewRulesRenameDropAndAddSourcesAndBeginNewFiles) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  std::string error;
+  ASSERT_TRUE(parse_sources({"192.0.2.1:1=main", "192.0.2.2:1=old"}, &config.rules.sources,
+                            &error));
+  Collector collector(config);
+  send(&collector, "192.0.2.1:1", kHeader + "R" + kStart);
+  send(&collector, "192.0.2.2:1", kHeader + "R" + kStart);
+  CollectorRules rules;
+  rules.secret = "new";
+  ASSERT_TRUE(parse_sources({"192.0.2.1:1=main", "192.0.2.3:1=added"}, &rules.sources, &error));
+  collector.reconfigure(rules, kNow);
+  send(&collector, "192.0.2.1:1", kHeader + "R" + kLine);   // no secret now
+  send(&collector, "192.0.2.1:1", kHeader + "Snew" + kLine);
+  send(&collector, "192.0.2.2:1", kHeader + "Snew" + kLine);  // no longer listed
+  ASSERT_TRUE(collector.close_all(kNow));
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart, kLine}));
+  EXPECT_EQ(collector.status_lines(ListenerStatus{}),
+            "brindle listen: main 192.0.2.1:1: 2 lines received, 2 written, 2 files, "
+            "last line 2026-12-24T07:14:52Z, 1 dropped (1 missing secret)\n"
+            "brindle listen: added 192.0.2.3:1: 0 lines received, 0 written, 0 files, "
+            "last line none, 0 dropped\n"
+            "brindle listen: other senders: 1 dropped (1 not allowed)\n");
+}
+
+TEST(Collector, RequestsAreAdmittedByNameAndSecretAndWrittenBeforeTheReply) {
+  TempDir dir;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.rules.secret = "s3";
+  config.rules.http_sources = {"main"};
+  Collector collector(config);
+  std::string right = "s3";
+  std::string wrong = "s4";
+  std::string longer = "s3 ";
+  EXPECT_EQ(collector.admit_http("main", &right), 200);
+  EXPECT_EQ(collector.admit_http("main", &wrong), 401);
+  EXPECT_EQ(collector.admit_http("main", &longer), 401);
+  EXPECT_EQ(collector.admit_http("main", nullptr), 401);
+  EXPECT_EQ(collector.admit_http("other", &right), 404);
+  EXPECT_EQ(collector.admit_http("..", &right), 404);
+  std::string body = "11/17/2026 - 00:14:07.756 - Log file started\njunk\n";
+  EXPECT_EQ(collector.receive_http("main", body.data(), body.size(), kNow), 200);
+  // Written, not only buffered, when the reply goes.
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"),
+            std::vector<std::string>{"L 11/17/2026 - 00:14:07: Log file started\n"});
+  ListenerStatus listener;
+  listener.http_bind = "127.0.0.1:8080";
+  EXPECT_EQ(collector.status_lines(listener),
+            "brindle listen: HTTP 127.0.0.1:8080: 1 requests written, 5 refused (2 not found, "
+            "2 wrong secret, 1 missing secret)\n"
+            "brindle listen: main http: 1 lines received, 1 written, 1 files, "
+            "last line 2026-12-24T07:14:52Z, 1 dropped (1 not log text)\n");
+  ASSERT_TRUE(collector.close_all(kNow));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/listen/file_closer.h"
+
 namespace brindle {
 
 namespace {
 
 constexpr uint32_t kLastNumber = 99999999;
+constexpr int64_t kMinuteUs = 60 * G_USEC_PER_SEC;
 
 // The number of "L########.log"; 0 for any other name.
 uint32_t log_number(const char *name) {
@@ -29,7 +33,7 @@ uint32_t log_number(const char *name) {
 }
 
 // write() until every byte is out; a regular file takes a buffer whole
-// unless the disk is full.
+// unless the disk is full or the file too large.
 bool write_all(int fd, const char *data, size_t size) {
   while (size > 0) {
     ssize_t written = ::write(fd, data, size);
@@ -63,27 +67,56 @@ uint32_t highest_log_number(const std::string &folder) {
 
 LogFolder::~LogFolder() {
   std::string ignored;
-  close(&ignored);
+  close(0, &ignored);
 }
 
-bool LogFolder::fail(const std::string &what, int code, std::string *error) {
-  *error = what + ": " + std::strerror(code);
-  failed_ = true;
+// The lines not in the file are lost, and so are the lines until the retry.
+// A failure during a retry is the same fault again: no second message.
+bool LogFolder::fail(const std::string &what, int code, int64_t now_us, std::string *error) {
+  *error = retrying_ ? "" : what + ": " + std::strerror(code);
+  lines_lost_ += buffered_lines_;
   buffer_.clear();
   buffered_lines_ = 0;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (fd_ >= 0) {
+    // A file made for lines that never reached it is not left behind.
+    if (file_size_ == 0) ::unlink(path_.c_str());
+    std::string ignored;
+    finish_file(&ignored);
+  }
+  failed_ = true;
+  retrying_ = true;
+  retry_at_us_ = now_us + kRetryAfterUs;
   return false;
 }
 
-bool LogFolder::open_next(std::string *error) {
+bool LogFolder::finish_file(std::string *error) {
+  if (fd_ < 0) return true;
+  int fd = fd_;
+  fd_ = -1;
+  if (closer_ != nullptr) {
+    closer_->close_later(fd, path_);
+    return true;
+  }
+  return sync_and_close(fd, path_, error);
+}
+
+bool LogFolder::file_gone() const {
+  struct stat by_path {};
+  struct stat by_fd {};
+  if (::stat(path_.c_str(), &by_path) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (::fstat(fd_, &by_fd) != 0) return false;
+  return by_path.st_ino != by_fd.st_ino || by_path.st_dev != by_fd.st_dev;
+}
+
+bool LogFolder::open_next(int64_t now_us, std::string *error) {
   if (!numbered_) {
-    if (::mkdir(folder_.c_str(), 0755) != 0 && errno != EEXIST) {
-      int code = errno;
-      return fail("cannot make the folder " + folder_, code, error);
-    }
     last_number_ = highest_log_number(folder_);
     numbered_ = true;
+  }
+  // Made again when it was deleted while files were being written.
+  if (g_mkdir_with_parents(folder_.c_str(), 0755) != 0) {
+    int code = errno;
+    return fail("cannot make the folder " + folder_, code, now_us, error);
   }
   // O_EXCL: a file that appeared meanwhile is skipped, never appended to.
   while (last_number_ < kLastNumber) {
@@ -95,57 +128,98 @@ bool LogFolder::open_next(std::string *error) {
     if (fd >= 0) {
       fd_ = fd;
       path_ = path;
+      file_size_ = 0;
       files_written_++;
       failed_ = false;
+      if (now_us - minute_start_us_ >= kMinuteUs || minute_files_ == 0) {
+        minute_start_us_ = now_us;
+        minute_files_ = 0;
+      }
+      minute_files_++;
       return true;
     }
     int code = errno;
-    if (code != EEXIST) return fail("cannot make " + path, code, error);
+    if (code != EEXIST) return fail("cannot make " + path, code, now_us, error);
   }
-  return fail("no file number left in " + folder_, ENOSPC, error);
+  return fail("no file number left in " + folder_, ENOSPC, now_us, error);
 }
 
-bool LogFolder::add_line(const char *line, size_t length, bool starts_file, std::string *error) {
+bool LogFolder::add_line(const char *line, size_t length, bool starts_file, int64_t now_us,
+                         std::string *error) {
   assert(length <= kFolderBuffer);
-  bool ok = true;
-  if (starts_file || (fd_ < 0 && !failed_)) {
-    // A file that cannot be closed still lets the next one begin.
-    ok = close(error);
-    std::string open_error;
-    if (!open_next(&open_error)) {
-      *error = ok ? open_error : *error + "; " + open_error;
-      return false;
+  if (failed_) {
+    if (now_us < retry_at_us_) {
+      lines_lost_++;
+      return true;
+    }
+    failed_ = false;  // the retry: this line begins a new file
+  }
+  bool begin = fd_ < 0;
+  if (starts_file && fd_ >= 0) {
+    if (files_per_minute_ > 0 && now_us - minute_start_us_ < kMinuteUs &&
+        minute_files_ >= files_per_minute_) {
+      starts_over_limit_++;
+    } else {
+      if (!close(now_us, error)) {
+        lines_lost_++;
+        return false;
+      }
+      begin = true;
     }
   }
-  if (failed_) return ok;
-  if (buffer_.size() + length > kFolderBuffer && !flush(error)) return false;
+  if ((begin && !open_next(now_us, error)) ||
+      (buffer_.size() + length > kFolderBuffer && !write_buffer(now_us, error))) {
+    lines_lost_++;
+    return false;
+  }
   buffer_.append(line, length);
   buffered_lines_++;
-  return ok;
+  return true;
 }
 
-bool LogFolder::flush(std::string *error) {
+bool LogFolder::write_buffer(int64_t now_us, std::string *error) {
   if (buffer_.empty() || fd_ < 0) return true;
+  if (file_gone()) {
+    // Deleted or moved away: what it held goes with it, the buffer goes to
+    // a new file (in the folder made again if need be).
+    std::string ignored;
+    finish_file(&ignored);
+    std::string keep;
+    keep.swap(buffer_);
+    uint64_t lines = buffered_lines_;
+    buffered_lines_ = 0;
+    if (!open_next(now_us, error)) {
+      lines_lost_ += lines;
+      return false;
+    }
+    buffer_.swap(keep);
+    buffered_lines_ = lines;
+  }
   if (!write_all(fd_, buffer_.data(), buffer_.size())) {
     int code = errno;
-    return fail("cannot write " + path_, code, error);
+    // No part of a line stays behind.
+    if (::ftruncate(fd_, static_cast<off_t>(file_size_)) != 0) {
+      int truncate_code = errno;
+      return fail("cannot write " + path_ + " (nor cut it back: " +
+                      std::strerror(truncate_code) + ")",
+                  code, now_us, error);
+    }
+    return fail("cannot write " + path_, code, now_us, error);
   }
+  file_size_ += buffer_.size();
   lines_written_ += buffered_lines_;
   buffered_lines_ = 0;
   buffer_.clear();
+  retrying_ = false;
   return true;
 }
 
-bool LogFolder::close(std::string *error) {
+bool LogFolder::flush(int64_t now_us, std::string *error) { return write_buffer(now_us, error); }
+
+bool LogFolder::close(int64_t now_us, std::string *error) {
   if (fd_ < 0) return true;
-  if (!flush(error)) return false;
-  int code = ::fsync(fd_) != 0 ? errno : 0;
-  if (code != 0) return fail("cannot sync " + path_, code, error);
-  int fd = fd_;
-  fd_ = -1;
-  code = ::close(fd) != 0 ? errno : 0;
-  if (code != 0) return fail("cannot close " + path_, code, error);
-  return true;
+  if (!write_buffer(now_us, error)) return false;
+  return finish_file(error);
 }
 
 }  // namespace brindle

@@ -11,10 +11,16 @@
 
 namespace brindle {
 
+class FileCloser;
+
 // Lines are buffered and written whole, each buffer with one write call, so
 // a reader of the folder sees whole lines only. The buffer holds at most
 // kFolderBuffer bytes; a line that does not fit writes the buffer first.
 constexpr size_t kFolderBuffer = 128 * 1024;
+
+// After a file could not be made or written, lines are counted as lost
+// until this long has passed; the next line after it begins a new file.
+constexpr int64_t kRetryAfterUs = 5 * 1000 * 1000;
 
 // The highest number of a file named L########.log in `folder`; 0 when it
 // holds none or cannot be read.
@@ -22,42 +28,73 @@ uint32_t highest_log_number(const std::string &folder);
 
 class LogFolder {
  public:
-  // The folder is made when the first file is opened; its parent must exist.
-  explicit LogFolder(std::string folder) : folder_(std::move(folder)) {}
+  // The folder is made when the first file is opened, and made again when
+  // it has gone (with its parents). Finished files go to `closer` to be
+  // synced and closed (null: here, at once). At most `files_per_minute`
+  // files are begun in any minute (0: no limit): a line that would start
+  // one more goes on in the current file and counts in starts_over_limit.
+  LogFolder(std::string folder, FileCloser *closer = nullptr, uint32_t files_per_minute = 0)
+      : folder_(std::move(folder)), closer_(closer), files_per_minute_(files_per_minute) {}
   ~LogFolder();
   LogFolder(const LogFolder &) = delete;
   LogFolder &operator=(const LogFolder &) = delete;
 
-  // Adds one line, newline included (at most kFolderBuffer bytes). With
-  // `starts_file`, or when no file is open, the current file is closed and
-  // the next one begun first. Returns false with the reason in *error when a
-  // file cannot be made or written: that file's buffered lines are lost, and
-  // the lines that follow are dropped without a further error until the next
-  // line that starts a file.
-  bool add_line(const char *line, size_t length, bool starts_file, std::string *error);
-  // Writes the buffer to the open file. Returns false as add_line does.
-  bool flush(std::string *error);
-  // Writes the buffer, syncs and closes the open file.
-  bool close(std::string *error);
+  // Adds one line, newline included (at most kFolderBuffer bytes), at
+  // `now_us` (any clock that does not go back). With `starts_file`, or when
+  // no file is open, the current file is finished and the next one begun
+  // first. Returns false when a file cannot be made or written: the lines
+  // not yet in the file are lost, the file is cut back to its last whole
+  // line, and further lines are lost until kRetryAfterUs has passed, when
+  // the next line begins a new file. *error holds the reason, or nothing
+  // when the failure came before any line was written since the last one
+  // (the same fault again, already told).
+  bool add_line(const char *line, size_t length, bool starts_file, int64_t now_us,
+                std::string *error);
+  // Writes the buffer to the open file; when that file is no longer in the
+  // folder (deleted or moved away), to a new one instead. Returns false as
+  // add_line does.
+  bool flush(int64_t now_us, std::string *error);
+  // Writes the buffer and hands the open file to the closer; the next line
+  // begins a new file. Returns false as add_line does.
+  bool close(int64_t now_us, std::string *error);
+
+  void set_files_per_minute(uint32_t limit) { files_per_minute_ = limit; }
 
   uint64_t lines_written() const { return lines_written_; }
+  uint64_t lines_lost() const { return lines_lost_; }
   uint64_t files_written() const { return files_written_; }
+  uint64_t starts_over_limit() const { return starts_over_limit_; }
   bool pending() const { return !buffer_.empty(); }
+  bool is_open() const { return fd_ >= 0; }
+  // Lines are being lost until the next retry.
+  bool failing() const { return failed_; }
 
  private:
-  bool open_next(std::string *error);
-  bool fail(const std::string &what, int code, std::string *error);
+  bool open_next(int64_t now_us, std::string *error);
+  bool write_buffer(int64_t now_us, std::string *error);
+  bool finish_file(std::string *error);
+  bool file_gone() const;
+  bool fail(const std::string &what, int code, int64_t now_us, std::string *error);
 
   std::string folder_;
-  std::string path_;         // the open file
+  FileCloser *closer_;
+  uint32_t files_per_minute_;
+  std::string path_;          // the open file
   int fd_ = -1;
+  uint64_t file_size_ = 0;    // bytes in the open file, all whole lines
   uint32_t last_number_ = 0;
   bool numbered_ = false;     // last_number_ read from the folder
-  bool failed_ = false;       // dropping lines until the next file
+  bool failed_ = false;       // losing lines until retry_at_us_
+  bool retrying_ = false;     // no line written since the last failure
+  int64_t retry_at_us_ = 0;
+  int64_t minute_start_us_ = 0;
+  uint32_t minute_files_ = 0;  // files begun since minute_start_us_
   std::string buffer_;
   uint64_t buffered_lines_ = 0;
   uint64_t lines_written_ = 0;
+  uint64_t lines_lost_ = 0;
   uint64_t files_written_ = 0;
+  uint64_t starts_over_limit_ = 0;
 };
 
 }  // namespace brindle

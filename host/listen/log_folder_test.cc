@@ -4,11 +4,15 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
 
+#include "host/listen/file_closer.h"
 #include "host/listen/test_folder.h"
 #include "tests/test_support.h"
 
@@ -19,9 +23,11 @@ using test_folder::entries;
 using test_folder::file_text;
 using testing_support::TempDir;
 
-bool add(LogFolder *folder, const std::string &line, bool starts) {
+constexpr int64_t kSecond = G_USEC_PER_SEC;
+
+bool add(LogFolder *folder, const std::string &line, bool starts, int64_t now = 0) {
   std::string error;
-  bool ok = folder->add_line(line.data(), line.size(), starts, &error);
+  bool ok = folder->add_line(line.data(), line.size(), starts, now, &error);
   EXPECT_TRUE(ok) << error;
   return ok;
 }
@@ -49,7 +55,7 @@ TEST(LogFolder, FilesStartAtTheFirstLineAndAtEachStartAfterTheHighestNumber) {
     add(&writer, "L d\n", true);
     add(&writer, "L e\n", false);
     std::string error;
-    ASSERT_TRUE(writer.close(&error)) << error;
+    ASSERT_TRUE(writer.close(0, &error)) << error;
     EXPECT_EQ(writer.lines_written(), 5u);
     EXPECT_EQ(writer.files_written(), 3u);
   }
@@ -79,7 +85,7 @@ TEST(LogFolder, BufferedLinesReachTheFileOnFlushAndWhenFull) {
   EXPECT_TRUE(writer.pending());
   EXPECT_EQ(file_text(folder + "/L00000001.log"), "");
   std::string error;
-  ASSERT_TRUE(writer.flush(&error)) << error;
+  ASSERT_TRUE(writer.flush(0, &error)) << error;
   EXPECT_FALSE(writer.pending());
   EXPECT_EQ(file_text(folder + "/L00000001.log"), "L 1\n");
   EXPECT_EQ(writer.lines_written(), 1u);
@@ -90,24 +96,150 @@ TEST(LogFolder, BufferedLinesReachTheFileOnFlushAndWhenFull) {
   add(&writer, big, false);
   add(&writer, big, false);
   EXPECT_EQ(file_text(folder + "/L00000001.log"), "L 1\n" + big);
-  ASSERT_TRUE(writer.close(&error)) << error;
+  ASSERT_TRUE(writer.close(0, &error)) << error;
   EXPECT_EQ(file_text(folder + "/L00000001.log"), "L 1\n" + big + big);
   EXPECT_EQ(writer.lines_written(), 3u);
 }
 
-TEST(LogFolder, FolderThatCannotBeMadeIsOneErrorUntilTheNextStart) {
+TEST(LogFolder, FolderThatCannotBeMadeIsOneErrorAndATryEveryFewSeconds) {
   TempDir dir;
   std::string blocker = dir.write("file", "");
   LogFolder writer(blocker + "/s");
   std::string error;
-  EXPECT_FALSE(writer.add_line("L 1\n", 4, false, &error));
+  EXPECT_FALSE(writer.add_line("L 1\n", 4, false, 0, &error));
   EXPECT_EQ(error, "cannot make the folder " + blocker + "/s: Not a directory");
+  EXPECT_TRUE(writer.failing());
+  // Until the retry the lines are lost quietly, a log start too.
   error.clear();
-  EXPECT_TRUE(writer.add_line("L 2\n", 4, false, &error));
+  EXPECT_TRUE(writer.add_line("L 2\n", 4, false, kRetryAfterUs - 1, &error));
+  EXPECT_TRUE(writer.add_line("L 3\n", 4, true, kRetryAfterUs - 1, &error));
   EXPECT_EQ(error, "");
-  EXPECT_FALSE(writer.add_line("L 3\n", 4, true, &error));
-  EXPECT_EQ(writer.lines_written(), 0u);
-  EXPECT_EQ(writer.files_written(), 0u);
+  // The retry fails the same way: lost, and not told again.
+  EXPECT_FALSE(writer.add_line("L 4\n", 4, false, kRetryAfterUs, &error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(writer.lines_lost(), 4u);
+  // Once the folder can be made, the first line after the next wait is written.
+  ASSERT_EQ(g_remove(blocker.c_str()), 0);
+  ASSERT_EQ(g_mkdir(blocker.c_str(), 0755), 0);
+  EXPECT_TRUE(writer.add_line("L 5\n", 4, false, kRetryAfterUs + 1, &error));
+  EXPECT_TRUE(writer.add_line("L 6\n", 4, false, 2 * kRetryAfterUs, &error)) << error;
+  ASSERT_TRUE(writer.close(2 * kRetryAfterUs, &error)) << error;
+  EXPECT_EQ(file_text(blocker + "/s/L00000001.log"), "L 6\n");
+  EXPECT_EQ(writer.lines_lost(), 5u);
+  EXPECT_EQ(writer.lines_written(), 1u);
+}
+
+// The file size limit makes a write fail part way, as a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST(LogFolder, AWriteThatFailsLeavesNoPartOfALineAndCountsTheLost) {
+  TempDir dir;
+  std::string folder = dir.path + "/s";
+  LogFolder writer(folder);
+  std::string line = "L " + std::string(97, 'x') + "\n";  // 100 bytes
+  std::string error;
+  {
+    FileSizeLimit limit(250);
+    add(&writer, line, false);
+    ASSERT_TRUE(writer.flush(0, &error)) << error;
+    // 300 bytes more in one write: 150 fit, the rest fails.
+    add(&writer, line, false);
+    add(&writer, line, false);
+    add(&writer, line, false);
+    EXPECT_FALSE(writer.flush(kSecond, &error));
+    EXPECT_EQ(error.rfind("cannot write " + folder + "/L00000001.log: ", 0), 0u) << error;
+    EXPECT_EQ(file_text(folder + "/L00000001.log"), line);
+    EXPECT_EQ(writer.lines_lost(), 3u);
+    // Lost until the retry; then a new file, which fails too while the
+    // limit holds, quietly, and is not left behind empty.
+    add(&writer, line + line + line, false, kSecond + 1);
+    add(&writer, line, false, kSecond + kRetryAfterUs);
+    std::string big = "L " + std::string(300, 'y') + "\n";
+    add(&writer, big, false, kSecond + kRetryAfterUs + 1);
+    EXPECT_FALSE(writer.flush(kSecond + kRetryAfterUs + 2, &error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"L00000001.log"});
+  }
+  // With room again, the next retry writes into a new file.
+  int64_t later = kSecond + 3 * kRetryAfterUs;
+  add(&writer, line, false, later);
+  ASSERT_TRUE(writer.close(later, &error)) << error;
+  EXPECT_EQ(entries(folder), (std::vector<std::string>{"L00000001.log", "L00000003.log"}));
+  EXPECT_EQ(file_text(folder + "/L00000003.log"), line);
+  EXPECT_EQ(writer.lines_written(), 2u);
+  EXPECT_EQ(writer.lines_lost(), 6u);
+}
+
+TEST(LogFolder, ADeletedFolderIsMadeAgainAtTheNextWrite) {
+  TempDir dir;
+  std::string folder = dir.path + "/s";
+  FileCloser closer;
+  LogFolder writer(folder, &closer);
+  add(&writer, "L 1\n", false);
+  std::string error;
+  ASSERT_TRUE(writer.flush(0, &error)) << error;
+  ASSERT_EQ(g_remove((folder + "/L00000001.log").c_str()), 0);
+  ASSERT_EQ(g_rmdir(folder.c_str()), 0);
+  // No log start needed: the next write sees the file gone.
+  add(&writer, "L 2\n", false);
+  ASSERT_TRUE(writer.flush(0, &error)) << error;
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"L00000002.log"});
+  EXPECT_EQ(file_text(folder + "/L00000002.log"), "L 2\n");
+  EXPECT_EQ(writer.files_written(), 2u);
+  ASSERT_TRUE(writer.close(0, &error)) << error;
+  closer.drain();
+  EXPECT_EQ(closer.take_errors(), std::vector<std::string>{});
+}
+
+TEST(LogFolder, LogStartsBeyondTheMinutesLimitGoOnInTheCurrentFile) {
+  TempDir dir;
+  std::string folder = dir.path + "/s";
+  LogFolder writer(folder, nullptr, 2);
+  add(&writer, "L a\n", true, 0);
+  add(&writer, "L b\n", true, 10 * kSecond);
+  add(&writer, "L c\n", true, 20 * kSecond);  // a third in the minute
+  add(&writer, "L d\n", false, 30 * kSecond);
+  add(&writer, "L e\n", true, 60 * kSecond);  // a new minute
+  std::string error;
+  ASSERT_TRUE(writer.close(60 * kSecond, &error)) << error;
+  EXPECT_EQ(entries(folder),
+            (std::vector<std::string>{"L00000001.log", "L00000002.log", "L00000003.log"}));
+  EXPECT_EQ(file_text(folder + "/L00000002.log"), "L b\nL c\nL d\n");
+  EXPECT_EQ(file_text(folder + "/L00000003.log"), "L e\n");
+  EXPECT_EQ(writer.starts_over_limit(), 1u);
+}
+
+TEST(FileCloser, SyncsAndClosesOffTheCallersThreadAndReportsFailures) {
+  TempDir dir;
+  std::string path = dir.write("a.log", "");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FileCloser closer;
+  closer.close_later(fd, path);
+  closer.close_later(-1, "/nowhere/b.log");
+  closer.drain();
+  // Closed: the descriptor is free again.
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(closer.take_errors(),
+            std::vector<std::string>{"cannot sync /nowhere/b.log: Bad file descriptor"});
+  EXPECT_EQ(closer.take_errors(), std::vector<std::string>{});
 }
 
 }  // namespace

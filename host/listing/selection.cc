@@ -9,8 +9,8 @@
 
 namespace brindle {
 
-std::vector<LogFolder> folders_named_by_base_name(const std::vector<std::string> &paths) {
-  std::vector<LogFolder> folders;
+std::vector<ServerFolder> folders_named_by_base_name(const std::vector<std::string> &paths) {
+  std::vector<ServerFolder> folders;
   for (const std::string &path : paths) {
     gchar *base = g_path_get_basename(path.c_str());
     std::string name = base;
@@ -22,7 +22,7 @@ std::vector<LogFolder> folders_named_by_base_name(const std::vector<std::string>
     std::string unique = name;
     for (unsigned n = 2;; n++) {
       bool taken = false;
-      for (const LogFolder &folder : folders) taken = taken || folder.name == unique;
+      for (const ServerFolder &folder : folders) taken = taken || folder.name == unique;
       if (!taken) break;
       unique = name + "-" + std::to_string(n);
     }
@@ -47,7 +47,7 @@ bool FirstLineClock::first_time(const std::string &path, gint32 *time) const {
   return true;
 }
 
-bool list_timed_files(const std::vector<LogFolder> &folders, const FirstLineClock &clock,
+bool list_timed_files(const std::vector<ServerFolder> &folders, const FirstLineClock &clock,
                       std::vector<TimedFile> *files, std::string *error) {
   files->clear();
   for (size_t index = 0; index < folders.size(); index++) {
@@ -86,12 +86,12 @@ bool list_timed_files(const std::vector<LogFolder> &folders, const FirstLineCloc
   return true;
 }
 
-Selection select_timed(const std::vector<LogFolder> &folders,
+Selection select_timed(const std::vector<ServerFolder> &folders,
                        const std::vector<TimedFile> &files, const Period &period) {
   Selection selection;
   RunScope &scope = selection.scope;
   scope.period = period;
-  for (const LogFolder &folder : folders) scope.folders.push_back({folder.name, folder.path, 0});
+  for (const ServerFolder &folder : folders) scope.folders.push_back({folder.name, folder.path, 0});
   std::vector<const TimedFile *> chosen;
   for (const TimedFile &file : files) {
     if (!file.has_time) {
@@ -117,7 +117,7 @@ Selection select_timed(const std::vector<LogFolder> &folders,
   return selection;
 }
 
-bool select_files(const std::vector<LogFolder> &folders, const Period &period,
+bool select_files(const std::vector<ServerFolder> &folders, const Period &period,
                   const FirstLineClock &clock, Selection *selection, std::string *error) {
   std::vector<TimedFile> files;
   if (!list_timed_files(folders, clock, &files, error)) return false;

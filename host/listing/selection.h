@@ -19,7 +19,7 @@
 namespace brindle {
 
 // One folder of logs: a game server's, named for the reader.
-struct LogFolder {
+struct ServerFolder {
   std::string name;
   std::string path;
 };
@@ -28,7 +28,7 @@ struct LogFolder {
 // names, made unique by a suffix "-2", "-3" ... and kept to letters,
 // digits, '.', '-' and '_' (other bytes become '_'), so that a name can
 // name a folder of the site.
-std::vector<LogFolder> folders_named_by_base_name(const std::vector<std::string> &paths);
+std::vector<ServerFolder> folders_named_by_base_name(const std::vector<std::string> &paths);
 
 // A period [since, until); a side not given is open.
 struct Period {
@@ -91,7 +91,7 @@ struct Selection {
 // several are read in the order of the first line's time, ties broken by
 // the folders' order, then by the names' bytes. Returns false with a
 // message naming the folder in *error when a folder cannot be listed.
-bool select_files(const std::vector<LogFolder> &folders, const Period &period,
+bool select_files(const std::vector<ServerFolder> &folders, const Period &period,
                   const FirstLineClock &clock, Selection *selection, std::string *error);
 
 // The same from files whose first-line times are already known (times[i]
@@ -103,9 +103,9 @@ struct TimedFile {
   bool has_time = false;
   gint32 time = 0;
 };
-bool list_timed_files(const std::vector<LogFolder> &folders, const FirstLineClock &clock,
+bool list_timed_files(const std::vector<ServerFolder> &folders, const FirstLineClock &clock,
                       std::vector<TimedFile> *files, std::string *error);
-Selection select_timed(const std::vector<LogFolder> &folders,
+Selection select_timed(const std::vector<ServerFolder> &folders,
                        const std::vector<TimedFile> &files, const Period &period);
 
 }  // namespace brindle

@@ -76,7 +76,7 @@ TEST(Selection, FoldersAreMergedByFirstLineTimeThenFolderThenName) {
   brindle::FirstLineClock clock{plugins.parse_timestamp, &plugins.config, false};
   for (const SelectionCase &c : cases) {
     std::vector<std::unique_ptr<TempDir>> dirs;
-    std::vector<brindle::LogFolder> folders;
+    std::vector<brindle::ServerFolder> folders;
     for (size_t i = 0; i < c.folders; i++) {
       dirs.push_back(std::make_unique<TempDir>());
       folders.push_back({"s" + std::to_string(i), dirs.back()->path});
@@ -114,7 +114,7 @@ TEST(Selection, AFolderThatCannotBeOpenedIsAnErrorNamingIt) {
   brindle::FirstLineClock clock{plugins.parse_timestamp, &plugins.config, false};
   TempDir good;
   good.write("a.log", first_line(0));
-  std::vector<brindle::LogFolder> folders = {{"main", good.path},
+  std::vector<brindle::ServerFolder> folders = {{"main", good.path},
                                              {"arena", good.path + "/missing"}};
   brindle::Selection selection;
   std::string error;
