@@ -1,8 +1,10 @@
 // site_command.cc: `brindle site OUT_DIR [LOG_DIR]`: one watched run of the
 // engine, then the static site written beside OUT_DIR and renamed into place.
 #include <ctime>
+#include <mutex>
 
 #include "host/cli/commands.h"
+#include "host/cli/tree_at_exit.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/site/site_output.h"
@@ -43,13 +45,21 @@ int run_site_command(Session *session) {
   run.last_time = watch.last_time();
   run.made_at = std::time(nullptr);
   run.platform_ids = session->settings.platform_ids;
+  // Pages are written from the rendering threads; the first failure's
+  // message is the one reported.
+  std::mutex error_mutex;
   bool written = render_site(stats, &session->config, run, history, files,
-                             [&writer, &error](const std::string &path, const std::string &text) {
-                               return writer.write(path, text, &error);
+                             [&writer, &error, &error_mutex](const std::string &path,
+                                                             const std::string &text) {
+                               std::string failure;
+                               if (writer.write(path, text, &failure)) return true;
+                               std::lock_guard<std::mutex> lock(error_mutex);
+                               if (error.empty()) error = failure;
+                               return false;
                              });
   // The awards' holders point into the tree: the site is complete before
-  // the tree goes back to the engine.
-  engine.release(&session->config, stats);
+  // the tree goes back to the engine, or is left to the operating system.
+  release_before_exit(engine.release, &session->config, stats);
   if (!written) {
     report_error("%s", error.c_str());
     return kExitNoReport;

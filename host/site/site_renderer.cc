@@ -7,9 +7,15 @@
 #include <mstch/mstch.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +39,9 @@ namespace {
 constexpr size_t kTopRows = 10;        // weapons and maps on the index
 constexpr size_t kRecentTeamkills = 20;
 constexpr size_t kChartBars = 30;
+// Pages are rendered on at most this many threads: past it the file
+// system's creation of the files limits the gain.
+constexpr unsigned kMostThreads = 16;
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {
@@ -45,6 +54,43 @@ std::string shown_double(double value, int digits) {
 std::string exact_double(double value) {
   if (!std::isfinite(value)) return "";
   return format_text("%.17g", value);
+}
+
+// Runs every task, on `threads` threads (this one among them), each taking
+// the next task not yet taken. After a task returned false no further task
+// starts. An exception of a task stops the others the same way and is thrown
+// again here, once every thread has ended.
+bool run_pool(const std::vector<std::function<bool()>> &tasks, unsigned threads) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::exception_ptr thrown;
+  auto work = [&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      size_t index = next.fetch_add(1, std::memory_order_relaxed);
+      if (index >= tasks.size()) return;
+      try {
+        if (!tasks[index]()) stop.store(true, std::memory_order_relaxed);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!thrown) thrown = std::current_exception();
+        stop.store(true, std::memory_order_relaxed);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  size_t wanted = std::min<size_t>(threads, tasks.size());
+  for (size_t i = 1; i < wanted; i++) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // no more threads to be had: the ones running do the work
+    }
+  }
+  work();
+  for (std::thread &thread : pool) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
+  return !stop.load();
 }
 
 const char *raw_name(const PlayerStats *player) {
@@ -70,6 +116,10 @@ class SiteRenderer {
       }
     }
     partials_["table_js"] = files.get("table.js");
+    for (const std::string &stem : pages) {
+      std::string name = stem + ".mustache";
+      page_partials_[name] = partials_used(files.get(name));
+    }
     ranking_ = rank_players(stats);
     for (size_t i = 0; i < ranking_.ranked.size(); i++) rank_of_[ranking_.ranked[i]] = i + 1;
     player_count_ = ranking_.ranked.size() + ranking_.banned.size();
@@ -78,16 +128,18 @@ class SiteRenderer {
     }
   }
 
-  bool render() {
-    if (!sink_("style.css", files_.get("style.css"))) return false;
-    if (!index_pages() || !weapons_page() || !maps_page()) return false;
-    for (const PlayerStats *p : ranking_.ranked) {
-      if (!player_page(p)) return false;
+  // The pages are rendered on a pool of threads: the tree, the history and
+  // the templates are only read by then, and each page has its own context.
+  bool render(unsigned threads) {
+    std::vector<std::function<bool()>> pages;
+    pages.emplace_back([this] { return sink_("style.css", files_.get("style.css")); });
+    index_pages(&pages);
+    pages.emplace_back([this] { return weapons_page(); });
+    pages.emplace_back([this] { return maps_page(); });
+    for (const auto *list : {&ranking_.ranked, &ranking_.banned}) {
+      for (const PlayerStats *p : *list) pages.emplace_back([this, p] { return player_page(p); });
     }
-    for (const PlayerStats *p : ranking_.banned) {
-      if (!player_page(p)) return false;
-    }
-    return true;
+    return run_pool(pages, threads);
   }
 
  private:
@@ -117,8 +169,29 @@ class SiteRenderer {
   }
 
   bool emit(const std::string &relative, const std::string &template_name,
-            const mstch::map &context) {
-    return sink_(relative, mstch::render(files_.get(template_name), context, partials_));
+            const mstch::map &context) const {
+    return sink_(relative,
+                 mstch::render(files_.get(template_name), context, page_partials_.at(template_name)));
+  }
+
+  // The partials a page can reach: mstch parses every partial it is given
+  // on each page, so a page is given only those whose names occur in its
+  // text or in the text of a partial it reaches. A name that merely occurs
+  // costs a parse; a partial that is used always has its name in the text.
+  std::map<std::string, std::string> partials_used(const std::string &text) const {
+    std::map<std::string, std::string> used;
+    std::vector<const std::string *> pending = {&text};
+    while (!pending.empty()) {
+      const std::string *scanned = pending.back();
+      pending.pop_back();
+      for (const auto &partial : partials_) {
+        if (used.count(partial.first) == 0 && scanned->find(partial.first) != std::string::npos) {
+          used.insert(partial);
+          pending.push_back(&partial.second);
+        }
+      }
+    }
+    return used;
   }
 
   // A link to a player's page from a page in `root`'s folder depth.
@@ -173,6 +246,7 @@ class SiteRenderer {
     for (const NameCount *w : rows) total += w->count;
     if (limit != 0 && rows.size() > limit) rows.resize(limit);
     mstch::array out;
+    out.reserve(rows.size());
     for (const NameCount *w : rows) {
       double share = total > 0 ? 100.0 * w->count / total : 0.0;
       out.push_back(mstch::map{{"name", visible_text(w->name)},
@@ -190,6 +264,7 @@ class SiteRenderer {
     });
     if (limit != 0 && rows.size() > limit) rows.resize(limit);
     mstch::array out;
+    out.reserve(rows.size());
     for (const MapStats *m : rows) {
       out.push_back(mstch::map{{"name", visible_text(m->name)},
                                {"starts", std::to_string(m->starts)},
@@ -230,6 +305,7 @@ class SiteRenderer {
                      [](const Row &a, const Row &b) { return a.kill->time > b.kill->time; });
     if (limit != 0 && rows.size() > limit) rows.resize(limit);
     mstch::array out;
+    out.reserve(rows.size());
     for (const Row &row : rows) {
       const KillRecord *k = row.kill;
       out.push_back(mstch::map{{"time", local_time(k->time)},
@@ -248,59 +324,69 @@ class SiteRenderer {
   static void merge(mstch::map *into, const mstch::map &from) {
     for (const auto &entry : from) (*into)[entry.first] = entry.second;
   }
-
-  bool index_pages() {
-    size_t per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
-    const auto &ranked = ranking_.ranked;
-    size_t page_count = std::max<size_t>(1, (ranked.size() + per_page - 1) / per_page);
-    auto page_file = [](size_t number) {
-      return number == 1 ? std::string("index.html") : format_text("index-%zu.html", number);
-    };
-    mstch::map weapons = weapon_rows(kTopRows), maps = map_rows(kTopRows);
-    mstch::map awards = award_rows(false);
-    mstch::map teamkills = teamkill_rows(nullptr, kRecentTeamkills, false);
-    mstch::array banned;
-    for (const PlayerStats *p : ranking_.banned) banned.push_back(player_numbers(p, false));
-    for (size_t number = 1; number <= page_count; number++) {
-      mstch::map context = page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "");
-      mstch::array rows;
-      size_t begin = (number - 1) * per_page, end = std::min(ranked.size(), begin + per_page);
-      for (size_t i = begin; i < end; i++) rows.push_back(player_numbers(ranked[i], false));
-      mstch::array pages;
-      for (size_t other = 1; other <= page_count && page_count > 1; other++) {
-        pages.push_back(mstch::map{{"number", std::to_string(other)},
-                                   {"href", page_file(other)},
-                                   {"current", other == number}});
-      }
-      bool last = number == page_count;
-      merge(&context, mstch::map{
-          {"files_skipped", std::to_string(run_.files_skipped)},
-          {"bytes", std::to_string(stats_->total_bytes)},
-          {"player_count", std::to_string(player_count_)},
-          {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
-          {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
-          {"paged", page_count > 1},
-          {"page", std::to_string(number)},
-          {"page_count", std::to_string(page_count)},
-          {"pages", pages},
-          {"has_ranked", !rows.empty()},
-          {"ranked", rows},
-          {"has_banned", last && !banned.empty()},
-          {"banned_players", last ? banned : mstch::array()},
-          {"first_page", number == 1},
-      });
-      if (number == 1) {
-        merge(&context, weapons);
-        merge(&context, maps);
-        merge(&context, awards);
-        merge(&context, teamkills);
-      }
-      if (!emit(page_file(number), "index.mustache", context)) return false;
-    }
-    return true;
+  static void merge(mstch::map *into, mstch::map &&from) {
+    for (auto &entry : from) (*into)[entry.first] = std::move(entry.second);
   }
 
-  bool weapons_page() {
+  // One task per page of the leaderboard; what the first page shows beside
+  // it is made once and shared.
+  void index_pages(std::vector<std::function<bool()>> *pages) const {
+    size_t per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
+    size_t page_count = std::max<size_t>(1, (ranking_.ranked.size() + per_page - 1) / per_page);
+    auto first = std::make_shared<mstch::map>();
+    merge(first.get(), weapon_rows(kTopRows));
+    merge(first.get(), map_rows(kTopRows));
+    merge(first.get(), award_rows(false));
+    merge(first.get(), teamkill_rows(nullptr, kRecentTeamkills, false));
+    auto banned = std::make_shared<mstch::array>();
+    for (const PlayerStats *p : ranking_.banned) banned->push_back(player_numbers(p, false));
+    for (size_t number = 1; number <= page_count; number++) {
+      pages->emplace_back([this, number, page_count, per_page, first, banned] {
+        return index_page(number, page_count, per_page, *first, *banned);
+      });
+    }
+  }
+
+  static std::string index_file(size_t number) {
+    return number == 1 ? std::string("index.html") : format_text("index-%zu.html", number);
+  }
+
+  bool index_page(size_t number, size_t page_count, size_t per_page, const mstch::map &first,
+                  const mstch::array &banned) const {
+    const auto &ranked = ranking_.ranked;
+    mstch::map context = page(number == 1 ? "Leaderboard" : format_text("Leaderboard, page %zu", number), "");
+    mstch::array rows;
+    size_t begin = (number - 1) * per_page, end = std::min(ranked.size(), begin + per_page);
+    rows.reserve(end - begin);
+    for (size_t i = begin; i < end; i++) rows.push_back(player_numbers(ranked[i], false));
+    mstch::array pages;
+    for (size_t other = 1; other <= page_count && page_count > 1; other++) {
+      pages.push_back(mstch::map{{"number", std::to_string(other)},
+                                 {"href", index_file(other)},
+                                 {"current", other == number}});
+    }
+    bool last = number == page_count;
+    merge(&context, mstch::map{
+        {"files_skipped", std::to_string(run_.files_skipped)},
+        {"bytes", std::to_string(stats_->total_bytes)},
+        {"player_count", std::to_string(player_count_)},
+        {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
+        {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
+        {"paged", page_count > 1},
+        {"page", std::to_string(number)},
+        {"page_count", std::to_string(page_count)},
+        {"pages", pages},
+        {"has_ranked", !rows.empty()},
+        {"ranked", rows},
+        {"has_banned", last && !banned.empty()},
+        {"banned_players", last ? banned : mstch::array()},
+        {"first_page", number == 1},
+    });
+    if (number == 1) merge(&context, first);
+    return emit(index_file(number), "index.mustache", context);
+  }
+
+  bool weapons_page() const {
     mstch::map context = page("Weapons", "");
     mstch::map weapons = weapon_rows(0);
     merge(&context, weapons);
@@ -314,11 +400,11 @@ class SiteRenderer {
     for (const NameCount *w : rows) bars.emplace_back(visible_text(w->name), w->count);
     std::string chart = bar_chart_svg(bars, "Kills per weapon");
     context["has_chart"] = !chart.empty();
-    context["chart"] = chart;
+    context["chart"] = std::move(chart);
     return emit("weapons.html", "weapons.mustache", context);
   }
 
-  bool maps_page() {
+  bool maps_page() const {
     mstch::map context = page("Maps", "");
     merge(&context, map_rows(0));
     merge(&context, award_rows(false));
@@ -352,6 +438,7 @@ class SiteRenderer {
       }
     }
     mstch::array out;
+    out.reserve(rows.size());
     for (const RivalStats *r : rows) {
       auto weapons = records<NameCount>(r->weapons);
       std::sort(weapons.begin(), weapons.end(), [](const NameCount *a, const NameCount *b) {
@@ -373,34 +460,36 @@ class SiteRenderer {
     return mstch::map{{"has_rivals", !out.empty()}, {"rivals", out}};
   }
 
-  bool player_page(const PlayerStats *p) {
+  bool player_page(const PlayerStats *p) const {
     mstch::map numbers = player_numbers(p, true);
     ShownName who = shown(p);
     mstch::map context = page(who.name, "../");
-    context["player"] = numbers;
+    context["player"] = std::move(numbers);
 
     std::string chart = skill_chart_svg(chart_points(history_, p));
     context["has_chart"] = !chart.empty();
-    context["chart"] = chart;
+    context["chart"] = std::move(chart);
 
     auto weapons = records<PlayerWeapon>(p->weapons);
     std::stable_sort(weapons.begin(), weapons.end(), [](const PlayerWeapon *a, const PlayerWeapon *b) {
       return a->kills > b->kills;
     });
     mstch::array weapon_list;
+    weapon_list.reserve(weapons.size());
     for (const PlayerWeapon *w : weapons) {
       weapon_list.push_back(mstch::map{{"name", visible_text(w->weapon)},
                                        {"kills", std::to_string(w->kills)},
                                        {"deaths", std::to_string(w->deaths)}});
     }
     context["has_weapons"] = !weapon_list.empty();
-    context["weapons"] = weapon_list;
+    context["weapons"] = std::move(weapon_list);
 
     auto maps = records<PlayerMapStats>(p->maps);
     std::stable_sort(maps.begin(), maps.end(), [](const PlayerMapStats *a, const PlayerMapStats *b) {
       return a->kills > b->kills;
     });
     mstch::array map_list;
+    map_list.reserve(maps.size());
     for (const PlayerMapStats *m : maps) {
       map_list.push_back(mstch::map{{"name", visible_text(m->map)},
                                     {"kills", std::to_string(m->kills)},
@@ -410,11 +499,12 @@ class SiteRenderer {
                                     {"last_value", std::to_string(m->last_time)}});
     }
     context["has_maps"] = !map_list.empty();
-    context["maps"] = map_list;
+    context["maps"] = std::move(map_list);
 
     mstch::array role_list;
     if (p->detail != nullptr) {
       auto roles = records<RoleStats>(p->detail->roles);
+      role_list.reserve(roles.size());
       std::stable_sort(roles.begin(), roles.end(), [](const RoleStats *a, const RoleStats *b) {
         return a->times_taken > b->times_taken;
       });
@@ -428,7 +518,7 @@ class SiteRenderer {
       }
     }
     context["has_roles"] = !role_list.empty();
-    context["roles"] = role_list;
+    context["roles"] = std::move(role_list);
 
     merge(&context, rival_rows(p));
 
@@ -438,13 +528,15 @@ class SiteRenderer {
     context["names_title"] = std::string(by_id ? "Names used" : "Identifiers used");
     context["names_column"] = std::string(by_id ? "Name" : "Identifier");
     mstch::array name_list;
-    for (const NameUse *use : records<NameUse>(p->name_uses)) {
+    auto uses = records<NameUse>(p->name_uses);
+    name_list.reserve(uses.size());
+    for (const NameUse *use : uses) {
       name_list.push_back(mstch::map{{"name", visible_text(use->name)},
                                      {"uses", std::to_string(use->uses)},
                                      {"last", local_time(use->last_used)},
                                      {"last_value", std::to_string(use->last_used)}});
     }
-    context["names"] = name_list;
+    context["names"] = std::move(name_list);
 
     merge(&context, teamkill_rows(p, 0, true));
     return emit("players/" + std::to_string(p->sequence) + ".html", "player.mustache", context);
@@ -457,6 +549,8 @@ class SiteRenderer {
   const SiteFiles &files_;
   const SiteSink &sink_;
   std::map<std::string, std::string> partials_;
+  // The partials each page's template can reach, by template file name.
+  std::map<std::string, std::map<std::string, std::string>> page_partials_;
   PlayerRanking ranking_;
   std::unordered_map<const PlayerStats *, size_t> rank_of_;
   size_t player_count_ = 0;
@@ -466,11 +560,13 @@ class SiteRenderer {
 }  // namespace
 
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
-                 const SkillHistory &history, const SiteFiles &files, const SiteSink &sink) {
+                 const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
+                 unsigned threads) {
   // One escape for every {{value}}: both quotes included, so a value is
   // safe in an attribute as in text.
   mstch::config::escape = html_escape;
-  return SiteRenderer(stats, config, run, history, files, sink).render();
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  return SiteRenderer(stats, config, run, history, files, sink).render(threads);
 }
 
 }  // namespace brindle
