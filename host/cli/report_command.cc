@@ -23,21 +23,32 @@ int run_report_command(Session *session) {
   if (stats == nullptr) return kExitNoReport;
 
   HostConfig *config = &session->config;
-  std::string report;
-  if (options.format == ReportFormat::kJson) {
-    report = render_json_report(stats, config);
-  } else {
-    TextReportOptions text;
-    text.log_dir = config->log_dir;
-    text.files_read = accepted.read();
-    text.files_skipped = accepted.skipped(host_call_counts());
-    text.top = options.top;
-    report = render_text_report(stats, config, text);
-  }
-  // The awards' holders point into the tree: the report is complete before
-  // the tree goes back to the engine, or is left to the operating system.
-  release_before_exit(engine.release, config, stats);
   std::string error;
+  if (options.format == ReportFormat::kJson) {
+    // Written while it is made: the report of a large community is as
+    // large as the tree, and need not lie in memory beside it.
+    // A failed write is remembered by the stream and told by finish().
+    ReportStream out;
+    bool opened = out.open(options.output_path, &error);
+    if (opened) {
+      write_json_report(stats, config, [&out](const std::string &part) { return out.write(part); });
+    }
+    // The awards' holders point into the tree: the report is complete
+    // before the tree goes back to the engine, or is left to the system.
+    release_before_exit(engine.release, config, stats);
+    if (!opened || !out.finish(&error)) {
+      report_error("%s", error.c_str());
+      return kExitNoReport;
+    }
+    return kExitReport;
+  }
+  TextReportOptions text;
+  text.log_dir = config->log_dir;
+  text.files_read = accepted.read();
+  text.files_skipped = accepted.skipped(host_call_counts());
+  text.top = options.top;
+  std::string report = render_text_report(stats, config, text);
+  release_before_exit(engine.release, config, stats);
   if (!write_report(report, options.output_path, &error)) {
     report_error("%s", error.c_str());
     return kExitNoReport;

@@ -4,6 +4,7 @@
 #ifndef BRINDLE_HOST_REPORT_JSON_H
 #define BRINDLE_HOST_REPORT_JSON_H
 
+#include <functional>
 #include <string>
 
 #include "host_config.h"
@@ -15,6 +16,15 @@ namespace brindle {
 // break. `config` gives identity_mode (which field keys a player) and the
 // weapon awards; it is only read.
 std::string render_json_report(const GameStats *stats, const HostConfig *config);
+
+// The same document handed to `sink` in parts while it is written, so a
+// large report never lies in memory whole: a part ends after the first
+// player that takes it to `part_size` bytes or more, the last part at the
+// end. Once the sink returned false it gets nothing more, and this returns
+// false.
+bool write_json_report(const GameStats *stats, const HostConfig *config,
+                       const std::function<bool(const std::string &part)> &sink,
+                       size_t part_size = 1 << 20);
 
 }  // namespace brindle
 
