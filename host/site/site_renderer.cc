@@ -39,9 +39,10 @@ namespace {
 constexpr size_t kTopRows = 10;        // weapons and maps on the index
 constexpr size_t kRecentTeamkills = 20;
 constexpr size_t kChartBars = 30;
-// Pages are rendered on at most this many threads: past it the file
-// system's creation of the files limits the gain.
-constexpr unsigned kMostThreads = 16;
+// Pages are rendered on at most this many threads. Each thread's malloc
+// arena keeps about 13 MB of a 20,000-player site's page contexts, and past
+// eight threads the creation of the files in one folder limits the gain.
+constexpr unsigned kMostThreads = 8;
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {

@@ -37,7 +37,7 @@ using SiteSink = std::function<bool(const std::string &relative, const std::stri
 
 // Renders the site of `stats` (not null) with the templates of `files`
 // into `sink`. `history` gives the points of the skill charts. The pages
-// are rendered on `threads` threads; 0 takes one per processor, at most 16.
+// are rendered on `threads` threads; 0 takes one per processor, at most 8.
 // Returns false when the sink refused a file; no page is begun after that.
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
                  const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
