@@ -7,7 +7,7 @@
 # left out; and, with --site, every file of `brindle site` over the samples
 # and the benchmark folders, byte for byte with the date it was made left out.
 #
-#   bench/same_output.py REFERENCE_BRINDLE NEW_BRINDLE [--site] [--skip-big]
+#   bench/same_output.py REFERENCE_BRINDLE NEW_BRINDLE [--site] [--skip-big] [--only TEXT]
 #
 # Build the reference from the commit to compare with (for instance in a
 # worktree of it: scripts/build.sh build-ref) and pass its bin/brindle; each
@@ -108,6 +108,7 @@ def main():
     parser.add_argument("--site", action="store_true", help="compare the sites too")
     parser.add_argument("--skip-big", action="store_true",
                         help="leave out the benchmark folders of more than 100 MiB")
+    parser.add_argument("--only", help="compare only the cases whose folder's path holds TEXT")
     args = parser.parse_args()
     env = dict(os.environ, LC_ALL="C", TZ=os.environ.get("TZ", "Europe/Berlin"))
     work = tempfile.mkdtemp(prefix="same_output.")
@@ -136,6 +137,8 @@ def main():
     cases.append((fuzz_line_dir(work), configs["by-name"], False))
 
     failures = 0
+    if args.only:
+        cases = [case for case in cases if args.only in case[0]]
     for folder, config, with_site in cases:
         label = os.path.relpath(folder, ROOT) if folder.startswith(ROOT) else os.path.basename(folder)
         out_ref, out_new = os.path.join(work, "ref.json"), os.path.join(work, "new.json")
