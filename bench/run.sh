@@ -4,7 +4,8 @@
 # interleaved: brindle --format json, the same with log_dialect = source and
 # accept_partial_logs = true (the standard server log format's adapter, which
 # these native lines pass through untouched), brindle check --format json,
-# the fgets floor and the awk kill tally;
+# the fgets floor and two awk kill tallies (kills.awk splits every line,
+# kills_tight.awk only the kill lines);
 # the parser's share (parse_run: the same reading, every line through
 # parse_line and parse_timestamp, nothing counted); and brindle again over a
 # tenth of the lines with the same 64 players, for the growth of the peak
@@ -14,12 +15,14 @@
 # boards of 7 and 30 days and the moves read what they would on a live
 # server; and
 # brindle over the many-players case (make_logs.py --players: 1,000,000
-# kill lines between random pairs of that many players, 40 weapons).
+# kill lines between random pairs of that many players, 40 weapons) against
+# the same lines among 64 players; and brindle site against the JSON report
+# over a large community (20,000 players, 300,000 kills).
 # Prints medians, ratios and throughput against the targets.
 #
 #   bench/run.sh [--size MiB] [--runs N] [--build DIR] [--players N]
 #   defaults: --size 400 --runs 5 --build build-bench --players 200000
-#   (--players 0 leaves the many-players case out)
+#   (--players 0 leaves the many-players and the large-community cases out)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +37,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --players) players=$2; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -67,15 +70,23 @@ logs_for() {
 }
 big=$(logs_for "$size")
 little=$(logs_for "$small")
-# The many-players directory, reused when written for the same players.
-many=""
-if [ "$players" -gt 0 ]; then
-  many="$here/data/players-$players"
-  if ! grep -qx "players $players" "$many/.make_logs" 2>/dev/null; then
-    echo "== generating $many" >&2
-    rm -rf "$many"
-    python3 "$here/make_logs.py" --players "$players" --out "$many" >&2
+# A directory of kills between random pairs (make_logs.py --players N
+# --kills K), reused when written for the same players and kills.
+pairs_for() {
+  local n=$1 k=$2 dir="$here/data/players-$1"
+  [ "$k" = 1000000 ] || dir="$dir-kills-$k"
+  if ! { grep -qx "players $n" "$dir/.make_logs" && grep -qx "kills $k" "$dir/.make_logs"; } 2>/dev/null; then
+    echo "== generating $dir" >&2
+    rm -rf "$dir"
+    python3 "$here/make_logs.py" --players "$n" --kills "$k" --out "$dir" >&2
   fi
+  echo "$dir"
+}
+many="" few="" community=""
+if [ "$players" -gt 0 ]; then
+  many=$(pairs_for "$players" 1000000)
+  few=$(pairs_for 64 1000000)
+  community=$(pairs_for 20000 300000)
 fi
 info() { awk -v key="$2" '$1 == key { print $2 }' "$1/.make_logs"; }
 
@@ -121,6 +132,7 @@ echo "== $runs runs each, interleaved (warm page cache)"
 for i in $(seq "$runs"); do
   timed floor "$floor" "$big"
   timed awk "$awk_bin" -f "$here/kills.awk" "$big"/*
+  timed awk_tight "$awk_bin" -f "$here/kills_tight.awk" "$big"/*
   timed brindle "$brindle" --format json -o "$report" "$big"
   timed dialect "$brindle" --config "$dialect_ini" --format json -o "$report" "$big"
   timed check "$brindle" check --format json -o "$checked" "$big"
@@ -140,7 +152,12 @@ for i in $(seq "$runs"); do
   timed site_periods env BRINDLE_NOW="$site_now" "$brindle" site "$work/site-out" "$big"
   # Its own report file: replacing a 475 MB report would add the time of
   # deleting it to the next run that writes there.
-  [ -z "$many" ] || timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
+  if [ -n "$many" ]; then
+    timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
+    timed brindle_few "$brindle" --format json -o "$work/few.json" "$few"
+    timed community_json "$brindle" --format json -o "$work/community.json" "$community"
+    timed community_site "$brindle" site "$work/community-site" "$community"
+  fi
   printf '.' >&2
 done
 echo >&2
@@ -156,6 +173,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     -v players="$(info "$big" players)" -v tz="${TZ-unset}" -v awkv="$awk_version" \
     -v fw="$(median floor 1)" -v fc="$(median floor 5)" -v fm="$(median floor 4)" \
     -v aw="$(median awk 1)" -v ac="$(median awk 5)" -v am="$(median awk 4)" \
+    -v tw="$(median awk_tight 1)" -v tc="$(median awk_tight 5)" -v tm="$(median awk_tight 4)" \
     -v bw="$(median brindle 1)" -v bc="$(median brindle 5)" -v bm="$(median brindle 4)" \
     -v dw="$(median dialect 1)" -v dc="$(median dialect 5)" -v dm="$(median dialect 4)" \
     -v cw="$(median check 1)" -v cc="$(median check 5)" -v cm="$(median check 4)" \
@@ -175,14 +193,16 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "brindle check", cw, cc, cm, mib / cw, lines / cw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "fgets floor", fw, fc, fm, mib / fw, lines / fw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "awk kill tally", aw, ac, am, mib / aw, lines / aw
+    printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "tight awk kill tally", tw, tc, tm, mib / tw, lines / tw
     printf "%-22s %9.3f %9.2f %11d %10.1f %12.0f\n", "parse only", pw, pc, pm, mib / pw, lines / pw
     printf "%-22s %9.3f %9s %11d\n", "brindle, " small " MiB", sw, "", sm
     printf "%-22s %9.3f %9.2f %11d\n", "brindle site, first", ww, wc, wm
     printf "%-22s %9.3f %9.2f %11d\n", "site, one file new", rw, rc, rm
     printf "%-22s %9.3f %9.2f %11d\n\n", "site, live periods", pew, pec, pem
     growth = 100 * (bm - sm) / sm
-    printf "brindle / floor (wall): %6.2f   target <= 5     %s\n", bw / fw, verdict(bw <= 5 * fw)
-    printf "brindle / awk   (wall): %6.2f   target <= 1.0   %s\n", bw / aw, verdict(bw <= aw)
+    printf "brindle / floor (wall): %6.2f   target <= 4     %s\n", bw / fw, verdict(bw <= 4 * fw)
+    printf "brindle / tight awk (wall): %6.2f   target <= 1.0   %s\n", bw / tw, verdict(bw <= tw)
+    printf "brindle / awk   (wall): %6.2f   (round 2: <= 1.0)\n", bw / aw
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
     printf "dialect on / off (wall): %6.2f   target <= 1.1   %s\n", dw / bw, verdict(dw <= 1.1 * bw)
     printf "check / brindle (wall): %6.2f   target <= 1.5   %s\n", cw / bw, verdict(cw <= 1.5 * bw)
@@ -194,11 +214,23 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
 
 if [ -n "$many" ]; then
   awk -v players="$players" -v lines="$(info "$many" lines)" -v bytes="$(info "$many" bytes)" \
-      -v mw="$(median brindle_many 1)" -v mc="$(median brindle_many 5)" -v mm="$(median brindle_many 4)" '
+      -v mw="$(median brindle_many 1)" -v mc="$(median brindle_many 5)" -v mm="$(median brindle_many 4)" \
+      -v fw="$(median brindle_few 1)" -v fc="$(median brindle_few 5)" -v fm="$(median brindle_few 4)" \
+      -v cp="$(info "$community" players)" -v cl="$(info "$community" lines)" \
+      -v jw="$(median community_json 1)" -v jc="$(median community_json 5)" -v jm="$(median community_json 4)" \
+      -v sw="$(median community_site 1)" -v sc="$(median community_site 5)" -v sm="$(median community_site 4)" '
+    function verdict(ok) { return ok ? "met" : "NOT met" }
     BEGIN {
       printf "\nmany players: %d players, %d lines (%.1f MiB), random pairs, 40 weapons\n",
              players, lines, bytes / 1048576
+      printf "%-22s %9s %9s %11s\n", "", "wall s", "cpu s", "peak KiB"
       printf "%-22s %9.3f %9.2f %11d\n", "brindle --format json", mw, mc, mm
-      printf "many players (wall): %.3f s   target <= 6 s   %s\n", mw, mw <= 6 ? "met" : "NOT met"
+      printf "%-22s %9.3f %9.2f %11d\n", "same lines, 64 players", fw, fc, fm
+      printf "many / 64 players (wall): %.2f   target <= 20   %s\n", mw / fw, verdict(mw <= 20 * fw)
+      printf "\nlarge community: %d players, %d lines\n", cp, cl
+      printf "%-22s %9.3f %9.2f %11d\n", "brindle --format json", jw, jc, jm
+      printf "%-22s %9.3f %9.2f %11d\n", "brindle site", sw, sc, sm
+      printf "site / JSON report (wall): %.2f   target <= 2   %s\n", sw / jw, verdict(sw <= 2 * jw)
+      printf "site / JSON report (peak memory): %.2f   target <= 1.5   %s\n", sm / jm, verdict(sm <= 1.5 * jm)
     }'
 fi

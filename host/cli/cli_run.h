@@ -14,11 +14,14 @@ struct Result {
   std::string err;
 };
 
-// Runs brindle with `args`; `input` becomes its standard input.
-Result brindle(const std::vector<std::string> &args, const std::string &input = "");
+// Runs brindle with `args`; `input` becomes its standard input. `setup` is
+// shell text run just before brindle takes the shell's place (a ulimit, a
+// trap), or empty.
+Result brindle(const std::vector<std::string> &args, const std::string &input = "",
+               const std::string &setup = "");
 // The same with another program, e.g. a copy of brindle elsewhere.
 Result run_program(const std::string &program, const std::vector<std::string> &args,
-                   const std::string &input = "");
+                   const std::string &input = "", const std::string &setup = "");
 
 }  // namespace cli_run
 

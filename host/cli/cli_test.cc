@@ -244,6 +244,24 @@ TEST(Cli, ReportToAFileReplacesItWhole) {
   EXPECT_EQ(entries(dir.path), std::vector<std::string>{"report.json"});
 }
 
+// The JSON report goes to its file while it is written: a write that fails
+// part way (here at a file-size limit of 8 KiB, the report being 75 KB) is
+// exit 1, and the old report stands with no temporary file beside it.
+TEST(Cli, ReportThatFailsPartWayLeavesTheOldOne) {
+  TempDir dir;
+  std::string path = dir.write("report.json", "old contents");
+  // Ignored, SIGXFSZ leaves the write failing with EFBIG, which is what a
+  // full disk looks like to brindle.
+  Result r = brindle({"-c", kSamples, "-f", "json", "-o", path}, "", "trap '' XFSZ; ulimit -f 16; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("brindle: cannot write the report: "), std::string::npos) << r.err;
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"report.json"});
+  gchar *contents = nullptr;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &contents, nullptr, nullptr));
+  EXPECT_STREQ(contents, "old contents");
+  g_free(contents);
+}
+
 TEST(Cli, ConfigurationErrorsAreExitTwoAndNameTheLine) {
   TempDir dir;
   std::string ini = dir.write("bad.ini", "[brindle]\n# a comment\nidentity_mode = by-name\n");

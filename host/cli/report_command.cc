@@ -35,31 +35,45 @@ int run_report_command(Session *session) {
   if (session->scope) scope = &*session->scope;
 
   HostConfig *config = &session->config;
-  std::string report;
+  std::string error;
   if (options.format == ReportFormat::kJson) {
-    report = render_json_report(stats, config, scope);
-  } else {
-    TextReportOptions text;
-    text.log_dir = config->log_dir;
-    text.files_read = accepted.read();
-    text.files_skipped = accepted.skipped(host_call_counts()) +
-                         (scope != nullptr ? static_cast<unsigned>(scope->no_time.size()) : 0u);
-    text.scope = scope;
-    text.top = options.top;
-    text.ranking = ranking_rules(*session);
-    text.hint = account_id_hint(accounts);
-    if (last_file.found()) {
-      text.last_file = last_file.path().c_str();
-      text.last_file_lines = last_file.lines();
-      text.last_file_bytes = last_file.bytes();
+    // Written while it is made: the report of a large community is as
+    // large as the tree, and need not lie in memory beside it.
+    // A failed write is remembered by the stream and told by finish().
+    ReportStream out;
+    bool opened = out.open(options.output_path, &error);
+    if (opened) {
+      write_json_report(stats, config, scope,
+                        [&out](const std::string &part) { return out.write(part); });
     }
-    if (options.output_path.empty()) text.width = terminal_columns(STDOUT_FILENO);
-    report = render_text_report(stats, config, text);
+    // The awards' holders point into the tree: the report is complete
+    // before the tree goes back to the engine, or is left to the system.
+    release_before_exit(engine.release, config, stats);
+    if (!opened || !out.finish(&error)) {
+      report_error("%s", error.c_str());
+      return kExitNoReport;
+    }
+    return kExitReport;
   }
+  TextReportOptions text;
+  text.log_dir = config->log_dir;
+  text.files_read = accepted.read();
+  text.files_skipped = accepted.skipped(host_call_counts()) +
+                       (scope != nullptr ? static_cast<unsigned>(scope->no_time.size()) : 0u);
+  text.scope = scope;
+  text.top = options.top;
+  text.ranking = ranking_rules(*session);
+  text.hint = account_id_hint(accounts);
+  if (last_file.found()) {
+    text.last_file = last_file.path().c_str();
+    text.last_file_lines = last_file.lines();
+    text.last_file_bytes = last_file.bytes();
+  }
+  if (options.output_path.empty()) text.width = terminal_columns(STDOUT_FILENO);
+  std::string report = render_text_report(stats, config, text);
   // The awards' holders point into the tree: the report is complete before
   // the tree goes back to the engine, or is left to the operating system.
   release_before_exit(engine.release, config, stats);
-  std::string error;
   if (!write_report(report, options.output_path, &error)) {
     report_error("%s", error.c_str());
     return kExitNoReport;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "host/cli/commands.h"
@@ -353,11 +354,18 @@ class SiteBuilder {
     return out;
   }
 
-  SiteSink sink(const Site &site, std::string *error) const {
+  // Pages are written from the rendering threads; the first failure's
+  // message is the one reported.
+  SiteSink sink(const Site &site, std::string *error) {
     SiteWriter *writer = writer_;
     std::string prefix = site.prefix;
-    return [writer, prefix, error](const std::string &path, const std::string &text) {
-      return writer->write(prefix + path, text, error);
+    std::mutex *mutex = &error_mutex_;
+    return [writer, prefix, error, mutex](const std::string &path, const std::string &text) {
+      std::string failure;
+      if (writer->write(prefix + path, text, &failure)) return true;
+      std::lock_guard<std::mutex> lock(*mutex);
+      if (error->empty()) *error = failure;
+      return false;
     };
   }
 
@@ -481,6 +489,7 @@ class SiteBuilder {
   std::time_t now_;
   std::vector<Site> sites_;
   std::string old_cache_, new_cache_;  // the matches' results, read and written
+  std::mutex error_mutex_;  // guards the error of a site's pages
 };
 
 }  // namespace

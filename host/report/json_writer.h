@@ -45,6 +45,9 @@ class JsonWriter {
   void string_value(const char *text, size_t length);
 
   const std::string &text() const { return out_; }
+  // The text written so far, for a caller that hands it on in parts and
+  // empties it (the structure of the document is kept apart).
+  std::string *text_so_far() { return &out_; }
 
  private:
   void before_value();

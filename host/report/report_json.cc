@@ -2,6 +2,7 @@
 #include "host/report/report_json.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "host/report/json_writer.h"
@@ -17,6 +18,20 @@ class TreeWriter {
 
   void game(const GameStats *stats, const HostConfig *config, const RunScope *scope);
   void one_player(const PlayerStats *record) { player(record); }
+  // Hands the text to `sink` whenever a player leaves more than a part of
+  // it, and at the end (drain); without a sink the text stays whole.
+  using Sink = std::function<bool(const std::string &)>;
+  void set_sink(const Sink *sink, size_t part_size) {
+    sink_ = sink;
+    part_size_ = part_size;
+  }
+  bool drain() {
+    std::string *text = json_.text_so_far();
+    if (sink_ != nullptr && sink_ok_ && !text->empty()) sink_ok_ = (*sink_)(*text);
+    text->clear();
+    return sink_ok_;
+  }
+
   const std::string &text() const { return json_.text(); }
 
  private:
@@ -31,6 +46,12 @@ class TreeWriter {
     json_.key(name);
     json_.begin_array();
     for (GSList *it = collection.list; it != nullptr; it = it->next) {
+      // Records lie wherever they were allocated: the next one is fetched
+      // from memory while this one is written.
+      if (it->next != nullptr) {
+        __builtin_prefetch(it->next->data);
+        __builtin_prefetch(it->next->next);
+      }
       write_record(static_cast<const Record *>(it->data));
     }
     json_.end_array();
@@ -52,6 +73,9 @@ class TreeWriter {
 
   JsonWriter json_;
   gint32 identity_mode_;
+  const Sink *sink_ = nullptr;
+  size_t part_size_ = 0;
+  bool sink_ok_ = true;
 };
 
 void TreeWriter::name_counts(const char *name, const IndexedList &collection) {
@@ -209,8 +233,10 @@ void TreeWriter::awards(const HostConfig *config) {
 void TreeWriter::game(const GameStats *stats, const HostConfig *config,
                       const RunScope *scope) {
   json_.begin_object();
-  list<PlayerStats>("players", stats->players,
-                    [this](const PlayerStats *record) { player(record); });
+  list<PlayerStats>("players", stats->players, [this](const PlayerStats *record) {
+    player(record);
+    if (sink_ != nullptr && json_.text().size() >= part_size_) drain();
+  });
   name_counts("weapons", stats->weapons);
   list<MapStats>("maps", stats->maps, [this](const MapStats *record) { map(record); });
   // The spare collection never holds records.
@@ -258,6 +284,15 @@ std::string render_json_player(const PlayerStats *player, const HostConfig *conf
   std::string text = writer.text();
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+bool write_json_report(const GameStats *stats, const HostConfig *config, const RunScope *scope,
+                       const std::function<bool(const std::string &part)> &sink,
+                       size_t part_size) {
+  TreeWriter writer(config);
+  writer.set_sink(&sink, part_size);
+  writer.game(stats, config, scope);
+  return writer.drain();
 }
 
 }  // namespace brindle

@@ -4,6 +4,7 @@
 #ifndef BRINDLE_HOST_REPORT_JSON_H
 #define BRINDLE_HOST_REPORT_JSON_H
 
+#include <functional>
 #include <string>
 
 #include "host/report/run_scope.h"
@@ -22,6 +23,15 @@ std::string render_json_report(const GameStats *stats, const HostConfig *config,
 // One player's object, exactly as the report writes it among "players"
 // (no line break).
 std::string render_json_player(const PlayerStats *player, const HostConfig *config);
+
+// The same document handed to `sink` in parts while it is written, so a
+// large report never lies in memory whole: a part ends after the first
+// player that takes it to `part_size` bytes or more, the last part at the
+// end. Once the sink returned false it gets nothing more, and this returns
+// false.
+bool write_json_report(const GameStats *stats, const HostConfig *config, const RunScope *scope,
+                       const std::function<bool(const std::string &part)> &sink,
+                       size_t part_size = 1 << 20);
 
 }  // namespace brindle
 

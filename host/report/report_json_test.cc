@@ -169,4 +169,38 @@ TEST_F(JsonReport, NotANumberIsNull) {
   EXPECT_TRUE(has_line(f, "players[0].detail.damage_taken = null")) << f;
 }
 
+// The report written in parts is the report, whatever the size of a part;
+// a sink that refuses gets nothing more.
+TEST_F(JsonReport, ReportInPartsIsTheWholeReport) {
+  for (const char *name : {"Alice", "Bob", "Carol", "Dave"}) add_player(stats, name);
+  add_rival(add_player(stats, "Eve"), add_player(stats, "Mallory"));
+  const std::string whole = brindle::render_json_report(stats, &config);
+  for (size_t part_size : {size_t{1}, whole.size() / 2, whole.size(), size_t{1} << 20}) {
+    std::string joined;
+    size_t parts = 0;
+    EXPECT_TRUE(brindle::write_json_report(stats, &config, nullptr,
+                                           [&](const std::string &part) {
+                                             EXPECT_FALSE(part.empty());
+                                             joined += part;
+                                             parts++;
+                                             return true;
+                                           },
+                                           part_size));
+    EXPECT_EQ(joined, whole) << part_size;
+    // One part per player when each fills one, then the rest; a part as
+    // large as the report holds all of it.
+    if (part_size == 1) {
+      EXPECT_EQ(parts, 7u);
+    } else if (part_size < whole.size()) {
+      EXPECT_TRUE(parts >= 2 && parts < 7) << parts;
+    } else {
+      EXPECT_EQ(parts, 1u);
+    }
+  }
+  size_t calls = 0;
+  EXPECT_FALSE(brindle::write_json_report(stats, &config, nullptr,
+                                          [&](const std::string &) { return ++calls > 1; }, 1));
+  EXPECT_EQ(calls, 1u);
+}
+
 }  // namespace

@@ -14,6 +14,33 @@ namespace brindle {
 // and the temporary file is gone.
 bool write_report(const std::string &text, const std::string &path, std::string *error);
 
+// A report written in parts while it is made, delivered as write_report
+// delivers a whole one: to standard output when `path` is empty, otherwise
+// to a temporary file beside `path` that finish() syncs (when it replaces a
+// file that has bytes) and renames into place. A stream not finished
+// removes its temporary file, so `path` is never left with half a report.
+class ReportStream {
+ public:
+  ReportStream() = default;
+  ~ReportStream();
+  ReportStream(const ReportStream &) = delete;
+  ReportStream &operator=(const ReportStream &) = delete;
+
+  // Makes the temporary file; false with the reason in *error.
+  bool open(const std::string &path, std::string *error);
+  // Appends `part`; false once any write failed (finish() tells why).
+  bool write(const std::string &part);
+  // Puts the report in place; false with the reason in *error.
+  bool finish(std::string *error);
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int failure_ = 0;  // errno of the first failed write
+  bool finished_ = false;
+};
+
 // Replaces the file at `path` whole with `text`: a temporary file beside it
 // is written, synced and renamed into place, so a reader sees the old file
 // or the new one, never half of it. Returns false with the system's reason

@@ -109,24 +109,43 @@ SiteFolderState SiteWriter::open(const std::string &out_dir, std::string *error)
   return SiteFolderState::kReady;
 }
 
+// Safe to call from several threads at once: each file is its own, and
+// the folders are made with g_mkdir_with_parents, which takes a folder made
+// meanwhile by another thread as made. The whole content goes to the file
+// in one write where the kernel takes it so.
 bool SiteWriter::write(const std::string &relative, const std::string &content,
-                       std::string *error) {
+                       std::string *error) const {
   std::string path = temp_ + "/" + relative;
-  std::string folder = parent_of(path);
-  if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
-    *error = "cannot make \"" + folder + "\": " + errno_text(errno);
-    return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    // The file's folder is not made yet: the first file of each folder.
+    std::string folder = parent_of(path);
+    if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+      *error = "cannot make \"" + folder + "\": " + errno_text(errno);
+      return false;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  if (fd < 0) {
     *error = "cannot write \"" + path + "\": " + errno_text(errno);
     return false;
   }
-  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  int saved = errno;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) {
-    *error = "cannot write \"" + path + "\": " + errno_text(saved != 0 ? saved : errno);
+  const char *data = content.data();
+  size_t left = content.size();
+  int saved = 0;
+  while (left > 0) {
+    ssize_t wrote = ::write(fd, data, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      saved = wrote < 0 ? errno : ENOSPC;
+      break;
+    }
+    data += wrote;
+    left -= static_cast<size_t>(wrote);
+  }
+  if (::close(fd) != 0 && saved == 0) saved = errno;
+  if (saved != 0) {
+    *error = "cannot write \"" + path + "\": " + errno_text(saved);
     return false;
   }
   return true;

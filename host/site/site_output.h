@@ -32,7 +32,8 @@ class SiteWriter {
 
   // Writes `content` to `relative` (a path we made, such as
   // "players/12.html") inside the temporary folder, making its folder.
-  bool write(const std::string &relative, const std::string &content, std::string *error);
+  // Several threads may write at once, each with its own *error.
+  bool write(const std::string &relative, const std::string &content, std::string *error) const;
 
   // Writes the marker and puts the new site in place of `out_dir`; the old
   // site, if any, is removed afterwards. Returns false with *error when the

@@ -7,9 +7,15 @@
 #include <mstch/mstch.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +47,10 @@ constexpr size_t kChartBars = 30;
 constexpr size_t kLatestMatches = 10;  // on the index
 constexpr size_t kRecentMatches = 20;  // on a player's page
 
+// Pages are rendered on at most this many threads. Each thread's malloc
+// arena keeps about 13 MB of a 20,000-player site's page contexts, and past
+// eight threads the creation of the files in one folder limits the gain.
+constexpr unsigned kMostThreads = 8;
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {
@@ -89,6 +99,43 @@ mstch::map move_cell(const RankMove &move, const std::string &since) {
                     {"move_sort", move.is_new ? std::string() : std::to_string(move.change)}};
 }
 
+// Runs every task, on `threads` threads (this one among them), each taking
+// the next task not yet taken. After a task returned false no further task
+// starts. An exception of a task stops the others the same way and is thrown
+// again here, once every thread has ended.
+bool run_pool(const std::vector<std::function<bool()>> &tasks, unsigned threads) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::exception_ptr thrown;
+  auto work = [&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      size_t index = next.fetch_add(1, std::memory_order_relaxed);
+      if (index >= tasks.size()) return;
+      try {
+        if (!tasks[index]()) stop.store(true, std::memory_order_relaxed);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!thrown) thrown = std::current_exception();
+        stop.store(true, std::memory_order_relaxed);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  size_t wanted = std::min<size_t>(threads, tasks.size());
+  for (size_t i = 1; i < wanted; i++) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // no more threads to be had: the ones running do the work
+    }
+  }
+  work();
+  for (std::thread &thread : pool) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
+  return !stop.load();
+}
+
 const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
 class SiteRenderer {
@@ -111,6 +158,10 @@ class SiteRenderer {
       }
     }
     partials_["table_js"] = files.get("table.js");
+    for (const std::string &stem : pages) {
+      std::string name = stem + ".mustache";
+      page_partials_[name] = partials_used(files.get(name));
+    }
     ranking_ = rank_players(stats, run.ranking);
     for (size_t i = 0; i < ranking_.ranked.size(); i++) rank_of_[ranking_.ranked[i]] = i + 1;
     banned_.insert(ranking_.banned.begin(), ranking_.banned.end());
@@ -121,25 +172,26 @@ class SiteRenderer {
     }
   }
 
-  bool render() {
+  // The pages are rendered on a pool of threads: the tree, the history and
+  // the templates are only read by then, and each page has its own context.
+  // The leaderboard's pages come first, on this thread.
+  bool render(unsigned threads) {
     prepare_matches();
     if (extras_.board_only) return index_pages();
     if (!sink_("style.css", files_.get("style.css")) ||
         !sink_("favicon.svg", files_.get("favicon.svg")) ||
-        !sink_("search-index.js", search_index())) {
+        !sink_("search-index.js", search_index()) || !index_pages()) {
       return false;
     }
-    if (!index_pages() || !weapons_page() || !maps_page()) return false;
-    if (!match_pages()) return false;
-    for (const PlayerStats *p : ranking_.ranked) {
-      if (!player_page(p)) return false;
+    std::vector<std::function<bool()>> pages;
+    pages.emplace_back([this] { return weapons_page(); });
+    pages.emplace_back([this] { return maps_page(); });
+    pages.emplace_back([this] { return match_pages(); });
+    for (const auto *group :
+         {&ranking_.ranked, &ranking_.banned, &ranking_.bots, &ranking_.provisional}) {
+      for (const PlayerStats *p : *group) pages.emplace_back([this, p] { return player_page(p); });
     }
-    for (const auto *group : {&ranking_.banned, &ranking_.bots, &ranking_.provisional}) {
-      for (const PlayerStats *p : *group) {
-        if (!player_page(p)) return false;
-      }
-    }
-    return true;
+    return run_pool(pages, threads);
   }
 
  private:
@@ -219,8 +271,29 @@ class SiteRenderer {
   }
 
   bool emit(const std::string &relative, const std::string &template_name,
-            const mstch::map &context) {
-    return sink_(relative, mstch::render(files_.get(template_name), context, partials_));
+            const mstch::map &context) const {
+    return sink_(relative,
+                 mstch::render(files_.get(template_name), context, page_partials_.at(template_name)));
+  }
+
+  // The partials a page can reach: mstch parses every partial it is given
+  // on each page, so a page is given only those whose names occur in its
+  // text or in the text of a partial it reaches. A name that merely occurs
+  // costs a parse; a partial that is used always has its name in the text.
+  std::map<std::string, std::string> partials_used(const std::string &text) const {
+    std::map<std::string, std::string> used;
+    std::vector<const std::string *> pending = {&text};
+    while (!pending.empty()) {
+      const std::string *scanned = pending.back();
+      pending.pop_back();
+      for (const auto &partial : partials_) {
+        if (used.count(partial.first) == 0 && scanned->find(partial.first) != std::string::npos) {
+          used.insert(partial);
+          pending.push_back(&partial.second);
+        }
+      }
+    }
+    return used;
   }
 
   // A link to a player's page from a page in `root`'s folder depth.
@@ -289,6 +362,7 @@ class SiteRenderer {
     for (const NameCount *w : rows) total += w->count;
     if (limit != 0 && rows.size() > limit) rows.resize(limit);
     mstch::array out;
+    out.reserve(rows.size());
     for (const NameCount *w : rows) {
       double share = total > 0 ? 100.0 * w->count / total : 0.0;
       out.push_back(mstch::map{{"name", visible_text(w->name)},
@@ -306,6 +380,7 @@ class SiteRenderer {
     });
     if (limit != 0 && rows.size() > limit) rows.resize(limit);
     mstch::array out;
+    out.reserve(rows.size());
     for (const MapStats *m : rows) {
       out.push_back(mstch::map{{"name", visible_text(m->name)},
                                {"starts", std::to_string(m->starts)},
@@ -346,6 +421,7 @@ class SiteRenderer {
                      [](const Row &a, const Row &b) { return a.kill->time > b.kill->time; });
     if (limit != 0 && rows.size() > limit) rows.resize(limit);
     mstch::array out;
+    out.reserve(rows.size());
     for (const Row &row : rows) {
       const KillRecord *k = row.kill;
       out.push_back(mstch::map{{"time", local_time(k->time)},
@@ -445,7 +521,7 @@ class SiteRenderer {
     return true;
   }
 
-  bool weapons_page() {
+  bool weapons_page() const {
     mstch::map context = page("Weapons", "", "Kills per weapon and the weapon awards.");
     mstch::map weapons = weapon_rows(0);
     merge(&context, weapons);
@@ -459,11 +535,11 @@ class SiteRenderer {
     for (const NameCount *w : rows) bars.emplace_back(visible_text(w->name), w->count);
     std::string chart = bar_chart_svg(bars, "Kills per weapon");
     context["has_chart"] = !chart.empty();
-    context["chart"] = chart;
+    context["chart"] = std::move(chart);
     return emit("weapons.html", "weapons.mustache", context);
   }
 
-  bool maps_page() {
+  bool maps_page() const {
     mstch::map context = page("Maps", "", "Starts, rounds, kills and suicides per map.");
     merge(&context, map_rows(0));
     merge(&context, award_rows(false));
@@ -497,6 +573,7 @@ class SiteRenderer {
       }
     }
     mstch::array out;
+    out.reserve(rows.size());
     for (const RivalStats *r : rows) {
       auto weapons = records<NameCount>(r->weapons);
       std::sort(weapons.begin(), weapons.end(), [](const NameCount *a, const NameCount *b) {
@@ -544,7 +621,7 @@ class SiteRenderer {
     return mstch::map{{"has_periods", !out.empty()}, {"periods", out}};
   }
 
-  bool player_page(const PlayerStats *p) {
+  bool player_page(const PlayerStats *p) const {
     mstch::map numbers = player_numbers(p, true);
     ShownName who = shown(p);
     auto rank = rank_of_.find(p);
@@ -553,30 +630,32 @@ class SiteRenderer {
         (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
             format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
                         p->kills, p->deaths));
-    context["player"] = numbers;
+    context["player"] = std::move(numbers);
 
     std::string chart = skill_chart_svg(chart_points(history_, p));
     context["has_chart"] = !chart.empty();
-    context["chart"] = chart;
+    context["chart"] = std::move(chart);
 
     auto weapons = records<PlayerWeapon>(p->weapons);
     std::stable_sort(weapons.begin(), weapons.end(), [](const PlayerWeapon *a, const PlayerWeapon *b) {
       return a->kills > b->kills;
     });
     mstch::array weapon_list;
+    weapon_list.reserve(weapons.size());
     for (const PlayerWeapon *w : weapons) {
       weapon_list.push_back(mstch::map{{"name", visible_text(w->weapon)},
                                        {"kills", std::to_string(w->kills)},
                                        {"deaths", std::to_string(w->deaths)}});
     }
     context["has_weapons"] = !weapon_list.empty();
-    context["weapons"] = weapon_list;
+    context["weapons"] = std::move(weapon_list);
 
     auto maps = records<PlayerMapStats>(p->maps);
     std::stable_sort(maps.begin(), maps.end(), [](const PlayerMapStats *a, const PlayerMapStats *b) {
       return a->kills > b->kills;
     });
     mstch::array map_list;
+    map_list.reserve(maps.size());
     for (const PlayerMapStats *m : maps) {
       map_list.push_back(mstch::map{{"name", visible_text(m->map)},
                                     {"kills", std::to_string(m->kills)},
@@ -586,11 +665,12 @@ class SiteRenderer {
                                     {"last_value", std::to_string(m->last_time)}});
     }
     context["has_maps"] = !map_list.empty();
-    context["maps"] = map_list;
+    context["maps"] = std::move(map_list);
 
     mstch::array role_list;
     if (p->detail != nullptr) {
       auto roles = records<RoleStats>(p->detail->roles);
+      role_list.reserve(roles.size());
       std::stable_sort(roles.begin(), roles.end(), [](const RoleStats *a, const RoleStats *b) {
         return a->times_taken > b->times_taken;
       });
@@ -604,7 +684,7 @@ class SiteRenderer {
       }
     }
     context["has_roles"] = !role_list.empty();
-    context["roles"] = role_list;
+    context["roles"] = std::move(role_list);
 
     merge(&context, rival_rows(p));
 
@@ -858,6 +938,8 @@ class SiteRenderer {
   // Each player's matches, newest first.
   std::unordered_map<const PlayerStats *, std::vector<Played>> played_;
   std::map<std::string, std::string> partials_;
+  // The partials each page's template can reach, by template file name.
+  std::map<std::string, std::map<std::string, std::string>> page_partials_;
   PlayerRanking ranking_;
   std::set<const PlayerStats *> banned_;
   std::unordered_map<const PlayerStats *, size_t> rank_of_;
@@ -869,11 +951,12 @@ class SiteRenderer {
 
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
                  const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
-                 const SiteExtras &extras) {
+                 const SiteExtras &extras, unsigned threads) {
   // One escape for every {{value}}: both quotes included, so a value is
   // safe in an attribute as in text.
   mstch::config::escape = html_escape;
-  return SiteRenderer(stats, config, run, history, files, sink, extras).render();
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  return SiteRenderer(stats, config, run, history, files, sink, extras).render(threads);
 }
 
 }  // namespace brindle

@@ -99,15 +99,17 @@ struct SiteExtras {
 };
 
 // Receives each file: its path inside the site and its bytes. Returns false
-// to stop the rendering (the write failed).
+// to stop the rendering (the write failed). Pages are rendered on several
+// threads, so a sink is called from several threads at once.
 using SiteSink = std::function<bool(const std::string &relative, const std::string &content)>;
 
 // Renders the site of `stats` (not null) with the templates of `files`
-// into `sink`. `history` gives the points of the skill charts. Returns
-// false when the sink refused a file.
+// into `sink`. `history` gives the points of the skill charts. The pages
+// are rendered on `threads` threads; 0 takes one per processor, at most 8.
+// Returns false when the sink refused a file; no page is begun after that.
 bool render_site(const GameStats *stats, const HostConfig *config, const SiteRun &run,
                  const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
-                 const SiteExtras &extras = SiteExtras());
+                 const SiteExtras &extras = SiteExtras(), unsigned threads = 0);
 
 }  // namespace brindle
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -287,7 +288,8 @@ struct SampleSite {
   explicit SampleSite(size_t per_page = 1000, size_t capacity = 500,
                       const std::vector<brindle::Match> *matches = nullptr,
                       size_t matches_per_page = 100,
-                      const brindle::SiteExtras &extras = brindle::SiteExtras())
+                      const brindle::SiteExtras &extras = brindle::SiteExtras(),
+                      unsigned threads = 0)
       : history(capacity) {
     brindle::host_ban_name("Cheater");
     plugins.config.min_rate_seconds = 60;
@@ -310,11 +312,12 @@ struct SampleSite {
     brindle::SiteFiles files;
     ok = brindle::render_site(stats, &plugins.config, run, history, files,
                               [this](const std::string &path, const std::string &text) {
+                                std::lock_guard<std::mutex> lock(pages_mutex);
                                 EXPECT_EQ(pages.count(path), 0u) << path;
                                 pages[path] = text;
                                 return true;
                               },
-                              extras);
+                              extras, threads);
   }
   ~SampleSite() {
     plugins.free(stats);  // Plugins destroys the awards
@@ -324,6 +327,7 @@ struct SampleSite {
   GameStats *stats = nullptr;
   bool ok = false;
   std::map<std::string, std::string> pages;
+  std::mutex pages_mutex;  // the sink is called from the rendering threads
 };
 
 TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
@@ -473,6 +477,41 @@ TEST(RenderSite, ThinnedChartsHoldOnlyRealRatingValues) {
     }
   }
   EXPECT_GT(thinned, 10u);
+}
+
+// Pages are rendered on a pool of threads: every count of threads gives the
+// pages of one thread, byte for byte.
+TEST(RenderSite, ThreadsGiveThePagesOfOneThread) {
+  SampleSite alone(10, 500, 1);
+  ASSERT_TRUE(alone.ok);
+  ASSERT_GT(alone.pages.size(), 25u);
+  for (unsigned threads : {2u, 7u, 64u}) {
+    SampleSite pool(10, 500, threads);
+    ASSERT_TRUE(pool.ok) << threads;
+    EXPECT_TRUE(pool.pages == alone.pages) << threads << " threads";
+  }
+}
+
+// Once the sink refused a file no page is begun: each thread finishes at
+// most the page it had, and render_site reports the failure.
+TEST(RenderSite, ARefusedFileStopsThePool) {
+  SampleSite site;
+  ASSERT_TRUE(site.ok);
+  for (unsigned threads : {1u, 4u}) {
+    std::mutex mutex;
+    size_t calls = 0;
+    brindle::SiteRun run;
+    brindle::SiteFiles files;
+    bool ok = brindle::render_site(site.stats, &site.plugins.config, run, site.history, files,
+                                   [&](const std::string &, const std::string &) {
+                                     std::lock_guard<std::mutex> lock(mutex);
+                                     return ++calls < 3;
+                                   },
+                                   threads);
+    EXPECT_FALSE(ok) << threads;
+    EXPECT_GE(calls, 3u) << threads;
+    EXPECT_LE(calls, 2u + threads) << threads;
+  }
 }
 
 TEST(RenderSite, LongLeaderboardsSplitIntoLinkedPagesWithTheBannedLast) {
