@@ -188,8 +188,17 @@ class SiteBuilder {
   // when null; watched by `watch` when given. Each run fills an awards
   // table of its own.
   Tree run(const std::vector<LogFile> *files, SiteWatch *watch) {
-    session_->observers.clear();
+    prepare(files);
     if (watch != nullptr) watch->subscribe_to(&session_->observers);
+    Tree tree;
+    tree.stats = run_engine(session_, engine_);
+    return finished(tree);
+  }
+
+  // Before a run over `files` (null: the session's one folder): no
+  // watcher yet and a new awards table.
+  void prepare(const std::vector<LogFile> *files) {
+    session_->observers.clear();
     session_->config.weapon_awards = new_weapon_awards(session_->settings.award_weapons);
     session_->scope.reset();
     session_->file_list.reset();
@@ -197,8 +206,10 @@ class SiteBuilder {
       session_->file_list = file_list_of(*files);
       if (files->empty()) session_->file_list->log_dir = session_->log_dir;
     }
-    Tree tree;
-    tree.stats = run_engine(session_, engine_);
+  }
+
+  // After a run: the awards table goes with the tree, or away without one.
+  Tree finished(Tree tree) {
     tree.awards = session_->config.weapon_awards;
     session_->config.weapon_awards = nullptr;
     session_->observers.clear();
@@ -252,14 +263,7 @@ class SiteBuilder {
   // it (build_matches runs the engine itself).
   Tree run_with_matches(Site *site) {
     std::vector<MatchSource> sources = match_sources(*site);
-    session_->observers.clear();
-    session_->config.weapon_awards = new_weapon_awards(session_->settings.award_weapons);
-    session_->scope.reset();
-    session_->file_list.reset();
-    if (!site->plain) {
-      session_->file_list = file_list_of(site->main_files);
-      if (site->main_files.empty()) session_->file_list->log_dir = session_->log_dir;
-    }
+    prepare(site->plain ? nullptr : &site->main_files);
     MatchSkills skills;
     SiteWatch *watch = site->watch.get();
     watch->report_every_change([&skills](const RatingChange &change) { skills.on_change(change); });
@@ -271,14 +275,7 @@ class SiteBuilder {
       tree.stats = nullptr;
     }
     watch->report_every_change(nullptr);
-    tree.awards = session_->config.weapon_awards;
-    session_->config.weapon_awards = nullptr;
-    session_->observers.clear();
-    if (tree.stats == nullptr) {
-      g_hash_table_destroy(tree.awards);
-      tree.awards = nullptr;
-    }
-    return tree;
+    return finished(tree);
   }
 
   bool main_run(Site *site, bool with_matches) {

@@ -840,7 +840,7 @@ class SiteRenderer {
     return mstch::map{{"has_recent", !rows.empty()}, {"recent", rows}};
   }
 
-  bool match_pages() {
+  bool match_pages() const {
     if (run_.matches == nullptr) return true;
     const std::vector<Match> &matches = *run_.matches;
     size_t per_page = run_.matches_per_page == 0 ? 100 : run_.matches_per_page;
@@ -872,7 +872,7 @@ class SiteRenderer {
     return true;
   }
 
-  bool match_page(size_t index) {
+  bool match_page(size_t index) const {
     const Match &m = (*run_.matches)[index];
     std::string file = visible_text(m.file.c_str());
     mstch::map context = page("Match " + file, "../", "The scoreboard of match " + file + ".");

@@ -482,11 +482,11 @@ TEST(RenderSite, ThinnedChartsHoldOnlyRealRatingValues) {
 // Pages are rendered on a pool of threads: every count of threads gives the
 // pages of one thread, byte for byte.
 TEST(RenderSite, ThreadsGiveThePagesOfOneThread) {
-  SampleSite alone(10, 500, 1);
+  SampleSite alone(10, 500, nullptr, 100, brindle::SiteExtras(), 1);
   ASSERT_TRUE(alone.ok);
   ASSERT_GT(alone.pages.size(), 25u);
   for (unsigned threads : {2u, 7u, 64u}) {
-    SampleSite pool(10, 500, threads);
+    SampleSite pool(10, 500, nullptr, 100, brindle::SiteExtras(), threads);
     ASSERT_TRUE(pool.ok) << threads;
     EXPECT_TRUE(pool.pages == alone.pages) << threads << " threads";
   }
@@ -507,7 +507,7 @@ TEST(RenderSite, ARefusedFileStopsThePool) {
                                      std::lock_guard<std::mutex> lock(mutex);
                                      return ++calls < 3;
                                    },
-                                   threads);
+                                   brindle::SiteExtras(), threads);
     EXPECT_FALSE(ok) << threads;
     EXPECT_GE(calls, 3u) << threads;
     EXPECT_LE(calls, 2u + threads) << threads;
