@@ -273,6 +273,7 @@ bool MatchRuns::finish(std::vector<Match> *matches, bool keep_json, std::string 
     if (!keep_json) {
       for (MatchPlayer &player : match.players) std::string().swap(player.json);
     }
+    match.folder = sources_[i].folder;
     if (match.accepted) matches->push_back(std::move(match));
   }
   if (!ok) {

@@ -275,6 +275,14 @@ class SiteBuilder {
       tree.stats = nullptr;
     }
     watch->report_every_change(nullptr);
+    // Over several folders every match names its server.
+    if (session_->folders.size() > 1) {
+      for (Match &match : site->matches) {
+        for (const ServerFolder &folder : session_->folders) {
+          if (folder.path == match.folder) match.server = folder.name;
+        }
+      }
+    }
     return finished(tree);
   }
 

@@ -49,6 +49,10 @@ struct Match {
   gint32 first_time = 0, last_time = 0;  // first and last converted time
   std::vector<std::string> maps;  // in the order first started
   std::vector<MatchPlayer> players;  // in the tree's list order
+  // Not kept with the result: the folder the file lies in, as the run was
+  // given it, and the name of its server in a run over several folders
+  // (empty otherwise).
+  std::string folder, server;
   guint64 kills() const;
 };
 

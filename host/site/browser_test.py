@@ -736,6 +736,16 @@ class ServerSites(unittest.TestCase):
         self.assertEqual(names, ranked_names(combined))
         self.assertEqual(names, ranked_names(REPORT), "the same files in the same order")
 
+    def test_every_match_page_names_its_server(self):
+        logs = sorted(os.listdir(os.path.join(SOURCE, "samples", "logs")))
+        expected = {log: "north" if i % 2 == 0 else "south" for i, log in enumerate(logs)}
+        pages = match_pages(SERVERS_SITE)
+        self.assertEqual(len(pages), len(logs))
+        for page in pages:
+            DRIVER.get(url(SERVERS_SITE, page))
+            file = DRIVER.find_element(By.ID, "match-file").text
+            self.assertEqual(DRIVER.find_element(By.ID, "match-server").text, expected[file], page)
+
     def test_a_player_page_links_the_player_on_each_server(self):
         north = {p["name"] for p in json_report(os.path.join(WORK, "north"))["players"]}
         south = {p["name"] for p in json_report(os.path.join(WORK, "south"))["players"]}

@@ -909,6 +909,7 @@ class SiteRenderer {
     guint32 duration = match_duration(m);
     merge(&context, mstch::map{
         {"file", file},
+        {"server", m.server.empty() ? mstch::node(false) : mstch::node(visible_text(m.server.c_str()))},
         {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
         {"end", m.has_times ? local_time(m.last_time) : std::string("-")},
         {"duration", format_duration(duration)},
