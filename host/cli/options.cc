@@ -111,7 +111,8 @@ const CommandSpec kCommands[] = {
      "leaves OUT_DIR as it was and exits 1, unless --allow-empty.",
      "brindle -c /etc/brindle.ini site /var/www/stats"},
     {"listen", Command::kListen, "OUT_DIR",
-     "Collects game servers' UDP log streams into one folder per server below OUT_DIR.",
+     "Collects game servers' log streams (UDP, or HTTP with --http) into one folder per\n"
+     "server below OUT_DIR.",
      "brindle -c /etc/brindle.ini listen --bind 0.0.0.0:27500 /var/lib/brindle/logs"},
     {"init", Command::kInit, "[LOG_DIR]",
      "Writes a complete configuration that turns on what the logs of LOG_DIR need, and says\n"
