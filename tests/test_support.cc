@@ -87,6 +87,15 @@ std::string TempDir::write(const std::string &name, const std::string &content) 
   return full;
 }
 
+std::string read_file(const std::string &path) {
+  gchar *text = nullptr;
+  gsize length = 0;
+  EXPECT_TRUE(g_file_get_contents(path.c_str(), &text, &length, nullptr)) << path;
+  std::string content(text == nullptr ? "" : text, length);
+  g_free(text);
+  return content;
+}
+
 std::string prefix(std::time_t t) {
   struct tm local;
   localtime_r(&t, &local);

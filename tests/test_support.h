@@ -35,6 +35,10 @@ struct Plugins : PluginSet {
   void free(GameStats *stats);
 };
 
+// The whole content of the file at `path`; fails the test when it cannot
+// be read.
+std::string read_file(const std::string &path);
+
 // A temporary folder, removed with everything in it at destruction.
 struct TempDir {
   TempDir();

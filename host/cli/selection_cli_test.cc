@@ -19,16 +19,9 @@ using testing_support::TempDir;
 const char kIni[] = "samples/brindle.ini";
 const std::string kLogs = BRINDLE_SOURCE_DIR "/samples/logs";
 
-std::string read(const std::string &path) {
-  gchar *text = nullptr;
-  gsize length = 0;
-  EXPECT_TRUE(g_file_get_contents(path.c_str(), &text, &length, nullptr)) << path;
-  std::string content(text == nullptr ? "" : text, length);
-  g_free(text);
-  return content;
-}
+using testing_support::read_file;
 
-std::string sample(const std::string &name) { return read(kLogs + "/" + name); }
+std::string sample(const std::string &name) { return read_file(kLogs + "/" + name); }
 
 // `text` with what follows each `marker` up to the next byte of `stop` cut.
 std::string cut_after(std::string text, const std::string &marker, const char *stop) {
@@ -125,7 +118,7 @@ struct Servers {
     merged.write("1.log", sample("L1104001.log"));
     merged.write("2.log", sample("L1105002.log"));
     merged.write("3.log", sample("L1106003.log"));
-    merged.write("4.log", read(b.path + "/z.log"));
+    merged.write("4.log", read_file(b.path + "/z.log"));
     merged.write("5.log", sample("L1108005.log"));
   }
 };
@@ -199,7 +192,7 @@ TEST(Selection, AFolderThatCannotBeReadStopsTheRunWithItsName) {
 
 TEST(Selection, OneFolderAloneIsThePlainRunByteForByte) {
   TempDir dir;
-  std::string ini = dir.write("one.ini", read(BRINDLE_SOURCE_DIR "/samples/brindle.ini") +
+  std::string ini = dir.write("one.ini", read_file(BRINDLE_SOURCE_DIR "/samples/brindle.ini") +
                                              "\n[servers]\nmain = samples/logs\n");
   for (const char *format : {"text", "json"}) {
     Result plain = brindle({"-c", kIni, "-f", format});

@@ -28,14 +28,7 @@ std::string tree_of(Plugins *plugins, const std::string &dir) {
   return json;
 }
 
-std::string read_file(const std::string &path) {
-  gchar *text = nullptr;
-  gsize length = 0;
-  EXPECT_TRUE(g_file_get_contents(path.c_str(), &text, &length, nullptr)) << path;
-  std::string result(text == nullptr ? "" : text, length);
-  g_free(text);
-  return result;
-}
+using testing_support::read_file;
 
 const std::string kSamples = BRINDLE_SOURCE_DIR "/samples/logs";
 
