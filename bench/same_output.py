@@ -5,7 +5,8 @@
 # of fuzz_run cut into its log files as the fuzzer cuts it, each seed of
 # fuzz_line as a log of its own), compared as JSON trees with elapsed_seconds
 # left out; and, with --site, every file of `brindle site` over the samples
-# and the benchmark folders, byte for byte with the date it was made left out.
+# and the benchmark folders, byte for byte with the date it was made left out
+# (and without the match results the site keeps for its next build).
 #
 #   bench/same_output.py REFERENCE_BRINDLE NEW_BRINDLE [--site] [--skip-big] [--only TEXT]
 #
@@ -57,8 +58,11 @@ def report(brindle, log_dir, config, out, env):
 
 
 def site_files(folder):
+    """Every page of a site; the kept match results (.brindle-matches) are
+    the program's own cache, not output, and their format may change."""
     files = {}
-    for base, _, names in os.walk(folder):
+    for base, dirs, names in os.walk(folder):
+        dirs[:] = [d for d in dirs if not (base == folder and d == ".brindle-matches")]
         for name in names:
             path = os.path.join(base, name)
             with open(path, "rb") as f:

@@ -136,14 +136,15 @@ std::vector<bool> accepted_files(const Session &session, const std::vector<Match
 
 // In a process of its own: the run over the one file, written as a result.
 [[noreturn]] void run_one(Session *session, const Engine &engine, const MatchSource &source,
-                          const std::string &key, const std::string &entry) {
+                          const std::string &key, const std::string &entry, bool with_json) {
   session->file_list = file_list_of({{source.folder, source.name}});
   session->options.progress = ProgressMode::kOff;
   MatchWatch watch(session->config.identity_mode);
   session->observers.subscribe(&watch);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) _exit(1);
-  Match match = match_of_tree(match_key(source), stats, &session->config, watch.sight());
+  Match match =
+      match_of_tree(match_key(source), stats, &session->config, watch.sight(), with_json);
   _exit(write_whole(entry, result_bytes(key, match)) ? 0 : 1);
 }
 
@@ -184,12 +185,14 @@ MatchRuns::~MatchRuns() {
 
 bool MatchRuns::start(Session *session, const Engine &engine,
                       const std::vector<MatchSource> &sources, const std::string &results_dir,
-                      const std::string &reuse_dir, std::string *error) {
+                      const std::string &reuse_dir, bool with_json, std::string *error) {
   sources_ = sources;
   entries_.clear();
   accepted_.clear();
   ran_ = reused_ = 0;
   std::string configuration = match_configuration(*session);
+  // A result without the players' JSON serves no one who asks for it.
+  configuration += with_json ? "player_json 1\n" : "player_json 0\n";
   std::vector<size_t> to_run;
   std::vector<std::string> keys;
   accepted_ = accepted_files(*session, sources);
@@ -235,7 +238,7 @@ bool MatchRuns::start(Session *session, const Engine &engine,
     for (size_t j = w; j < to_run.size(); j += count) {
       size_t i = to_run[j];
       pid_t run = fork();
-      if (run == 0) run_one(session, engine, sources[i], keys[i], entries_[i]);
+      if (run == 0) run_one(session, engine, sources[i], keys[i], entries_[i], with_json);
       int status = 0;
       if (run < 0 || waitpid(run, &status, 0) != run || !WIFEXITED(status) ||
           WEXITSTATUS(status) != 0) {
@@ -247,7 +250,7 @@ bool MatchRuns::start(Session *session, const Engine &engine,
   return true;
 }
 
-bool MatchRuns::finish(std::vector<Match> *matches, bool keep_json, std::string *error) {
+bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
   bool ok = true;
   for (pid_t worker : workers_) {
     int status = 0;
@@ -270,9 +273,6 @@ bool MatchRuns::finish(std::vector<Match> *matches, bool keep_json, std::string 
                "\" could not be built";
       return false;
     }
-    if (!keep_json) {
-      for (MatchPlayer &player : match.players) std::string().swap(player.json);
-    }
     match.folder = sources_[i].folder;
     if (match.accepted) matches->push_back(std::move(match));
   }
@@ -289,13 +289,13 @@ bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
                    const MatchSkills *skills, bool keep_json, std::vector<Match> *matches,
                    GameStats **stats) {
   std::string error;
-  if (!runs->start(session, engine, sources, results_dir, reuse_dir, &error)) {
+  if (!runs->start(session, engine, sources, results_dir, reuse_dir, keep_json, &error)) {
     report_error("%s", error.c_str());
     return false;
   }
   watch();
   *stats = run_engine(session, engine);
-  bool built = runs->finish(matches, keep_json, &error);
+  bool built = runs->finish(matches, &error);
   if (*stats == nullptr) return false;
   if (!built) {
     engine.release(&session->config, *stats);

@@ -37,17 +37,18 @@ class MatchRuns {
   // called before the session runs the engine or subscribes anything, and
   // with nothing else forked. Each result is written into `results_dir`
   // (which must exist); a result in `reuse_dir` (may be empty) whose file
-  // and configuration are unchanged is copied instead of run. Returns
-  // false with *error when a worker cannot be started.
+  // and configuration are unchanged is copied instead of run. Without
+  // `with_json` the players' JSON texts are not made (the site shows none
+  // of them, and they are most of a match's size). Returns false with
+  // *error when a worker cannot be started.
   bool start(Session *session, const Engine &engine, const std::vector<MatchSource> &sources,
-             const std::string &results_dir, const std::string &reuse_dir, std::string *error);
+             const std::string &results_dir, const std::string &reuse_dir, bool with_json,
+             std::string *error);
 
   // Waits for the workers and reads every match, in the order of
   // `sources`; the files the run does not read (rejected first line) are
-  // left out; without `keep_json` the players' JSON texts are dropped (the
-  // site does not show them, and they are most of a match's size).
-  // Returns false with *error when a match could not be built.
-  bool finish(std::vector<Match> *matches, bool keep_json, std::string *error);
+  // left out. Returns false with *error when a match could not be built.
+  bool finish(std::vector<Match> *matches, std::string *error);
 
   // How many matches were run, and how many reused, by the last start().
   size_t ran() const { return ran_; }
@@ -64,8 +65,8 @@ class MatchRuns {
 // The matches of `sources` and the all-time run: starts `runs`, then calls
 // `watch`, which subscribes the caller's watchers of the all-time run (one
 // of them feeding `skills`), runs the engine, waits for the matches and
-// fills in each player's rating around its match from `skills` (JSON texts
-// kept as `keep_json` says, see MatchRuns::finish). Returns
+// fills in each player's rating around its match from `skills` (the
+// players' JSON texts made as `keep_json` says, see MatchRuns::start). Returns
 // false after reporting on standard error; on success the caller owns
 // *stats.
 bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,

@@ -21,6 +21,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/match_runs.h"
+#include "host/cli/tree_at_exit.h"
 #include "host/listing/when.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
@@ -224,6 +225,16 @@ class SiteBuilder {
     if (tree->stats != nullptr) {
       session_->config.weapon_awards = tree->awards;
       engine_.release(&session_->config, tree->stats);
+      session_->config.weapon_awards = nullptr;
+    }
+    if (tree->awards != nullptr) g_hash_table_destroy(tree->awards);
+    *tree = Tree();
+  }
+
+  void leave_to_exit(Tree *tree) {
+    if (tree->stats != nullptr) {
+      session_->config.weapon_awards = tree->awards;
+      release_before_exit(engine_.release, &session_->config, tree->stats);
       session_->config.weapon_awards = nullptr;
     }
     if (tree->awards != nullptr) g_hash_table_destroy(tree->awards);
@@ -480,8 +491,14 @@ class SiteBuilder {
     bool written = render_site(site->main.stats, config, site->run, site->history, files_,
                                to_site, extras);
     session_->config.weapon_awards = nullptr;
-    // The trees go back to the engine once their site is written.
-    release(&site->main);
+    // The trees go back to the engine once their site is written; the last
+    // site's main tree is left to the program's exit, which takes it back
+    // at once (releasing a large community's records takes seconds).
+    if (site == &sites_.back()) {
+      leave_to_exit(&site->main);
+    } else {
+      release(&site->main);
+    }
     for (auto &entry : site->trees) release(&entry.second);
     site->trees.clear();
     return written;

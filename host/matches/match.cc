@@ -23,19 +23,19 @@ void MatchSight::saw_time(gint32 time) {
 
 void MatchSight::saw_player(const gchar *key, const gchar *team) {
   if (key == nullptr) return;
-  auto found = teams_.find(key);
   const gchar *text = team != nullptr ? team : "";
-  if (found == teams_.end()) {
-    teams_.emplace(key, text);
-  } else if (found->second != text) {
-    found->second = text;
+  std::string *found = teams_.find(key);
+  if (found == nullptr) {
+    teams_.insert(key, text);
+  } else if (*found != text) {
+    *found = text;
   }
 }
 
 std::string MatchSight::team_of(const gchar *key) const {
   if (key == nullptr) return "";
-  auto found = teams_.find(key);
-  return found == teams_.end() ? std::string() : found->second;
+  const std::string *found = teams_.find(key);
+  return found == nullptr ? std::string() : *found;
 }
 
 namespace {
@@ -45,7 +45,7 @@ std::string text_of(const gchar *text) { return text != nullptr ? text : ""; }
 }  // namespace
 
 Match match_of_tree(const std::string &file, const GameStats *stats, const HostConfig *config,
-                    const MatchSight &sight) {
+                    const MatchSight &sight, bool with_json) {
   Match match;
   match.file = file;
   // An accepted file sets file_path; a rejected one leaves it null.
@@ -82,7 +82,7 @@ Match match_of_tree(const std::string &file, const GameStats *stats, const HostC
                          return a.times_taken > b.times_taken;
                        });
     }
-    player.json = render_json_player(p, config);
+    if (with_json) player.json = render_json_player(p, config);
     match.players.push_back(std::move(player));
   }
   return match;

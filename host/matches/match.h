@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/matches/text_keyed.h"
 #include "host_config.h"
 #include "stats.h"
 
@@ -70,13 +71,15 @@ class MatchSight {
  private:
   bool has_times_ = false;
   gint32 first_ = 0, last_ = 0;
-  std::map<std::string, std::string> teams_;
+  TextKeyed<std::string> teams_;  // every token of the file passes here
 };
 
 // The match of a single-file run's tree `stats` (null: the folder could
-// not be listed, so not accepted). `config` is the run's.
+// not be listed, so not accepted). `config` is the run's. Without
+// `with_json` the players' JSON texts are left empty (the site shows none
+// of them, and they are most of a match's size).
 Match match_of_tree(const std::string &file, const GameStats *stats, const HostConfig *config,
-                    const MatchSight &sight);
+                    const MatchSight &sight, bool with_json = true);
 
 // The match as bytes, and back. read_match returns false on bytes that are
 // not a whole match of this format.

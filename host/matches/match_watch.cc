@@ -21,11 +21,11 @@ void MatchSkills::on_change(const RatingChange &change) {
     current_path_ = change.file_path;
     current_ = &files_[current_path_];
   }
-  auto found = current_->find(change.key);
-  if (found == current_->end()) {
-    current_->emplace(change.key, Range{change.skill_before, change.skill_after});
+  Range *found = current_->find(change.key);
+  if (found == nullptr) {
+    current_->insert(change.key, Range{change.skill_before, change.skill_after});
   } else {
-    found->second.after = change.skill_after;
+    found->after = change.skill_after;
   }
 }
 
@@ -34,11 +34,11 @@ void MatchSkills::fill(const std::string &path, Match *match) const {
   for (MatchPlayer &player : match->players) {
     player.has_skill = false;
     if (file == files_.end()) continue;
-    auto found = file->second.find(player.key);
-    if (found == file->second.end()) continue;
+    const Range *found = file->second.find(player.key);
+    if (found == nullptr) continue;
     player.has_skill = true;
-    player.skill_before = found->second.before;
-    player.skill_after = found->second.after;
+    player.skill_before = found->before;
+    player.skill_after = found->after;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "host/matches/match.h"
+#include "host/matches/text_keyed.h"
 #include "host/observe/observers.h"
 #include "host/observe/rating_ledger.h"
 
@@ -41,7 +42,9 @@ class MatchSkills {
   struct Range {
     double before = 0.0, after = 0.0;
   };
-  using Keys = std::unordered_map<std::string, Range>;
+  // A change per rated player and event passes here: the keys are looked
+  // up without a copy.
+  using Keys = TextKeyed<Range>;
   std::unordered_map<std::string, Keys> files_;
   std::string current_path_;
   Keys *current_ = nullptr;

@@ -46,6 +46,13 @@ constexpr size_t kRecentTeamkills = 20;
 constexpr size_t kChartBars = 30;
 constexpr size_t kLatestMatches = 10;  // on the index
 constexpr size_t kRecentMatches = 20;  // on a player's page
+// The rows of a long table (a match's scoreboard, a page of the board) are
+// rendered in parts of this many rows, each a task of the pool, and the
+// page is put together from its parts: a large community's match has tens
+// of thousands of rows, which as one page would keep one thread busy long
+// after the rest, and a board page of a thousand rows held whole by every
+// thread at once took a hundred megabytes.
+constexpr size_t kRowsPerPart = 250;
 
 // Pages are rendered on at most this many threads. Each thread's malloc
 // arena keeps about 13 MB of a 20,000-player site's page contexts, and past
@@ -138,6 +145,16 @@ bool run_pool(const std::vector<std::function<bool()>> &tasks, unsigned threads)
 
 const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
+// One table of a match page, by team.
+struct ScoreboardTeam {
+  std::string title;
+  std::vector<const MatchPlayer *> players;  // by kills
+  std::vector<std::string> parts;  // the rendered rows, kRowsPerPart each
+};
+struct Scoreboard {
+  std::vector<ScoreboardTeam> teams;
+};
+
 class SiteRenderer {
  public:
   SiteRenderer(const GameStats *stats, const HostConfig *config, const SiteRun &run,
@@ -147,7 +164,8 @@ class SiteRenderer {
         sink_(sink), extras_(extras), addresses_(stats, config) {
     // Every .mustache file but the pages is a partial. mstch parses every
     // partial it is given on each page, so the pages stay out.
-    const std::set<std::string> pages = {"index", "player", "weapons", "maps", "matches", "match"};
+    const std::set<std::string> pages = {"index",   "player", "weapons",        "maps",
+                                         "matches", "match",  "scoreboard_rows", "board_rows"};
     for (const auto &file : files.all()) {
       const std::string &name = file.first;
       const std::string suffix = ".mustache";
@@ -157,7 +175,6 @@ class SiteRenderer {
         if (pages.count(stem) == 0) partials_[stem] = file.second;
       }
     }
-    partials_["table_js"] = files.get("table.js");
     for (const std::string &stem : pages) {
       std::string name = stem + ".mustache";
       page_partials_[name] = partials_used(files.get(name));
@@ -174,24 +191,40 @@ class SiteRenderer {
 
   // The pages are rendered on a pool of threads: the tree, the history and
   // the templates are only read by then, and each page has its own context.
-  // The leaderboard's pages come first, on this thread.
   bool render(unsigned threads) {
     prepare_matches();
-    if (extras_.board_only) return index_pages();
+    // The parts of the long tables first, the other pages after them;
+    // then the pages that are put together from parts.
+    std::vector<std::function<bool()>> pages, assembled;
+    if (extras_.board_only) {
+      add_board_pages(&pages, &assembled);
+      return run_pool(pages, threads) && run_pool(assembled, threads);
+    }
     if (!sink_("style.css", files_.get("style.css")) ||
         !sink_("favicon.svg", files_.get("favicon.svg")) ||
-        !sink_("search-index.js", search_index()) || !index_pages()) {
+        !sink_("search-index.js", search_index())) {
       return false;
     }
-    std::vector<std::function<bool()>> pages;
+    for (Scoreboard &board : scoreboards_) {
+      for (ScoreboardTeam &team : board.teams) {
+        for (size_t part = 0; part < team.parts.size(); part++) {
+          pages.emplace_back([this, &team, part] { return scoreboard_part(&team, part); });
+        }
+      }
+    }
+    for (size_t i = 0; i < scoreboards_.size(); i++) {
+      assembled.emplace_back([this, i] { return match_page(i); });
+    }
+    add_board_pages(&pages, &assembled);
     pages.emplace_back([this] { return weapons_page(); });
     pages.emplace_back([this] { return maps_page(); });
-    pages.emplace_back([this] { return match_pages(); });
+    pages.emplace_back([this] { return match_list_pages(); });
     for (const auto *group :
          {&ranking_.ranked, &ranking_.banned, &ranking_.bots, &ranking_.provisional}) {
       for (const PlayerStats *p : *group) pages.emplace_back([this, p] { return player_page(p); });
     }
-    return run_pool(pages, threads);
+    if (!run_pool(pages, threads)) return false;
+    return run_pool(assembled, threads);
   }
 
  private:
@@ -240,8 +273,9 @@ class SiteRenderer {
 
   // The context every page shares: head and foot. `description` is the
   // link preview's text.
+  // `on_board`: a page of the board, whose link is then the current one.
   mstch::map page(const std::string &title, const std::string &root,
-                  const std::string &description) const {
+                  const std::string &description, bool on_board = false) const {
     mstch::array servers, boards;
     for (const SiteLink &link : extras_.servers) {
       servers.push_back(mstch::map{{"label", link.label},
@@ -251,7 +285,7 @@ class SiteRenderer {
     for (const SiteLink &link : extras_.boards) {
       boards.push_back(mstch::map{{"label", link.label},
                                   {"href", root + link.href},
-                                  {"current", link.current && on_board_}});
+                                  {"current", link.current && on_board}});
     }
     return mstch::map{
         {"has_servers", !servers.empty()},
@@ -267,6 +301,9 @@ class SiteRenderer {
         {"files_read", std::to_string(run_.files_read)},
         {"has_ids", has_ids_},
         {"has_match_pages", run_.matches != nullptr},
+        // Inserted as it stands: parsed as a partial it cost every page a
+        // scan of its 6 KB for tags it does not have.
+        {"table_js", files_.get("table.js")},
     };
   }
 
@@ -441,38 +478,81 @@ class SiteRenderer {
     for (const auto &entry : from) (*into)[entry.first] = entry.second;
   }
 
-  bool index_pages() {
-    on_board_ = true;
-    struct Off {
-      bool *flag;
-      ~Off() { *flag = false; }
-    } off{&on_board_};
-    size_t per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
-    const auto &ranked = ranking_.ranked;
-    size_t page_count = std::max<size_t>(1, (ranked.size() + per_page - 1) / per_page);
+  // What every page of the board shows beside its own rows; the last page
+  // lists the players outside the ranking.
+  struct BoardParts {
+    size_t per_page = 0, page_count = 0;
+    mstch::array banned, bots, provisional;
+    std::vector<std::vector<std::string>> ranked;  // each page's rows, in parts
+  };
+
+  std::string board_page_file(size_t number) const {
     std::string stem = extras_.board_file.substr(0, extras_.board_file.size() - 5);
-    auto page_file = [&stem](size_t number) {
-      return number == 1 ? stem + ".html" : stem + format_text("-%zu.html", number);
-    };
-    mstch::map weapons = weapon_rows(kTopRows), maps = map_rows(kTopRows);
-    mstch::map awards = award_rows(false);
-    mstch::map teamkills = teamkill_rows(nullptr, kRecentTeamkills, false);
+    return number == 1 ? stem + ".html" : stem + format_text("-%zu.html", number);
+  }
+
+  // The board's pages: the parts of their rows in `parts`, the pages put
+  // together from them in `pages`.
+  void add_board_pages(std::vector<std::function<bool()>> *row_parts,
+                       std::vector<std::function<bool()>> *pages) const {
+    auto parts = std::make_shared<BoardParts>();
+    parts->per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
+    parts->page_count =
+        std::max<size_t>(1, (ranking_.ranked.size() + parts->per_page - 1) / parts->per_page);
     auto rows_of = [this](const std::vector<const PlayerStats *> &players) {
       mstch::array rows;
       for (const PlayerStats *p : players) rows.push_back(player_numbers(p, false));
       return rows;
     };
-    mstch::array banned = rows_of(ranking_.banned), bots = rows_of(ranking_.bots);
-    mstch::array provisional = rows_of(ranking_.provisional);
-    for (size_t number = 1; number <= page_count; number++) {
+    parts->banned = rows_of(ranking_.banned);
+    parts->bots = rows_of(ranking_.bots);
+    parts->provisional = rows_of(ranking_.provisional);
+    parts->ranked.resize(parts->page_count);
+    const auto &ranked = ranking_.ranked;
+    for (size_t number = 1; number <= parts->page_count; number++) {
+      size_t begin = (number - 1) * parts->per_page;
+      size_t end = std::min(ranked.size(), begin + parts->per_page);
+      std::vector<std::string> &texts = parts->ranked[number - 1];
+      texts.resize((end - begin + kRowsPerPart - 1) / kRowsPerPart);
+      for (size_t part = 0; part < texts.size(); part++) {
+        row_parts->emplace_back([this, &texts, part, begin, end] {
+          mstch::array rows;
+          size_t from = begin + part * kRowsPerPart, to = std::min(end, from + kRowsPerPart);
+          rows.reserve(to - from);
+          for (size_t i = from; i < to; i++) rows.push_back(player_numbers(ranking_.ranked[i], false));
+          texts[part] = rows_text("board_rows.mustache", "ranked", std::move(rows));
+          return true;
+        });
+      }
+      pages->emplace_back([this, parts, number] { return board_page(*parts, number); });
+    }
+  }
+
+  // The rows of one part of a long table: `template_name` over `rows`
+  // under `key`. The values a row template reads from its page besides its
+  // row are given beside them.
+  std::string rows_text(const std::string &template_name, const char *key,
+                        mstch::array rows) const {
+    return mstch::render(files_.get(template_name),
+                         mstch::map{{"has_ids", has_ids_}, {key, std::move(rows)}},
+                         page_partials_.at(template_name));
+  }
+
+  bool board_page(const BoardParts &parts, size_t number) const {
+    const size_t page_count = parts.page_count;
+    const auto &ranked = ranking_.ranked;
+    auto page_file = [this](size_t n) { return board_page_file(n); };
+    const mstch::array &banned = parts.banned, &bots = parts.bots,
+                       &provisional = parts.provisional;
+    {
       const std::string &title = extras_.board_title;
       mstch::map context =
           page(number == 1 ? title : title + format_text(", page %zu", number), "",
                format_text("%zu players ranked by skill, from %u log files.", ranked.size(),
-                           run_.files_read));
-      mstch::array rows;
-      size_t begin = (number - 1) * per_page, end = std::min(ranked.size(), begin + per_page);
-      for (size_t i = begin; i < end; i++) rows.push_back(player_numbers(ranked[i], false));
+                           run_.files_read),
+               true);
+      std::string rows;
+      for (const std::string &part : parts.ranked[number - 1]) rows += part;
       mstch::array pages;
       for (size_t other = 1; other <= page_count && page_count > 1; other++) {
         pages.push_back(mstch::map{{"number", std::to_string(other)},
@@ -495,8 +575,8 @@ class SiteRenderer {
           {"page", std::to_string(number)},
           {"page_count", std::to_string(page_count)},
           {"pages", pages},
-          {"has_ranked", !rows.empty()},
-          {"ranked", rows},
+          {"has_ranked", !parts.ranked[number - 1].empty()},
+          {"ranked_rows", std::move(rows)},
           {"has_banned", last && !banned.empty()},
           {"banned_players", last ? banned : mstch::array()},
           {"has_bots", last && !bots.empty()},
@@ -511,14 +591,13 @@ class SiteRenderer {
       });
       if (number == 1) {
         merge(&context, match_rows(kLatestMatches));
-        merge(&context, weapons);
-        merge(&context, maps);
-        merge(&context, awards);
-        merge(&context, teamkills);
+        merge(&context, weapon_rows(kTopRows));
+        merge(&context, map_rows(kTopRows));
+        merge(&context, award_rows(false));
+        merge(&context, teamkill_rows(nullptr, kRecentTeamkills, false));
       }
-      if (!emit(page_file(number), "index.mustache", context)) return false;
+      return emit(page_file(number), "index.mustache", context);
     }
-    return true;
   }
 
   bool weapons_page() const {
@@ -747,6 +826,25 @@ class SiteRenderer {
         if (p != nullptr) played_[p].push_back({i, &mp});
       }
     }
+    if (extras_.board_only) return;
+    // Teams by name, the players of each by kills; one table when no token
+    // named a team.
+    scoreboards_.resize(matches.size());
+    for (size_t i = 0; i < matches.size(); i++) {
+      std::map<std::string, std::vector<const MatchPlayer *>> teams;
+      for (const MatchPlayer *mp : by_kills(matches[i])) teams[mp->team].push_back(mp);
+      bool by_team = !(teams.size() == 1 && teams.begin()->first.empty());
+      for (auto &team : teams) {
+        ScoreboardTeam board;
+        board.title = !by_team ? std::string("Scoreboard")
+                      : team.first.empty() ? std::string("No team")
+                                           : "Team " + visible_text(team.first.c_str());
+        board.players = std::move(team.second);
+        board.parts.resize((board.players.size() + kRowsPerPart - 1) /
+                           kRowsPerPart);
+        scoreboards_[i].teams.push_back(std::move(board));
+      }
+    }
   }
 
   std::string match_href(size_t index, bool from_folder) const {
@@ -840,7 +938,7 @@ class SiteRenderer {
     return mstch::map{{"has_recent", !rows.empty()}, {"recent", rows}};
   }
 
-  bool match_pages() const {
+  bool match_list_pages() const {
     if (run_.matches == nullptr) return true;
     const std::vector<Match> &matches = *run_.matches;
     size_t per_page = run_.matches_per_page == 0 ? 100 : run_.matches_per_page;
@@ -866,45 +964,48 @@ class SiteRenderer {
                                  {"match_count", std::to_string(matches.size())}});
       if (!emit(page_file(number), "matches.mustache", context)) return false;
     }
-    for (size_t i = 0; i < matches.size(); i++) {
-      if (!match_page(i)) return false;
-    }
     return true;
   }
 
+  // Rows [part * kRowsPerPart, ...) of a team's scoreboard, the
+  // text of the scoreboard_rows template; only this task writes the part.
+  bool scoreboard_part(ScoreboardTeam *team, size_t part) const {
+    size_t begin = part * kRowsPerPart;
+    size_t end = std::min(team->players.size(), begin + kRowsPerPart);
+    mstch::array players;
+    players.reserve(end - begin);
+    for (size_t n = begin; n < end; n++) {
+      const MatchPlayer *mp = team->players[n];
+      std::string roles;
+      for (const MatchRole &role : mp->roles) {
+        roles += (roles.empty() ? "" : ", ") + visible_text(role.role.c_str());
+      }
+      mstch::map row = match_player_name(*mp, true);
+      merge(&row, mstch::map{{"kills", std::to_string(mp->kills)},
+                             {"deaths", std::to_string(mp->deaths)},
+                             {"teamkills", std::to_string(mp->teamkills)},
+                             {"suicides", std::to_string(mp->suicides)},
+                             {"score", mp->has_score ? std::to_string(mp->score) : std::string("-")},
+                             {"played", format_duration(mp->time_played)},
+                             {"played_value", std::to_string(mp->time_played)},
+                             {"roles", roles.empty() ? std::string("-") : roles}});
+      skill_columns(*mp, &row);
+      players.push_back(std::move(row));
+    }
+    team->parts[part] = rows_text("scoreboard_rows.mustache", "players", std::move(players));
+    return true;
+  }
+
+  // A match's page, its scoreboards' rows already rendered in parts.
   bool match_page(size_t index) const {
     const Match &m = (*run_.matches)[index];
     std::string file = visible_text(m.file.c_str());
     mstch::map context = page("Match " + file, "../", "The scoreboard of match " + file + ".");
-    // Teams by name, the players of each by kills; one table when no
-    // token named a team.
-    std::map<std::string, std::vector<const MatchPlayer *>> teams;
-    for (const MatchPlayer *mp : by_kills(m)) teams[mp->team].push_back(mp);
-    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty());
     mstch::array team_list;
-    for (const auto &team : teams) {
-      mstch::array players;
-      for (const MatchPlayer *mp : team.second) {
-        std::string roles;
-        for (const MatchRole &role : mp->roles) {
-          roles += (roles.empty() ? "" : ", ") + visible_text(role.role.c_str());
-        }
-        mstch::map row = match_player_name(*mp, true);
-        merge(&row, mstch::map{{"kills", std::to_string(mp->kills)},
-                               {"deaths", std::to_string(mp->deaths)},
-                               {"teamkills", std::to_string(mp->teamkills)},
-                               {"suicides", std::to_string(mp->suicides)},
-                               {"score", mp->has_score ? std::to_string(mp->score) : std::string("-")},
-                               {"played", format_duration(mp->time_played)},
-                               {"played_value", std::to_string(mp->time_played)},
-                               {"roles", roles.empty() ? std::string("-") : roles}});
-        skill_columns(*mp, &row);
-        players.push_back(row);
-      }
-      std::string title = !by_team ? std::string("Scoreboard")
-                          : team.first.empty() ? std::string("No team")
-                                               : "Team " + visible_text(team.first.c_str());
-      team_list.push_back(mstch::map{{"title", title}, {"players", players}});
+    for (const ScoreboardTeam &team : scoreboards_[index].teams) {
+      std::string rows;
+      for (const std::string &part : team.parts) rows += part;
+      team_list.push_back(mstch::map{{"title", team.title}, {"rows", std::move(rows)}});
     }
     guint32 duration = match_duration(m);
     merge(&context, mstch::map{
@@ -932,10 +1033,10 @@ class SiteRenderer {
   const SiteFiles &files_;
   const SiteSink &sink_;
   const SiteExtras &extras_;
-  bool on_board_ = false;  // rendering the board's pages: its link is the current one
   PlayerAddresses addresses_;
   std::vector<std::string> match_pages_;  // page name of each match
   std::vector<size_t> newest_;            // the matches, newest first
+  std::vector<Scoreboard> scoreboards_;   // each match's, in the order of run_.matches
   // Each player's matches, newest first.
   std::unordered_map<const PlayerStats *, std::vector<Played>> played_;
   std::map<std::string, std::string> partials_;
