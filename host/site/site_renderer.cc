@@ -16,7 +16,9 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/matches/match_files.h"
@@ -54,10 +56,38 @@ constexpr size_t kRecentMatches = 20;  // on a player's page
 // thread at once took a hundred megabytes.
 constexpr size_t kRowsPerPart = 250;
 
-// Pages are rendered on at most this many threads. Each thread's malloc
-// arena keeps about 13 MB of a 20,000-player site's page contexts, and past
-// eight threads the creation of the files in one folder limits the gain.
-constexpr unsigned kMostThreads = 8;
+// Pages are rendered on one thread per processor, at most this many. With
+// the long tables in parts every task is small, so each thread's malloc
+// arena keeps a few megabytes (a 20,000-player site: 8 threads 423 MB at
+// the peak, 15 threads 444 MB, and the pages took 3.05 s and 1.75 s).
+constexpr unsigned kMostThreads = 16;
+
+// A context map with each value moved in. mstch::map{{"key", value}, ...}
+// copies every value twice (an initializer list's entries are const, and a
+// row's nested link map with them), and building the rows is a good part
+// of a page's cost. A text value must be a std::string: a bare char pointer
+// would make a boolean node.
+template <typename Value>
+mstch::node node_of(Value &&value) {
+  static_assert(!std::is_pointer<std::decay_t<Value>>::value, "give texts as std::string");
+  return mstch::node(std::forward<Value>(value));
+}
+
+inline void put_entries(mstch::map * /*map*/) {}
+
+template <typename Value, typename... Rest>
+void put_entries(mstch::map *map, const char *key, Value &&value, Rest &&...rest) {
+  map->emplace(key, node_of(std::forward<Value>(value)));
+  put_entries(map, std::forward<Rest>(rest)...);
+}
+
+// map_of("key", value, "key", value, ...).
+template <typename... Entries>
+mstch::map map_of(Entries &&...entries) {
+  mstch::map map;
+  put_entries(&map, std::forward<Entries>(entries)...);
+  return map;
+}
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits) {
@@ -99,11 +129,8 @@ mstch::map move_cell(const RankMove &move, const std::string &since) {
     kind = "same";
     words = "no change since " + since;
   }
-  return mstch::map{{"has_move", true},
-                    {"move_symbol", symbol},
-                    {"move_kind", kind},
-                    {"move_text", words},
-                    {"move_sort", move.is_new ? std::string() : std::to_string(move.change)}};
+  return map_of("has_move", true, "move_symbol", symbol, "move_kind", kind, "move_text", words,
+                "move_sort", move.is_new ? std::string() : std::to_string(move.change));
 }
 
 // Runs every task, on `threads` threads (this one among them), each taking
@@ -278,39 +305,76 @@ class SiteRenderer {
                   const std::string &description, bool on_board = false) const {
     mstch::array servers, boards;
     for (const SiteLink &link : extras_.servers) {
-      servers.push_back(mstch::map{{"label", link.label},
-                                   {"href", root + extras_.up + link.href},
-                                   {"current", link.current}});
+      servers.push_back(map_of("label", link.label, "href", root + extras_.up + link.href,
+                               "current", link.current));
     }
     for (const SiteLink &link : extras_.boards) {
-      boards.push_back(mstch::map{{"label", link.label},
-                                  {"href", root + link.href},
-                                  {"current", link.current && on_board}});
+      boards.push_back(map_of("label", link.label, "href", root + link.href, "current",
+                              link.current && on_board));
     }
-    return mstch::map{
-        {"has_servers", !servers.empty()},
-        {"servers", servers},
-        {"has_boards", !boards.empty()},
-        {"boards", boards},
-        {"title", title},
-        {"description", description},
-        {"site_title", extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server},
-        {"root", root},
-        {"version", std::string(BRINDLE_VERSION)},
-        {"made_at", local_time(static_cast<gint32>(run_.made_at))},
-        {"files_read", std::to_string(run_.files_read)},
-        {"has_ids", has_ids_},
-        {"has_match_pages", run_.matches != nullptr},
-        // Inserted as it stands: parsed as a partial it cost every page a
-        // scan of its 6 KB for tags it does not have.
-        {"table_js", files_.get("table.js")},
-    };
+    bool has_servers = !servers.empty(), has_boards = !boards.empty();
+    return map_of("has_servers", has_servers, "servers", std::move(servers), "has_boards",
+                  has_boards, "boards", std::move(boards), "title", title, "description",
+                  description, "site_title",
+                  extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server, "root",
+                  root, "version", std::string(BRINDLE_VERSION), "made_at",
+                  local_time(static_cast<gint32>(run_.made_at)), "files_read",
+                  std::to_string(run_.files_read), "has_ids", has_ids_, "has_match_pages",
+                  run_.matches != nullptr,
+                  // Inserted as it stands: parsed as a partial it cost every page a
+                  // scan of its 6 KB for tags it does not have.
+                  "table_js", files_.get("table.js"));
   }
 
   bool emit(const std::string &relative, const std::string &template_name,
             const mstch::map &context) const {
-    return sink_(relative,
-                 mstch::render(files_.get(template_name), context, page_partials_.at(template_name)));
+    return sink_(relative, mstch::render(files_.get(template_name), context,
+                                         page_partials_.at(template_name)));
+  }
+
+  // What a page's context holds in place of the rows of its table number
+  // `table`: the rows are spliced into the rendered page there, instead of
+  // going through the context, which mstch copies several times over (the
+  // scoreboard of a large match is megabytes). No value from a log can
+  // make the marker: log text is shown with its control bytes made
+  // visible.
+  static std::string rows_marker(size_t table) { return format_text("\x02rows %zu\x03", table); }
+
+  // emit() with the parts of table i put in place of every rows_marker(i);
+  // the parts are released once the page is written.
+  bool emit_spliced(const std::string &relative, const std::string &template_name,
+                    const mstch::map &context,
+                    const std::vector<std::vector<std::string> *> &rows) {
+    std::string text =
+        mstch::render(files_.get(template_name), context, page_partials_.at(template_name));
+    size_t size = text.size();
+    for (const std::vector<std::string> *parts : rows) {
+      for (const std::string &part : *parts) size += part.size();
+    }
+    std::string page;
+    page.reserve(size);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t mark = text.find('\x02', at);
+      if (mark == std::string::npos) break;
+      size_t end = text.find('\x03', mark);
+      size_t table = rows.size();
+      for (size_t i = 0; i < rows.size() && end != std::string::npos; i++) {
+        if (text.compare(mark, end + 1 - mark, rows_marker(i)) == 0) table = i;
+      }
+      if (table == rows.size()) {  // not a marker: the byte as it stands
+        page.append(text, at, mark + 1 - at);
+        at = mark + 1;
+        continue;
+      }
+      page.append(text, at, mark - at);
+      for (const std::string &part : *rows[table]) page += part;
+      at = end + 1;
+    }
+    page.append(text, at, std::string::npos);
+    std::string().swap(text);
+    for (std::vector<std::string> *parts : rows) std::vector<std::string>().swap(*parts);
+    return sink_(relative, page);
   }
 
   // The partials a page can reach: mstch parses every partial it is given
@@ -337,7 +401,7 @@ class SiteRenderer {
   mstch::node player_link(const PlayerStats *p, bool from_players) const {
     if (p == nullptr) return false;
     ShownName who = shown(p);
-    return mstch::map{{"name", who.name}, {"id", who.id}, {"href", page_of(p, from_players)}};
+    return map_of("name", who.name, "id", who.id, "href", page_of(p, from_players));
   }
 
   // A player's page from the index's folder or from players/; on a period
@@ -402,12 +466,11 @@ class SiteRenderer {
     out.reserve(rows.size());
     for (const NameCount *w : rows) {
       double share = total > 0 ? 100.0 * w->count / total : 0.0;
-      out.push_back(mstch::map{{"name", visible_text(w->name)},
-                               {"kills", std::to_string(w->count)},
-                               {"share", shown_double(share, 1) + " %"},
-                               {"share_value", exact_double(share)}});
+      out.push_back(map_of("name", visible_text(w->name), "kills", std::to_string(w->count),
+                           "share", shown_double(share, 1) + " %", "share_value",
+                           exact_double(share)));
     }
-    return mstch::map{{"has_weapons", !out.empty()}, {"weapons", out}};
+    return map_of("has_weapons", !out.empty(), "weapons", std::move(out));
   }
 
   mstch::map map_rows(size_t limit) const {
@@ -419,23 +482,21 @@ class SiteRenderer {
     mstch::array out;
     out.reserve(rows.size());
     for (const MapStats *m : rows) {
-      out.push_back(mstch::map{{"name", visible_text(m->name)},
-                               {"starts", std::to_string(m->starts)},
-                               {"rounds", std::to_string(m->rounds)},
-                               {"kills", std::to_string(m->kills)},
-                               {"suicides", std::to_string(m->suicides)}});
+      out.push_back(map_of("name", visible_text(m->name), "starts", std::to_string(m->starts),
+                           "rounds", std::to_string(m->rounds), "kills", std::to_string(m->kills),
+                           "suicides", std::to_string(m->suicides)));
     }
-    return mstch::map{{"has_maps", !out.empty()}, {"maps", out}};
+    return map_of("has_maps", !out.empty(), "maps", std::move(out));
   }
 
   mstch::map award_rows(bool from_players) const {
     mstch::array out;
     for (const WeaponAward *a : sorted_weapon_awards(config_)) {
-      out.push_back(mstch::map{{"weapon", visible_text(a->weapon)},
-                               {"kills", std::to_string(a->best_kills)},
-                               {"holder", player_link(a->holder, from_players)}});
+      out.push_back(map_of("weapon", visible_text(a->weapon), "kills",
+                           std::to_string(a->best_kills), "holder",
+                           player_link(a->holder, from_players)));
     }
-    return mstch::map{{"has_awards", !out.empty()}, {"awards", out}};
+    return map_of("has_awards", !out.empty(), "awards", std::move(out));
   }
 
   // Teamkills, newest first: every player's (killer null) or one player's.
@@ -447,7 +508,8 @@ class SiteRenderer {
     std::vector<Row> rows;
     auto add = [&rows](const PlayerStats *p) {
       if (p->detail == nullptr) return;
-      for (const KillRecord *k : records<KillRecord>(p->detail->teamkill_log)) rows.push_back({p, k});
+      for (const KillRecord *k : records<KillRecord>(p->detail->teamkill_log))
+        rows.push_back({p, k});
     };
     if (killer != nullptr) {
       add(killer);
@@ -461,21 +523,17 @@ class SiteRenderer {
     out.reserve(rows.size());
     for (const Row &row : rows) {
       const KillRecord *k = row.kill;
-      out.push_back(mstch::map{{"time", local_time(k->time)},
-                               {"time_value", std::to_string(k->time)},
-                               {"killer", player_link(row.killer, from_players)},
-                               {"victim", player_link(k->victim, from_players)},
-                               {"weapon", visible_text(k->weapon)},
-                               {"map", visible_text(k->map)},
-                               {"role", visible_text(k->role)}});
+      out.push_back(map_of("time", local_time(k->time), "time_value", std::to_string(k->time),
+                           "killer", player_link(row.killer, from_players), "victim",
+                           player_link(k->victim, from_players), "weapon", visible_text(k->weapon),
+                           "map", visible_text(k->map), "role", visible_text(k->role)));
     }
-    return mstch::map{{"has_teamkills", !out.empty()},
-                      {"show_killer", killer == nullptr},
-                      {"teamkills", out}};
+    return map_of("has_teamkills", !out.empty(), "show_killer", killer == nullptr, "teamkills",
+                  std::move(out));
   }
 
-  static void merge(mstch::map *into, const mstch::map &from) {
-    for (const auto &entry : from) (*into)[entry.first] = entry.second;
+  static void merge(mstch::map *into, mstch::map from) {
+    for (auto &entry : from) (*into)[entry.first] = std::move(entry.second);
   }
 
   // What every page of the board shows beside its own rows; the last page
@@ -494,7 +552,7 @@ class SiteRenderer {
   // The board's pages: the parts of their rows in `parts`, the pages put
   // together from them in `pages`.
   void add_board_pages(std::vector<std::function<bool()>> *row_parts,
-                       std::vector<std::function<bool()>> *pages) const {
+                       std::vector<std::function<bool()>> *pages) {
     auto parts = std::make_shared<BoardParts>();
     parts->per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
     parts->page_count =
@@ -519,7 +577,8 @@ class SiteRenderer {
           mstch::array rows;
           size_t from = begin + part * kRowsPerPart, to = std::min(end, from + kRowsPerPart);
           rows.reserve(to - from);
-          for (size_t i = from; i < to; i++) rows.push_back(player_numbers(ranking_.ranked[i], false));
+          for (size_t i = from; i < to; i++)
+            rows.push_back(player_numbers(ranking_.ranked[i], false));
           texts[part] = rows_text("board_rows.mustache", "ranked", std::move(rows));
           return true;
         });
@@ -534,11 +593,11 @@ class SiteRenderer {
   std::string rows_text(const std::string &template_name, const char *key,
                         mstch::array rows) const {
     return mstch::render(files_.get(template_name),
-                         mstch::map{{"has_ids", has_ids_}, {key, std::move(rows)}},
+                         map_of("has_ids", has_ids_, key, std::move(rows)),
                          page_partials_.at(template_name));
   }
 
-  bool board_page(const BoardParts &parts, size_t number) const {
+  bool board_page(BoardParts &parts, size_t number) {
     const size_t page_count = parts.page_count;
     const auto &ranked = ranking_.ranked;
     auto page_file = [this](size_t n) { return board_page_file(n); };
@@ -546,49 +605,36 @@ class SiteRenderer {
                        &provisional = parts.provisional;
     {
       const std::string &title = extras_.board_title;
-      mstch::map context =
-          page(number == 1 ? title : title + format_text(", page %zu", number), "",
-               format_text("%zu players ranked by skill, from %u log files.", ranked.size(),
-                           run_.files_read),
-               true);
-      std::string rows;
-      for (const std::string &part : parts.ranked[number - 1]) rows += part;
+      mstch::map context = page(number == 1 ? title : title + format_text(", page %zu", number), "",
+                                format_text("%zu players ranked by skill, from %u log files.",
+                                            ranked.size(), run_.files_read),
+                                true);
       mstch::array pages;
       for (size_t other = 1; other <= page_count && page_count > 1; other++) {
-        pages.push_back(mstch::map{{"number", std::to_string(other)},
-                                   {"href", page_file(other)},
-                                   {"current", other == number}});
+        pages.push_back(map_of("number", std::to_string(other), "href", page_file(other), "current",
+                               other == number));
       }
       bool last = number == page_count;
-      merge(&context, mstch::map{
-          {"facts", mstch::map{
-              {"files_read", std::to_string(run_.files_read)},
-              {"files_skipped", std::to_string(run_.files_skipped)},
-              {"bytes", std::to_string(stats_->total_bytes)},
-              {"player_count", std::to_string(player_count_)},
-              {"span_from", run_.has_span ? local_time(run_.first_time) : std::string("-")},
-              {"span_to", run_.has_span ? local_time(run_.last_time) : std::string("-")},
-          }},
-          {"paged", page_count > 1},
-          {"previous", number > 1 ? mstch::node(page_file(number - 1)) : mstch::node(false)},
-          {"next", number < page_count ? mstch::node(page_file(number + 1)) : mstch::node(false)},
-          {"page", std::to_string(number)},
-          {"page_count", std::to_string(page_count)},
-          {"pages", pages},
-          {"has_ranked", !parts.ranked[number - 1].empty()},
-          {"ranked_rows", std::move(rows)},
-          {"has_banned", last && !banned.empty()},
-          {"banned_players", last ? banned : mstch::array()},
-          {"has_bots", last && !bots.empty()},
-          {"bot_players", last ? bots : mstch::array()},
-          {"has_provisional", last && !provisional.empty()},
-          {"provisional_heading", provisional_heading(ranking_.min_kills)},
-          {"provisional_players", last ? provisional : mstch::array()},
-          {"first_page", number == 1 && !extras_.board_only},
-          {"board_title", extras_.board_title},
-          {"has_moves", extras_.moves != nullptr},
-          {"moves_since", extras_.moves_since},
-      });
+      merge(&context,
+            map_of("facts",
+                   map_of("files_read", std::to_string(run_.files_read), "files_skipped",
+                          std::to_string(run_.files_skipped), "bytes",
+                          std::to_string(stats_->total_bytes), "player_count",
+                          std::to_string(player_count_), "span_from",
+                          run_.has_span ? local_time(run_.first_time) : std::string("-"), "span_to",
+                          run_.has_span ? local_time(run_.last_time) : std::string("-")),
+                   "paged", page_count > 1, "previous",
+                   number > 1 ? mstch::node(page_file(number - 1)) : mstch::node(false), "next",
+                   number < page_count ? mstch::node(page_file(number + 1)) : mstch::node(false),
+                   "page", std::to_string(number), "page_count", std::to_string(page_count),
+                   "pages", pages, "has_ranked", !parts.ranked[number - 1].empty(), "ranked_rows",
+                   rows_marker(0), "has_banned", last && !banned.empty(), "banned_players",
+                   last ? banned : mstch::array(), "has_bots", last && !bots.empty(), "bot_players",
+                   last ? bots : mstch::array(), "has_provisional", last && !provisional.empty(),
+                   "provisional_heading", provisional_heading(ranking_.min_kills),
+                   "provisional_players", last ? provisional : mstch::array(), "first_page",
+                   number == 1 && !extras_.board_only, "board_title", extras_.board_title,
+                   "has_moves", extras_.moves != nullptr, "moves_since", extras_.moves_since));
       if (number == 1) {
         merge(&context, match_rows(kLatestMatches));
         merge(&context, weapon_rows(kTopRows));
@@ -596,7 +642,8 @@ class SiteRenderer {
         merge(&context, award_rows(false));
         merge(&context, teamkill_rows(nullptr, kRecentTeamkills, false));
       }
-      return emit(page_file(number), "index.mustache", context);
+      return emit_spliced(page_file(number), "index.mustache", context,
+                          {&parts.ranked[number - 1]});
     }
   }
 
@@ -631,7 +678,8 @@ class SiteRenderer {
   mstch::map rival_rows(const PlayerStats *p) const {
     auto rows = records<RivalStats>(p->rivals);
     auto before = [](const RivalStats *a, const RivalStats *b) {
-      if (a->opponent == nullptr || b->opponent == nullptr) return b->opponent == nullptr && a->opponent != nullptr;
+      if (a->opponent == nullptr || b->opponent == nullptr)
+        return b->opponent == nullptr && a->opponent != nullptr;
       return ranks_before(a->opponent, b->opponent);
     };
     std::sort(rows.begin(), rows.end(), [&before](const RivalStats *a, const RivalStats *b) {
@@ -664,14 +712,11 @@ class SiteRenderer {
         if (!list.empty()) list += ", ";
         list += visible_text(w->name) + " " + std::to_string(w->count);
       }
-      out.push_back(mstch::map{{"opponent", player_link(r->opponent, true)},
-                               {"kills", std::to_string(r->kills)},
-                               {"deaths", std::to_string(r->deaths)},
-                               {"weapons", list},
-                               {"nemesis", r == nemesis},
-                               {"victim", r == victim}});
+      out.push_back(map_of("opponent", player_link(r->opponent, true), "kills",
+                           std::to_string(r->kills), "deaths", std::to_string(r->deaths), "weapons",
+                           list, "nemesis", r == nemesis, "victim", r == victim));
     }
-    return mstch::map{{"has_rivals", !out.empty()}, {"rivals", out}};
+    return map_of("has_rivals", !out.empty(), "rivals", std::move(out));
   }
 
   // The player's rank and values on each period's board.
@@ -681,34 +726,29 @@ class SiteRenderer {
       auto places = extras_.periods->find(player_key(p, config_));
       if (places != extras_.periods->end()) {
         for (const PeriodPlace &place : places->second) {
-          out.push_back(mstch::map{
-              {"label", place.label},
-              {"href", "../" + place.href},
-              {"played", place.played},
-              {"has_rank", place.rank != 0},
-              {"rank", std::to_string(place.rank)},
-              {"skill", shown_double(place.skill, 1)},
-              {"kills", std::to_string(place.kills)},
-              {"deaths", std::to_string(place.deaths)},
-              {"kill_ratio", shown_double(place.kill_ratio, 2)},
-              {"score", std::to_string(place.score)},
-              {"time_played", format_duration(place.time_played)},
-          });
+          out.push_back(
+              map_of("label", place.label, "href", "../" + place.href, "played", place.played,
+                     "has_rank", place.rank != 0, "rank", std::to_string(place.rank), "skill",
+                     shown_double(place.skill, 1), "kills", std::to_string(place.kills), "deaths",
+                     std::to_string(place.deaths), "kill_ratio", shown_double(place.kill_ratio, 2),
+                     "score", std::to_string(place.score), "time_played",
+                     format_duration(place.time_played)));
         }
       }
     }
-    return mstch::map{{"has_periods", !out.empty()}, {"periods", out}};
+    return map_of("has_periods", !out.empty(), "periods", std::move(out));
   }
 
   bool player_page(const PlayerStats *p) const {
     mstch::map numbers = player_numbers(p, true);
     ShownName who = shown(p);
     auto rank = rank_of_.find(p);
-    mstch::map context = page(
-        who.name, "../",
-        (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
-            format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
-                        p->kills, p->deaths));
+    mstch::map context =
+        page(who.name, "../",
+             (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second)
+                                     : std::string("Not ranked, ")) +
+                 format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
+                             p->kills, p->deaths));
     context["player"] = std::move(numbers);
 
     std::string chart = skill_chart_svg(chart_points(history_, p));
@@ -716,32 +756,29 @@ class SiteRenderer {
     context["chart"] = std::move(chart);
 
     auto weapons = records<PlayerWeapon>(p->weapons);
-    std::stable_sort(weapons.begin(), weapons.end(), [](const PlayerWeapon *a, const PlayerWeapon *b) {
-      return a->kills > b->kills;
-    });
+    std::stable_sort(
+        weapons.begin(), weapons.end(),
+        [](const PlayerWeapon *a, const PlayerWeapon *b) { return a->kills > b->kills; });
     mstch::array weapon_list;
     weapon_list.reserve(weapons.size());
     for (const PlayerWeapon *w : weapons) {
-      weapon_list.push_back(mstch::map{{"name", visible_text(w->weapon)},
-                                       {"kills", std::to_string(w->kills)},
-                                       {"deaths", std::to_string(w->deaths)}});
+      weapon_list.push_back(map_of("name", visible_text(w->weapon), "kills",
+                                   std::to_string(w->kills), "deaths", std::to_string(w->deaths)));
     }
     context["has_weapons"] = !weapon_list.empty();
     context["weapons"] = std::move(weapon_list);
 
     auto maps = records<PlayerMapStats>(p->maps);
-    std::stable_sort(maps.begin(), maps.end(), [](const PlayerMapStats *a, const PlayerMapStats *b) {
-      return a->kills > b->kills;
-    });
+    std::stable_sort(
+        maps.begin(), maps.end(),
+        [](const PlayerMapStats *a, const PlayerMapStats *b) { return a->kills > b->kills; });
     mstch::array map_list;
     map_list.reserve(maps.size());
     for (const PlayerMapStats *m : maps) {
-      map_list.push_back(mstch::map{{"name", visible_text(m->map)},
-                                    {"kills", std::to_string(m->kills)},
-                                    {"deaths", std::to_string(m->deaths)},
-                                    {"suicides", std::to_string(m->suicides)},
-                                    {"last", local_time(m->last_time)},
-                                    {"last_value", std::to_string(m->last_time)}});
+      map_list.push_back(map_of("name", visible_text(m->map), "kills", std::to_string(m->kills),
+                                "deaths", std::to_string(m->deaths), "suicides",
+                                std::to_string(m->suicides), "last", local_time(m->last_time),
+                                "last_value", std::to_string(m->last_time)));
     }
     context["has_maps"] = !map_list.empty();
     context["maps"] = std::move(map_list);
@@ -755,11 +792,10 @@ class SiteRenderer {
       });
       for (const RoleStats *r : roles) {
         guint32 played = r->time_played > 0 ? static_cast<guint32>(r->time_played) : 0;
-        role_list.push_back(mstch::map{{"name", visible_text(r->role)},
-                                       {"taken", std::to_string(r->times_taken)},
-                                       {"score", std::to_string(r->score)},
-                                       {"played", format_duration(played)},
-                                       {"played_value", std::to_string(r->time_played)}});
+        role_list.push_back(map_of("name", visible_text(r->role), "taken",
+                                   std::to_string(r->times_taken), "score",
+                                   std::to_string(r->score), "played", format_duration(played),
+                                   "played_value", std::to_string(r->time_played)));
       }
     }
     context["has_roles"] = !role_list.empty();
@@ -780,10 +816,9 @@ class SiteRenderer {
                       std::strcmp(use->name, p->name) != 0)) {
         continue;
       }
-      name_list.push_back(mstch::map{{"name", visible_text(use->name)},
-                                     {"uses", std::to_string(use->uses)},
-                                     {"last", local_time(use->last_used)},
-                                     {"last_value", std::to_string(use->last_used)}});
+      name_list.push_back(map_of("name", visible_text(use->name), "uses", std::to_string(use->uses),
+                                 "last", local_time(use->last_used), "last_value",
+                                 std::to_string(use->last_used)));
     }
     context["has_names"] = !name_list.empty();
     context["names"] = name_list;
@@ -796,9 +831,8 @@ class SiteRenderer {
       auto links = extras_.elsewhere->find(player_key(p, config_));
       if (links != extras_.elsewhere->end()) {
         for (const SiteLink &link : links->second) {
-          elsewhere.push_back(mstch::map{{"label", link.label},
-                                         {"href", "../" + extras_.up + link.href},
-                                         {"current", link.current}});
+          elsewhere.push_back(map_of("label", link.label, "href", "../" + extras_.up + link.href,
+                                     "current", link.current));
         }
       }
     }
@@ -862,7 +896,8 @@ class SiteRenderer {
 
   std::string joined_maps(const Match &m) const {
     std::string maps;
-    for (const std::string &map : m.maps) maps += (maps.empty() ? "" : ", ") + visible_text(map.c_str());
+    for (const std::string &map : m.maps)
+      maps += (maps.empty() ? "" : ", ") + visible_text(map.c_str());
     return maps.empty() ? "-" : maps;
   }
 
@@ -884,20 +919,16 @@ class SiteRenderer {
           top.push_back(entry);
         }
         guint32 duration = match_duration(m);
-        rows.push_back(mstch::map{
-            {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
-            {"start_value", m.has_times ? std::to_string(m.first_time) : std::string()},
-            {"duration", format_duration(duration)},
-            {"duration_value", std::to_string(duration)},
-            {"maps", joined_maps(m)},
-            {"players", std::to_string(m.players.size())},
-            {"kills", std::to_string(m.kills())},
-            {"top", top},
-            {"file", visible_text(m.file.c_str())},
-            {"href", match_href(i, false)}});
+        rows.push_back(
+            map_of("start", m.has_times ? local_time(m.first_time) : std::string("-"),
+                   "start_value", m.has_times ? std::to_string(m.first_time) : std::string(),
+                   "duration", format_duration(duration), "duration_value",
+                   std::to_string(duration), "maps", joined_maps(m), "players",
+                   std::to_string(m.players.size()), "kills", std::to_string(m.kills()), "top", top,
+                   "file", visible_text(m.file.c_str()), "href", match_href(i, false)));
       }
     }
-    return mstch::map{{"has_matches", !rows.empty()}, {"matches", rows}};
+    return map_of("has_matches", !rows.empty(), "matches", std::move(rows));
   }
 
   // The skill columns of a match player: before, after, change.
@@ -935,7 +966,7 @@ class SiteRenderer {
         rows.push_back(row);
       }
     }
-    return mstch::map{{"has_recent", !rows.empty()}, {"recent", rows}};
+    return map_of("has_recent", !rows.empty(), "recent", std::move(rows));
   }
 
   bool match_list_pages() const {
@@ -952,16 +983,13 @@ class SiteRenderer {
                "Every match played, newest first.");
       mstch::array pages;
       for (size_t other = 1; other <= page_count && page_count > 1; other++) {
-        pages.push_back(mstch::map{{"number", std::to_string(other)},
-                                   {"href", page_file(other)},
-                                   {"current", other == number}});
+        pages.push_back(map_of("number", std::to_string(other), "href", page_file(other), "current",
+                               other == number));
       }
       merge(&context, match_rows(per_page, (number - 1) * per_page));
-      merge(&context, mstch::map{{"paged", page_count > 1},
-                                 {"page", std::to_string(number)},
-                                 {"page_count", std::to_string(page_count)},
-                                 {"pages", pages},
-                                 {"match_count", std::to_string(matches.size())}});
+      merge(&context, map_of("paged", page_count > 1, "page", std::to_string(number), "page_count",
+                             std::to_string(page_count), "pages", pages, "match_count",
+                             std::to_string(matches.size())));
       if (!emit(page_file(number), "matches.mustache", context)) return false;
     }
     return true;
@@ -981,14 +1009,13 @@ class SiteRenderer {
         roles += (roles.empty() ? "" : ", ") + visible_text(role.role.c_str());
       }
       mstch::map row = match_player_name(*mp, true);
-      merge(&row, mstch::map{{"kills", std::to_string(mp->kills)},
-                             {"deaths", std::to_string(mp->deaths)},
-                             {"teamkills", std::to_string(mp->teamkills)},
-                             {"suicides", std::to_string(mp->suicides)},
-                             {"score", mp->has_score ? std::to_string(mp->score) : std::string("-")},
-                             {"played", format_duration(mp->time_played)},
-                             {"played_value", std::to_string(mp->time_played)},
-                             {"roles", roles.empty() ? std::string("-") : roles}});
+      merge(&row, map_of("kills", std::to_string(mp->kills), "deaths", std::to_string(mp->deaths),
+                         "teamkills", std::to_string(mp->teamkills), "suicides",
+                         std::to_string(mp->suicides), "score",
+                         mp->has_score ? std::to_string(mp->score) : std::string("-"), "played",
+                         format_duration(mp->time_played), "played_value",
+                         std::to_string(mp->time_played), "roles",
+                         roles.empty() ? std::string("-") : roles));
       skill_columns(*mp, &row);
       players.push_back(std::move(row));
     }
@@ -997,28 +1024,28 @@ class SiteRenderer {
   }
 
   // A match's page, its scoreboards' rows already rendered in parts.
-  bool match_page(size_t index) const {
+  // A match's page, its scoreboards' rows spliced in from their parts,
+  // which are released once written.
+  bool match_page(size_t index) {
     const Match &m = (*run_.matches)[index];
     std::string file = visible_text(m.file.c_str());
     mstch::map context = page("Match " + file, "../", "The scoreboard of match " + file + ".");
     mstch::array team_list;
-    for (const ScoreboardTeam &team : scoreboards_[index].teams) {
-      std::string rows;
-      for (const std::string &part : team.parts) rows += part;
-      team_list.push_back(mstch::map{{"title", team.title}, {"rows", std::move(rows)}});
+    std::vector<std::vector<std::string> *> rows;
+    for (ScoreboardTeam &team : scoreboards_[index].teams) {
+      team_list.push_back(map_of("title", team.title, "rows", rows_marker(rows.size())));
+      rows.push_back(&team.parts);
     }
     guint32 duration = match_duration(m);
-    merge(&context, mstch::map{
-        {"file", file},
-        {"server", m.server.empty() ? mstch::node(false) : mstch::node(visible_text(m.server.c_str()))},
-        {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
-        {"end", m.has_times ? local_time(m.last_time) : std::string("-")},
-        {"duration", format_duration(duration)},
-        {"maps", joined_maps(m)},
-        {"player_count", std::to_string(m.players.size())},
-        {"kills", std::to_string(m.kills())},
-        {"teams", team_list}});
-    return emit(match_href(index, false), "match.mustache", context);
+    merge(&context, map_of("file", file, "server",
+                           m.server.empty() ? mstch::node(false)
+                                            : mstch::node(visible_text(m.server.c_str())),
+                           "start", m.has_times ? local_time(m.first_time) : std::string("-"),
+                           "end", m.has_times ? local_time(m.last_time) : std::string("-"),
+                           "duration", format_duration(duration), "maps", joined_maps(m),
+                           "player_count", std::to_string(m.players.size()), "kills",
+                           std::to_string(m.kills()), "teams", team_list));
+    return emit_spliced(match_href(index, false), "match.mustache", context, rows);
   }
 
   struct Played {
