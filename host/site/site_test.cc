@@ -30,6 +30,7 @@
 #include "host/site/site_watch.h"
 #include "host/site/svg_chart.h"
 #include "host/report/test_tree.h"
+#include "host/report/text_format.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -512,6 +513,74 @@ TEST(RenderSite, ARefusedFileStopsThePool) {
     EXPECT_GE(calls, 3u) << threads;
     EXPECT_LE(calls, 2u + threads) << threads;
   }
+}
+
+// Long tables are rendered in parts on the pool and spliced into their
+// pages: 600 players on one leaderboard page and in one match (two teams)
+// come out whole, in order, the same on one thread as on many, with no
+// trace of the splicing.
+TEST(RenderSite, LongTablesComeOutWholeAndInOrder) {
+  const int count = 600;
+  GameStats *stats = tree_fixture::new_game();
+  brindle::Match match;
+  match.file = "big.log";
+  match.accepted = true;
+  for (int i = 0; i < count; i++) {
+    std::string name = brindle::format_text("P%03d", i);
+    PlayerStats *p = tree_fixture::add_player(stats, name.c_str());
+    p->skill = 2000.0 - i;  // ranked in the order of their names
+    p->kills = static_cast<guint32>(count - i);
+    brindle::MatchPlayer mp;
+    mp.key = mp.name = name;
+    mp.team = i % 7 == 0 ? "B" : "A";
+    mp.kills = p->kills;  // the scoreboard's order too
+    match.players.push_back(mp);
+  }
+  std::vector<brindle::Match> matches = {match};
+  HostConfig config{};
+  brindle::SkillHistory history(10);
+  brindle::SiteFiles files;
+  brindle::SiteRun run;
+  run.players_per_page = 1000;
+  run.matches = &matches;
+  auto render = [&](unsigned threads) {
+    std::map<std::string, std::string> pages;
+    std::mutex mutex;
+    EXPECT_TRUE(brindle::render_site(stats, &config, run, history, files,
+                                     [&](const std::string &path, const std::string &text) {
+                                       std::lock_guard<std::mutex> lock(mutex);
+                                       pages[path] = text;
+                                       return true;
+                                     },
+                                     brindle::SiteExtras(), threads));
+    return pages;
+  };
+  std::map<std::string, std::string> pages = render(8);
+  for (const auto &page : pages) {
+    EXPECT_EQ(page.second.find('\x02'), std::string::npos) << page.first;
+  }
+  // The names in a table, in the order they come.
+  auto names_in = [](const std::string &page, const std::string &from, const std::string &to) {
+    size_t begin = page.find(from);
+    std::string table = page.substr(begin, page.find(to, begin) - begin);
+    std::vector<std::string> names;
+    for (size_t at = table.find(">P"); at != std::string::npos; at = table.find(">P", at + 1)) {
+      if (g_ascii_isdigit(table[at + 2])) names.push_back(table.substr(at + 1, 4));
+    }
+    return names;
+  };
+  std::vector<std::string> ranked, team_a, team_b;
+  for (int i = 0; i < count; i++) {
+    std::string name = brindle::format_text("P%03d", i);
+    ranked.push_back(name);
+    (i % 7 == 0 ? team_b : team_a).push_back(name);
+  }
+  EXPECT_EQ(names_in(pages["index.html"], "id=\"leaderboard\"", "</table>"), ranked);
+  const std::string &scoreboard = pages["matches/big.log.html"];
+  EXPECT_EQ(names_in(scoreboard, "<h2>Team A</h2>", "</table>"), team_a);
+  EXPECT_EQ(names_in(scoreboard, "<h2>Team B</h2>", "</table>"), team_b);
+  EXPECT_TRUE(render(1) == pages);
+  tree_fixture::free_game(stats);
 }
 
 TEST(RenderSite, LongLeaderboardsSplitIntoLinkedPagesWithTheBannedLast) {
