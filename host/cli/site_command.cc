@@ -341,6 +341,14 @@ class SiteBuilder {
     return board;
   }
 
+  // The board of `tree`, made in `storage` unless it is the main run's,
+  // which was made once (a board ranks every player and hashes each key).
+  const Board &board_for(const Site &site, const Tree *tree, Board *storage) const {
+    if (tree == &site.main) return site.board;
+    *storage = board_of(tree->stats);
+    return *storage;
+  }
+
   // The tree of a run over `files`: the main run's when it read just them,
   // else a run made once per list of files.
   const Tree *tree_for(Site *site, const std::vector<LogFile> &files) {
@@ -428,8 +436,10 @@ class SiteBuilder {
       const Tree *tree = tree_for(site, current.files);
       const Tree *before = tree != nullptr ? tree_for(site, earlier.files) : nullptr;
       if (tree == nullptr || before == nullptr) return false;
-      Board board = board_of(tree->stats);
-      std::unordered_map<std::string, RankMove> moved = moves(board, board_of(before->stats));
+      Board made, made_before;
+      const Board &board = board_for(*site, tree, &made);
+      std::unordered_map<std::string, RankMove> moved =
+          moves(board, board_for(*site, before, &made_before));
 
       for (const auto &entry : site->board) {
         PeriodPlace place;
@@ -481,7 +491,8 @@ class SiteBuilder {
                                                period_start(periods[0], now_)));
       const Tree *before = tree_for(site, earlier.files);
       if (before == nullptr) return false;
-      moved = moves(site->board, board_of(before->stats));
+      Board made;
+      moved = moves(site->board, board_for(*site, before, &made));
       extras.moves = &moved;
       extras.moves_since = period_words(periods[0]) + " ago";
       extras.periods = &places;
