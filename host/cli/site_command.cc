@@ -221,20 +221,16 @@ class SiteBuilder {
     return tree;
   }
 
-  void release(Tree *tree) {
+  // `at_exit`: the program is about to end, which takes the tree back at
+  // once (release_before_exit).
+  void release(Tree *tree, bool at_exit = false) {
     if (tree->stats != nullptr) {
       session_->config.weapon_awards = tree->awards;
-      engine_.release(&session_->config, tree->stats);
-      session_->config.weapon_awards = nullptr;
-    }
-    if (tree->awards != nullptr) g_hash_table_destroy(tree->awards);
-    *tree = Tree();
-  }
-
-  void leave_to_exit(Tree *tree) {
-    if (tree->stats != nullptr) {
-      session_->config.weapon_awards = tree->awards;
-      release_before_exit(engine_.release, &session_->config, tree->stats);
+      if (at_exit) {
+        release_before_exit(engine_.release, &session_->config, tree->stats);
+      } else {
+        engine_.release(&session_->config, tree->stats);
+      }
       session_->config.weapon_awards = nullptr;
     }
     if (tree->awards != nullptr) g_hash_table_destroy(tree->awards);
@@ -505,11 +501,7 @@ class SiteBuilder {
     // The trees go back to the engine once their site is written; the last
     // site's main tree is left to the program's exit, which takes it back
     // at once (releasing a large community's records takes seconds).
-    if (site == &sites_.back()) {
-      leave_to_exit(&site->main);
-    } else {
-      release(&site->main);
-    }
+    release(&site->main, site == &sites_.back());
     for (auto &entry : site->trees) release(&entry.second);
     site->trees.clear();
     return written;

@@ -56,6 +56,8 @@ constexpr size_t kRecentMatches = 20;  // on a player's page
 // thread at once took a hundred megabytes.
 constexpr size_t kRowsPerPart = 250;
 
+size_t parts_for(size_t rows) { return (rows + kRowsPerPart - 1) / kRowsPerPart; }
+
 // Pages are rendered on one thread per processor, at most this many. With
 // the long tables in parts every task is small, so each thread's malloc
 // arena keeps a few megabytes (a 20,000-player site: 8 threads 423 MB at
@@ -129,7 +131,10 @@ mstch::map move_cell(const RankMove &move, const std::string &since) {
     kind = "same";
     words = "no change since " + since;
   }
-  return map_of("has_move", true, "move_symbol", symbol, "move_kind", kind, "move_text", words,
+  return map_of("has_move", true,
+                "move_symbol", symbol,
+                "move_kind", kind,
+                "move_text", words,
                 "move_sort", move.is_new ? std::string() : std::to_string(move.change));
 }
 
@@ -313,23 +318,28 @@ class SiteRenderer {
                               link.current && on_board));
     }
     bool has_servers = !servers.empty(), has_boards = !boards.empty();
-    return map_of("has_servers", has_servers, "servers", std::move(servers), "has_boards",
-                  has_boards, "boards", std::move(boards), "title", title, "description",
-                  description, "site_title",
-                  extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server, "root",
-                  root, "version", std::string(BRINDLE_VERSION), "made_at",
-                  local_time(static_cast<gint32>(run_.made_at)), "files_read",
-                  std::to_string(run_.files_read), "has_ids", has_ids_, "has_match_pages",
-                  run_.matches != nullptr,
-                  // Inserted as it stands: parsed as a partial it cost every page a
-                  // scan of its 6 KB for tags it does not have.
+    return map_of("has_servers", has_servers,
+                  "servers", std::move(servers),
+                  "has_boards", has_boards,
+                  "boards", std::move(boards),
+                  "title", title,
+                  "description", description,
+                  "site_title", extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server,
+                  "root", root,
+                  "version", std::string(BRINDLE_VERSION),
+                  "made_at", local_time(static_cast<gint32>(run_.made_at)),
+                  "files_read", std::to_string(run_.files_read),
+                  "has_ids", has_ids_,
+                  "has_match_pages", run_.matches != nullptr,
+                  // Inserted as it stands: parsed as a partial it cost every
+                  // page a scan of its 6 KB for tags it does not have.
                   "table_js", files_.get("table.js"));
   }
 
   bool emit(const std::string &relative, const std::string &template_name,
             const mstch::map &context) const {
-    return sink_(relative, mstch::render(files_.get(template_name), context,
-                                         page_partials_.at(template_name)));
+    return sink_(relative,
+                 mstch::render(files_.get(template_name), context, page_partials_.at(template_name)));
   }
 
   // What a page's context holds in place of the rows of its table number
@@ -418,32 +428,30 @@ class SiteRenderer {
     ShownName who = shown(p);
     auto rank = rank_of_.find(p);
     const PlayerDetail *d = p->detail;
-    mstch::map row{
-        {"name", who.name},
-        {"id", who.id},
-        {"sequence", std::to_string(p->sequence)},
-        {"href", page_of(p, from_players)},
-        {"banned", banned_.count(p) != 0},
-        {"has_rank", rank != rank_of_.end()},
-        {"rank", rank != rank_of_.end() ? std::to_string(rank->second) : std::string()},
-        {"skill", shown_double(p->skill, 1)},
-        {"skill_value", exact_double(p->skill)},
-        {"weighted_skill", shown_double(p->weighted_skill, 1)},
-        {"weighted_skill_value", exact_double(p->weighted_skill)},
-        {"kills", std::to_string(p->kills)},
-        {"deaths", std::to_string(p->deaths)},
-        {"kill_ratio", shown_double(p->kill_ratio, 2)},
-        {"kill_ratio_value", exact_double(p->kill_ratio)},
-        {"kills_per_minute", shown_double(p->kills_per_minute, 2)},
-        {"kills_per_minute_value", exact_double(p->kills_per_minute)},
-        {"teamkills", std::to_string(p->teamkills)},
-        {"teamkilled", std::to_string(p->teamkilled)},
-        {"suicides", std::to_string(p->suicides)},
-        {"score", d != nullptr ? std::to_string(d->score) : std::string("-")},
-        {"score_value", d != nullptr ? std::to_string(d->score) : std::string()},
-        {"time_played", format_duration(p->time_played)},
-        {"time_played_value", std::to_string(p->time_played)},
-    };
+    mstch::map row = map_of("name", who.name,
+                            "id", who.id,
+                            "sequence", std::to_string(p->sequence),
+                            "href", page_of(p, from_players),
+                            "banned", banned_.count(p) != 0,
+                            "has_rank", rank != rank_of_.end(),
+                            "rank", rank != rank_of_.end() ? std::to_string(rank->second) : std::string(),
+                            "skill", shown_double(p->skill, 1),
+                            "skill_value", exact_double(p->skill),
+                            "weighted_skill", shown_double(p->weighted_skill, 1),
+                            "weighted_skill_value", exact_double(p->weighted_skill),
+                            "kills", std::to_string(p->kills),
+                            "deaths", std::to_string(p->deaths),
+                            "kill_ratio", shown_double(p->kill_ratio, 2),
+                            "kill_ratio_value", exact_double(p->kill_ratio),
+                            "kills_per_minute", shown_double(p->kills_per_minute, 2),
+                            "kills_per_minute_value", exact_double(p->kills_per_minute),
+                            "teamkills", std::to_string(p->teamkills),
+                            "teamkilled", std::to_string(p->teamkilled),
+                            "suicides", std::to_string(p->suicides),
+                            "score", d != nullptr ? std::to_string(d->score) : std::string("-"),
+                            "score_value", d != nullptr ? std::to_string(d->score) : std::string(),
+                            "time_played", format_duration(p->time_played),
+                            "time_played_value", std::to_string(p->time_played));
     if (extras_.moves != nullptr && rank != rank_of_.end()) {
       auto move = extras_.moves->find(player_key(p, config_));
       RankMove found;
@@ -466,9 +474,10 @@ class SiteRenderer {
     out.reserve(rows.size());
     for (const NameCount *w : rows) {
       double share = total > 0 ? 100.0 * w->count / total : 0.0;
-      out.push_back(map_of("name", visible_text(w->name), "kills", std::to_string(w->count),
-                           "share", shown_double(share, 1) + " %", "share_value",
-                           exact_double(share)));
+      out.push_back(map_of("name", visible_text(w->name),
+                           "kills", std::to_string(w->count),
+                           "share", shown_double(share, 1) + " %",
+                           "share_value", exact_double(share)));
     }
     return map_of("has_weapons", !out.empty(), "weapons", std::move(out));
   }
@@ -482,8 +491,10 @@ class SiteRenderer {
     mstch::array out;
     out.reserve(rows.size());
     for (const MapStats *m : rows) {
-      out.push_back(map_of("name", visible_text(m->name), "starts", std::to_string(m->starts),
-                           "rounds", std::to_string(m->rounds), "kills", std::to_string(m->kills),
+      out.push_back(map_of("name", visible_text(m->name),
+                           "starts", std::to_string(m->starts),
+                           "rounds", std::to_string(m->rounds),
+                           "kills", std::to_string(m->kills),
                            "suicides", std::to_string(m->suicides)));
     }
     return map_of("has_maps", !out.empty(), "maps", std::move(out));
@@ -508,8 +519,7 @@ class SiteRenderer {
     std::vector<Row> rows;
     auto add = [&rows](const PlayerStats *p) {
       if (p->detail == nullptr) return;
-      for (const KillRecord *k : records<KillRecord>(p->detail->teamkill_log))
-        rows.push_back({p, k});
+      for (const KillRecord *k : records<KillRecord>(p->detail->teamkill_log)) rows.push_back({p, k});
     };
     if (killer != nullptr) {
       add(killer);
@@ -523,10 +533,13 @@ class SiteRenderer {
     out.reserve(rows.size());
     for (const Row &row : rows) {
       const KillRecord *k = row.kill;
-      out.push_back(map_of("time", local_time(k->time), "time_value", std::to_string(k->time),
-                           "killer", player_link(row.killer, from_players), "victim",
-                           player_link(k->victim, from_players), "weapon", visible_text(k->weapon),
-                           "map", visible_text(k->map), "role", visible_text(k->role)));
+      out.push_back(map_of("time", local_time(k->time),
+                           "time_value", std::to_string(k->time),
+                           "killer", player_link(row.killer, from_players),
+                           "victim", player_link(k->victim, from_players),
+                           "weapon", visible_text(k->weapon),
+                           "map", visible_text(k->map),
+                           "role", visible_text(k->role)));
     }
     return map_of("has_teamkills", !out.empty(), "show_killer", killer == nullptr, "teamkills",
                   std::move(out));
@@ -571,14 +584,13 @@ class SiteRenderer {
       size_t begin = (number - 1) * parts->per_page;
       size_t end = std::min(ranked.size(), begin + parts->per_page);
       std::vector<std::string> &texts = parts->ranked[number - 1];
-      texts.resize((end - begin + kRowsPerPart - 1) / kRowsPerPart);
+      texts.resize(parts_for(end - begin));
       for (size_t part = 0; part < texts.size(); part++) {
-        row_parts->emplace_back([this, &texts, part, begin, end] {
+        row_parts->emplace_back([this, &ranked, &texts, part, begin, end] {
           mstch::array rows;
           size_t from = begin + part * kRowsPerPart, to = std::min(end, from + kRowsPerPart);
           rows.reserve(to - from);
-          for (size_t i = from; i < to; i++)
-            rows.push_back(player_numbers(ranking_.ranked[i], false));
+          for (size_t i = from; i < to; i++) rows.push_back(player_numbers(ranked[i], false));
           texts[part] = rows_text("board_rows.mustache", "ranked", std::move(rows));
           return true;
         });
@@ -599,52 +611,55 @@ class SiteRenderer {
 
   bool board_page(BoardParts &parts, size_t number) {
     const size_t page_count = parts.page_count;
-    const auto &ranked = ranking_.ranked;
-    auto page_file = [this](size_t n) { return board_page_file(n); };
-    const mstch::array &banned = parts.banned, &bots = parts.bots,
-                       &provisional = parts.provisional;
-    {
-      const std::string &title = extras_.board_title;
-      mstch::map context = page(number == 1 ? title : title + format_text(", page %zu", number), "",
-                                format_text("%zu players ranked by skill, from %u log files.",
-                                            ranked.size(), run_.files_read),
-                                true);
-      mstch::array pages;
-      for (size_t other = 1; other <= page_count && page_count > 1; other++) {
-        pages.push_back(map_of("number", std::to_string(other), "href", page_file(other), "current",
-                               other == number));
-      }
-      bool last = number == page_count;
-      merge(&context,
-            map_of("facts",
-                   map_of("files_read", std::to_string(run_.files_read), "files_skipped",
-                          std::to_string(run_.files_skipped), "bytes",
-                          std::to_string(stats_->total_bytes), "player_count",
-                          std::to_string(player_count_), "span_from",
-                          run_.has_span ? local_time(run_.first_time) : std::string("-"), "span_to",
-                          run_.has_span ? local_time(run_.last_time) : std::string("-")),
-                   "paged", page_count > 1, "previous",
-                   number > 1 ? mstch::node(page_file(number - 1)) : mstch::node(false), "next",
-                   number < page_count ? mstch::node(page_file(number + 1)) : mstch::node(false),
-                   "page", std::to_string(number), "page_count", std::to_string(page_count),
-                   "pages", pages, "has_ranked", !parts.ranked[number - 1].empty(), "ranked_rows",
-                   rows_marker(0), "has_banned", last && !banned.empty(), "banned_players",
-                   last ? banned : mstch::array(), "has_bots", last && !bots.empty(), "bot_players",
-                   last ? bots : mstch::array(), "has_provisional", last && !provisional.empty(),
-                   "provisional_heading", provisional_heading(ranking_.min_kills),
-                   "provisional_players", last ? provisional : mstch::array(), "first_page",
-                   number == 1 && !extras_.board_only, "board_title", extras_.board_title,
-                   "has_moves", extras_.moves != nullptr, "moves_since", extras_.moves_since));
-      if (number == 1) {
-        merge(&context, match_rows(kLatestMatches));
-        merge(&context, weapon_rows(kTopRows));
-        merge(&context, map_rows(kTopRows));
-        merge(&context, award_rows(false));
-        merge(&context, teamkill_rows(nullptr, kRecentTeamkills, false));
-      }
-      return emit_spliced(page_file(number), "index.mustache", context,
-                          {&parts.ranked[number - 1]});
+    const bool last = number == page_count;
+    const std::string &title = extras_.board_title;
+    mstch::map context = page(number == 1 ? title : title + format_text(", page %zu", number), "",
+                              format_text("%zu players ranked by skill, from %u log files.",
+                                          ranking_.ranked.size(), run_.files_read),
+                              true);
+    mstch::array pages;
+    for (size_t other = 1; other <= page_count && page_count > 1; other++) {
+      pages.push_back(map_of("number", std::to_string(other),
+                             "href", board_page_file(other),
+                             "current", other == number));
     }
+    mstch::map facts = map_of(
+        "files_read", std::to_string(run_.files_read),
+        "files_skipped", std::to_string(run_.files_skipped),
+        "bytes", std::to_string(stats_->total_bytes),
+        "player_count", std::to_string(player_count_),
+        "span_from", run_.has_span ? local_time(run_.first_time) : std::string("-"),
+        "span_to", run_.has_span ? local_time(run_.last_time) : std::string("-"));
+    merge(&context, map_of(
+        "facts", std::move(facts),
+        "paged", page_count > 1,
+        "previous", number > 1 ? mstch::node(board_page_file(number - 1)) : mstch::node(false),
+        "next", number < page_count ? mstch::node(board_page_file(number + 1)) : mstch::node(false),
+        "page", std::to_string(number),
+        "page_count", std::to_string(page_count),
+        "pages", std::move(pages),
+        "has_ranked", !parts.ranked[number - 1].empty(),
+        "ranked_rows", rows_marker(0),
+        "has_banned", last && !parts.banned.empty(),
+        "banned_players", last ? parts.banned : mstch::array(),
+        "has_bots", last && !parts.bots.empty(),
+        "bot_players", last ? parts.bots : mstch::array(),
+        "has_provisional", last && !parts.provisional.empty(),
+        "provisional_heading", provisional_heading(ranking_.min_kills),
+        "provisional_players", last ? parts.provisional : mstch::array(),
+        "first_page", number == 1 && !extras_.board_only,
+        "board_title", extras_.board_title,
+        "has_moves", extras_.moves != nullptr,
+        "moves_since", extras_.moves_since));
+    if (number == 1) {
+      merge(&context, match_rows(kLatestMatches));
+      merge(&context, weapon_rows(kTopRows));
+      merge(&context, map_rows(kTopRows));
+      merge(&context, award_rows(false));
+      merge(&context, teamkill_rows(nullptr, kRecentTeamkills, false));
+    }
+    return emit_spliced(board_page_file(number), "index.mustache", context,
+                        {&parts.ranked[number - 1]});
   }
 
   bool weapons_page() const {
@@ -678,8 +693,7 @@ class SiteRenderer {
   mstch::map rival_rows(const PlayerStats *p) const {
     auto rows = records<RivalStats>(p->rivals);
     auto before = [](const RivalStats *a, const RivalStats *b) {
-      if (a->opponent == nullptr || b->opponent == nullptr)
-        return b->opponent == nullptr && a->opponent != nullptr;
+      if (a->opponent == nullptr || b->opponent == nullptr) return b->opponent == nullptr && a->opponent != nullptr;
       return ranks_before(a->opponent, b->opponent);
     };
     std::sort(rows.begin(), rows.end(), [&before](const RivalStats *a, const RivalStats *b) {
@@ -712,9 +726,12 @@ class SiteRenderer {
         if (!list.empty()) list += ", ";
         list += visible_text(w->name) + " " + std::to_string(w->count);
       }
-      out.push_back(map_of("opponent", player_link(r->opponent, true), "kills",
-                           std::to_string(r->kills), "deaths", std::to_string(r->deaths), "weapons",
-                           list, "nemesis", r == nemesis, "victim", r == victim));
+      out.push_back(map_of("opponent", player_link(r->opponent, true),
+                           "kills", std::to_string(r->kills),
+                           "deaths", std::to_string(r->deaths),
+                           "weapons", list,
+                           "nemesis", r == nemesis,
+                           "victim", r == victim));
     }
     return map_of("has_rivals", !out.empty(), "rivals", std::move(out));
   }
@@ -727,12 +744,17 @@ class SiteRenderer {
       if (places != extras_.periods->end()) {
         for (const PeriodPlace &place : places->second) {
           out.push_back(
-              map_of("label", place.label, "href", "../" + place.href, "played", place.played,
-                     "has_rank", place.rank != 0, "rank", std::to_string(place.rank), "skill",
-                     shown_double(place.skill, 1), "kills", std::to_string(place.kills), "deaths",
-                     std::to_string(place.deaths), "kill_ratio", shown_double(place.kill_ratio, 2),
-                     "score", std::to_string(place.score), "time_played",
-                     format_duration(place.time_played)));
+              map_of("label", place.label,
+                     "href", "../" + place.href,
+                     "played", place.played,
+                     "has_rank", place.rank != 0,
+                     "rank", std::to_string(place.rank),
+                     "skill", shown_double(place.skill, 1),
+                     "kills", std::to_string(place.kills),
+                     "deaths", std::to_string(place.deaths),
+                     "kill_ratio", shown_double(place.kill_ratio, 2),
+                     "score", std::to_string(place.score),
+                     "time_played", format_duration(place.time_played)));
         }
       }
     }
@@ -743,12 +765,11 @@ class SiteRenderer {
     mstch::map numbers = player_numbers(p, true);
     ShownName who = shown(p);
     auto rank = rank_of_.find(p);
-    mstch::map context =
-        page(who.name, "../",
-             (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second)
-                                     : std::string("Not ranked, ")) +
-                 format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
-                             p->kills, p->deaths));
+    mstch::map context = page(
+        who.name, "../",
+        (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
+            format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
+                        p->kills, p->deaths));
     context["player"] = std::move(numbers);
 
     std::string chart = skill_chart_svg(chart_points(history_, p));
@@ -756,9 +777,9 @@ class SiteRenderer {
     context["chart"] = std::move(chart);
 
     auto weapons = records<PlayerWeapon>(p->weapons);
-    std::stable_sort(
-        weapons.begin(), weapons.end(),
-        [](const PlayerWeapon *a, const PlayerWeapon *b) { return a->kills > b->kills; });
+    std::stable_sort(weapons.begin(), weapons.end(), [](const PlayerWeapon *a, const PlayerWeapon *b) {
+      return a->kills > b->kills;
+    });
     mstch::array weapon_list;
     weapon_list.reserve(weapons.size());
     for (const PlayerWeapon *w : weapons) {
@@ -769,15 +790,17 @@ class SiteRenderer {
     context["weapons"] = std::move(weapon_list);
 
     auto maps = records<PlayerMapStats>(p->maps);
-    std::stable_sort(
-        maps.begin(), maps.end(),
-        [](const PlayerMapStats *a, const PlayerMapStats *b) { return a->kills > b->kills; });
+    std::stable_sort(maps.begin(), maps.end(), [](const PlayerMapStats *a, const PlayerMapStats *b) {
+      return a->kills > b->kills;
+    });
     mstch::array map_list;
     map_list.reserve(maps.size());
     for (const PlayerMapStats *m : maps) {
-      map_list.push_back(map_of("name", visible_text(m->map), "kills", std::to_string(m->kills),
-                                "deaths", std::to_string(m->deaths), "suicides",
-                                std::to_string(m->suicides), "last", local_time(m->last_time),
+      map_list.push_back(map_of("name", visible_text(m->map),
+                                "kills", std::to_string(m->kills),
+                                "deaths", std::to_string(m->deaths),
+                                "suicides", std::to_string(m->suicides),
+                                "last", local_time(m->last_time),
                                 "last_value", std::to_string(m->last_time)));
     }
     context["has_maps"] = !map_list.empty();
@@ -792,9 +815,10 @@ class SiteRenderer {
       });
       for (const RoleStats *r : roles) {
         guint32 played = r->time_played > 0 ? static_cast<guint32>(r->time_played) : 0;
-        role_list.push_back(map_of("name", visible_text(r->role), "taken",
-                                   std::to_string(r->times_taken), "score",
-                                   std::to_string(r->score), "played", format_duration(played),
+        role_list.push_back(map_of("name", visible_text(r->role),
+                                   "taken", std::to_string(r->times_taken),
+                                   "score", std::to_string(r->score),
+                                   "played", format_duration(played),
                                    "played_value", std::to_string(r->time_played)));
       }
     }
@@ -816,9 +840,10 @@ class SiteRenderer {
                       std::strcmp(use->name, p->name) != 0)) {
         continue;
       }
-      name_list.push_back(map_of("name", visible_text(use->name), "uses", std::to_string(use->uses),
-                                 "last", local_time(use->last_used), "last_value",
-                                 std::to_string(use->last_used)));
+      name_list.push_back(map_of("name", visible_text(use->name),
+                                 "uses", std::to_string(use->uses),
+                                 "last", local_time(use->last_used),
+                                 "last_value", std::to_string(use->last_used)));
     }
     context["has_names"] = !name_list.empty();
     context["names"] = name_list;
@@ -874,8 +899,7 @@ class SiteRenderer {
                       : team.first.empty() ? std::string("No team")
                                            : "Team " + visible_text(team.first.c_str());
         board.players = std::move(team.second);
-        board.parts.resize((board.players.size() + kRowsPerPart - 1) /
-                           kRowsPerPart);
+        board.parts.resize(parts_for(board.players.size()));
         scoreboards_[i].teams.push_back(std::move(board));
       }
     }
@@ -896,8 +920,7 @@ class SiteRenderer {
 
   std::string joined_maps(const Match &m) const {
     std::string maps;
-    for (const std::string &map : m.maps)
-      maps += (maps.empty() ? "" : ", ") + visible_text(map.c_str());
+    for (const std::string &map : m.maps) maps += (maps.empty() ? "" : ", ") + visible_text(map.c_str());
     return maps.empty() ? "-" : maps;
   }
 
@@ -922,10 +945,14 @@ class SiteRenderer {
         rows.push_back(
             map_of("start", m.has_times ? local_time(m.first_time) : std::string("-"),
                    "start_value", m.has_times ? std::to_string(m.first_time) : std::string(),
-                   "duration", format_duration(duration), "duration_value",
-                   std::to_string(duration), "maps", joined_maps(m), "players",
-                   std::to_string(m.players.size()), "kills", std::to_string(m.kills()), "top", top,
-                   "file", visible_text(m.file.c_str()), "href", match_href(i, false)));
+                   "duration", format_duration(duration),
+                   "duration_value", std::to_string(duration),
+                   "maps", joined_maps(m),
+                   "players", std::to_string(m.players.size()),
+                   "kills", std::to_string(m.kills()),
+                   "top", top,
+                   "file", visible_text(m.file.c_str()),
+                   "href", match_href(i, false)));
       }
     }
     return map_of("has_matches", !rows.empty(), "matches", std::move(rows));
@@ -987,9 +1014,11 @@ class SiteRenderer {
                                other == number));
       }
       merge(&context, match_rows(per_page, (number - 1) * per_page));
-      merge(&context, map_of("paged", page_count > 1, "page", std::to_string(number), "page_count",
-                             std::to_string(page_count), "pages", pages, "match_count",
-                             std::to_string(matches.size())));
+      merge(&context, map_of("paged", page_count > 1,
+                             "page", std::to_string(number),
+                             "page_count", std::to_string(page_count),
+                             "pages", pages,
+                             "match_count", std::to_string(matches.size())));
       if (!emit(page_file(number), "matches.mustache", context)) return false;
     }
     return true;
@@ -1009,13 +1038,14 @@ class SiteRenderer {
         roles += (roles.empty() ? "" : ", ") + visible_text(role.role.c_str());
       }
       mstch::map row = match_player_name(*mp, true);
-      merge(&row, map_of("kills", std::to_string(mp->kills), "deaths", std::to_string(mp->deaths),
-                         "teamkills", std::to_string(mp->teamkills), "suicides",
-                         std::to_string(mp->suicides), "score",
-                         mp->has_score ? std::to_string(mp->score) : std::string("-"), "played",
-                         format_duration(mp->time_played), "played_value",
-                         std::to_string(mp->time_played), "roles",
-                         roles.empty() ? std::string("-") : roles));
+      merge(&row, map_of("kills", std::to_string(mp->kills),
+                         "deaths", std::to_string(mp->deaths),
+                         "teamkills", std::to_string(mp->teamkills),
+                         "suicides", std::to_string(mp->suicides),
+                         "score", mp->has_score ? std::to_string(mp->score) : std::string("-"),
+                         "played", format_duration(mp->time_played),
+                         "played_value", std::to_string(mp->time_played),
+                         "roles", roles.empty() ? std::string("-") : roles));
       skill_columns(*mp, &row);
       players.push_back(std::move(row));
     }
@@ -1037,14 +1067,15 @@ class SiteRenderer {
       rows.push_back(&team.parts);
     }
     guint32 duration = match_duration(m);
-    merge(&context, map_of("file", file, "server",
-                           m.server.empty() ? mstch::node(false)
-                                            : mstch::node(visible_text(m.server.c_str())),
+    merge(&context, map_of("file", file,
+                           "server", m.server.empty() ? mstch::node(false) : mstch::node(visible_text(m.server.c_str())),
                            "start", m.has_times ? local_time(m.first_time) : std::string("-"),
                            "end", m.has_times ? local_time(m.last_time) : std::string("-"),
-                           "duration", format_duration(duration), "maps", joined_maps(m),
-                           "player_count", std::to_string(m.players.size()), "kills",
-                           std::to_string(m.kills()), "teams", team_list));
+                           "duration", format_duration(duration),
+                           "maps", joined_maps(m),
+                           "player_count", std::to_string(m.players.size()),
+                           "kills", std::to_string(m.kills()),
+                           "teams", team_list));
     return emit_spliced(match_href(index, false), "match.mustache", context, rows);
   }
 
