@@ -351,7 +351,9 @@ case $step in
        cat "$work/files" "$work/dev-files" | grep -E 'empty_plugin|bare_module|\.a$|_test'; then
       fail "a package holds files it should not"
     fi
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/brindle/copyright | head -1 |
+    # sed reads to the end: head would leave as soon as it had the line, and
+    # tar, still writing, would die of SIGPIPE, which pipefail reports.
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/brindle/copyright | sed -n 1p |
       grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
       fail "the copyright file is not machine-readable"
 
