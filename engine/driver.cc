@@ -12,6 +12,7 @@
 
 #include "engine/dispatch.h"
 #include "engine/finalise.h"
+#include "engine/line_reader.h"
 #include "engine/registry.h"
 #include "engine/run_state.h"
 #include "host_api.h"
@@ -106,10 +107,6 @@ void read_directory(const gchar *log_dir, brindle::HostDir *dir) {
   brindle::free_list(&names);
 }
 
-bool read_line(FILE *file) {
-  return std::fgets(run.line_buffer, kLineBufferSize, file) != nullptr;
-}
-
 }  // namespace
 
 void create_game_stats() {
@@ -140,18 +137,21 @@ void process_log_file(const gchar *path) {
     return;
   }
   IsValidLogFn is_valid_log = run.parser.is_valid_log;
-  if (read_line(file) && is_valid_log != nullptr && is_valid_log(run.line_buffer, config) != 0) {
+  // Hands out the lines as fgets(line_buffer, 512, file) would.
+  LineReader lines(file);
+  if (lines.next(run.line_buffer) && is_valid_log != nullptr &&
+      is_valid_log(run.line_buffer, config) != 0) {
     stats->file_path = g_string_chunk_insert_const(stats->strings, path);
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::rewind(file);
+    lines.rewind();
     // Sizes are kept in 32 bits, as the records hold them.
     stats->file_size = size < 0 ? 0u : static_cast<guint32>(static_cast<unsigned long>(size));
     stats->total_bytes += stats->file_size;
 
     ParseLineFn parse_line = run.parser.parse_line;
     ParsedEvent *event = run.event_record;
-    while (read_line(file)) {
+    while (lines.next(run.line_buffer)) {
       if (parse_line != nullptr && parse_line(run.line_buffer, event, config) != 0) {
         dispatch_event(run.line_buffer, event);
       }

@@ -4,6 +4,7 @@
 #ifndef BRINDLE_ENGINE_RUN_STATE_H
 #define BRINDLE_ENGINE_RUN_STATE_H
 
+#include "engine/line_reader.h"
 #include "engine/record_memo.h"
 #include "engine/string_index.h"
 #include "plugin_api.h"
@@ -11,7 +12,7 @@
 namespace tallier {
 
 // Longest text a line read can return, NUL included.
-constexpr int kLineBufferSize = 512;
+constexpr int kLineBufferSize = static_cast<int>(LineReader::kPieceSize);
 // Room for a directory path, a separator, a file name and the NUL.
 constexpr int kPathBufferSize = 1024;
 
