@@ -53,14 +53,23 @@ void bind_parser(HostConfig *config) {
        "Cannot find function \"parse_player_event\" in event parser plugin.");
 }
 
-// The skill module's event entry point is resolved once per run; each
-// dispatched line reports it when it is missing.
-void bind_skill(HostConfig *config) {
+gpointer skill_symbol(GModule *skill, const char *name) {
   gpointer address = nullptr;
+  if (skill == nullptr || !g_module_symbol(skill, name, &address)) return nullptr;
+  return address;
+}
+
+// The skill module's event entry point is resolved once per run; each
+// dispatched line reports it when it is missing. The run bracket of the
+// extension is used when the module has both of its ends.
+void bind_skill(HostConfig *config) {
   GModule *skill = config->skill_module;
-  run.skill_event = nullptr;
-  if (skill != nullptr && g_module_symbol(skill, "skill_plugin_event", &address)) {
-    run.skill_event = reinterpret_cast<SkillPluginEventFn>(address);
+  run.skill_event = reinterpret_cast<SkillPluginEventFn>(skill_symbol(skill, "skill_plugin_event"));
+  run.skill_run_begin = reinterpret_cast<SkillPluginRunFn>(skill_symbol(skill, "skill_plugin_run_begin"));
+  run.skill_run_end = reinterpret_cast<SkillPluginRunFn>(skill_symbol(skill, "skill_plugin_run_end"));
+  if (run.skill_run_begin == nullptr || run.skill_run_end == nullptr) {
+    run.skill_run_begin = nullptr;
+    run.skill_run_end = nullptr;
   }
 }
 
@@ -179,7 +188,12 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
   } else {
     create_game_stats();
     if (run.current_stats->parse_data != nullptr) {
+      // The tree is this run's alone and gains players only: the rating
+      // may keep what it finds in it until the files are read.
+      GameStats *stats = run.current_stats;
+      if (run.skill_run_begin != nullptr) run.skill_run_begin(stats);
       read_directory(log_dir, dir);
+      if (run.skill_run_end != nullptr) run.skill_run_end(stats);
     } else {
       // Without its parse state a run cannot count anything: it ends here
       // and hands back no record.

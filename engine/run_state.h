@@ -6,7 +6,7 @@
 
 #include "engine/line_reader.h"
 #include "engine/record_memo.h"
-#include "engine/string_index.h"
+#include "common/string_index.h"
 #include "plugin_api.h"
 
 namespace tallier {
@@ -24,6 +24,8 @@ struct ParserEntryPoints {
   ParsePlayerFn parse_player = nullptr;
 };
 
+using indexes::StringIndex;
+
 struct RunState {
   HostConfig *current_config = nullptr;
   GameStats *current_stats = nullptr;  // still the returned tree after a run
@@ -38,6 +40,9 @@ struct RunState {
   // The skill module's event entry point, looked up once at the start of a
   // run (null when missing: each dispatched line then reports it).
   SkillPluginEventFn skill_event = nullptr;
+  // The extension's run bracket, both null unless the module has both.
+  SkillPluginRunFn skill_run_begin = nullptr;
+  SkillPluginRunFn skill_run_end = nullptr;
   // Records found so far in the current tree, its players by key and its
   // weapon and role totals by name;
   // emptied whenever a tree is made or released, and at the end of a run
