@@ -1,7 +1,6 @@
 // parse_command.cc: `brindle parse`, how logscan reads log lines.
-#include "host/cli/parse_command.h"
+#include "host/parse/parse_command.h"
 
-#include "host/cli/commands.h"
 #include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
