@@ -7,7 +7,7 @@
 #include "host/explain/suggestions.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 #include <unistd.h>
 

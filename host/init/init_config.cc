@@ -10,8 +10,8 @@
 #include <sstream>
 #include <utility>
 
-#include "host/session/settings.h"
 #include "host/report/text_format.h"
+#include "host/session/settings.h"
 
 namespace brindle {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/parse/parse_command.h"
 #include "host/observe/platform_ids.h"
+#include "host/parse/parse_command.h"
 #include "host_config.h"
 
 namespace brindle {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/cli_run.h"
 #include "host/init/init_config.h"
+#include "tests/cli_run.h"
 #include "tests/test_support.h"
 
 namespace {

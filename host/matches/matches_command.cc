@@ -17,7 +17,7 @@
 #include "host/platform/host_layer.h"
 #include "host/report/report_output.h"
 #include "host/report/sqlite/sqlite_report.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -7,10 +7,10 @@
 
 #include <ctime>
 
-#include "host/report/event_names.h"
 #include "host/platform/plugin_loader.h"
-#include "host/report/terminal_text.h"
+#include "host/report/event_names.h"
 #include "host/report/text_format.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 
