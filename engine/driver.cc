@@ -146,10 +146,10 @@ void process_log_file(const gchar *path) {
     return;
   }
   IsValidLogFn is_valid_log = run.parser.is_valid_log;
-  // Hands out the lines as fgets(line_buffer, 512, file) would.
+  // Hands out the lines as fgets(buffer, 512, file) would.
   LineReader lines(file);
-  if (lines.next(run.line_buffer) && is_valid_log != nullptr &&
-      is_valid_log(run.line_buffer, config) != 0) {
+  const gchar *line = lines.next();
+  if (line != nullptr && is_valid_log != nullptr && is_valid_log(line, config) != 0) {
     stats->file_path = g_string_chunk_insert_const(stats->strings, path);
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
@@ -160,9 +160,9 @@ void process_log_file(const gchar *path) {
 
     ParseLineFn parse_line = run.parser.parse_line;
     ParsedEvent *event = run.event_record;
-    while (lines.next(run.line_buffer)) {
-      if (parse_line != nullptr && parse_line(run.line_buffer, event, config) != 0) {
-        dispatch_event(run.line_buffer, event);
+    while ((line = lines.next()) != nullptr) {
+      if (parse_line != nullptr && parse_line(line, event, config) != 0) {
+        dispatch_event(line, event);
       }
       stats->line_number++;
     }

@@ -1,11 +1,9 @@
 // line_reader.cc: the block reader behind the engine's line loop. One fread
 // of 64 KiB replaces a thousand fgets calls; a line's end is one memchr over
-// the bytes already read, and the line is copied without a call.
+// the bytes already read, and the line stays where it was read.
 #include "engine/line_reader.h"
 
 #include <cstring>
-
-#include "common/short_copy.h"
 
 namespace tallier {
 
@@ -17,12 +15,20 @@ static_assert(kBufferSize > 2 * LineReader::kPieceSize, "a refill always makes r
 
 }  // namespace
 
+// One byte more than a block: a piece that ends at the last byte read is
+// ended by a NUL there.
 LineReader::LineReader(FILE *file)
-    : file_(file), buffer_(static_cast<char *>(g_malloc(kBufferSize))) {}
+    : file_(file), buffer_(static_cast<char *>(g_malloc(kBufferSize + 1))) {}
 
 LineReader::~LineReader() { g_free(buffer_); }
 
+void LineReader::restore() {
+  if (ended_at_ != nullptr) *ended_at_ = covered_;
+  ended_at_ = nullptr;
+}
+
 void LineReader::rewind() {
+  restore();
   std::rewind(file_);
   begin_ = 0;
   end_ = 0;
@@ -44,7 +50,8 @@ void LineReader::refill() {
   }
 }
 
-bool LineReader::next(char *out) {
+const gchar *LineReader::next() {
+  restore();
   gsize length = 0;
   for (;;) {
     const gsize available = end_ - begin_;
@@ -61,16 +68,19 @@ bool LineReader::next(char *out) {
     }
     if (at_end_) {
       // fgets gives nothing of a piece whose reading failed.
-      if (available == 0 || failed_) return false;
+      if (available == 0 || failed_) return nullptr;
       length = available;
       break;
     }
     refill();
   }
-  short_copy::any(out, buffer_ + begin_, length);
-  out[length] = '\0';
+  char *piece = buffer_ + begin_;
+  ended_at_ = piece + length;
+  covered_ = *ended_at_;
+  *ended_at_ = '\0';
   begin_ += length;
-  return true;
+  length_ = length;
+  return piece;
 }
 
 }  // namespace tallier

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -45,13 +46,16 @@ Buffers with_reader(const std::string &path) {
   if (file == nullptr) return pieces;
   LineReader reader(file);
   char buffer[kPiece];
-  for (;;) {
+  while (const gchar *piece = reader.next()) {
+    // The piece and its NUL, as fgets would have put them into a buffer.
+    EXPECT_LT(reader.length(), kPiece);
+    EXPECT_EQ(piece[reader.length()], '\0');
     std::memset(buffer, 0x5a, sizeof buffer);
-    if (!reader.next(buffer)) break;
+    std::memcpy(buffer, piece, std::min(reader.length() + 1, kPiece));
     pieces.emplace_back(buffer, sizeof buffer);
   }
   // Past the end it stays at the end.
-  EXPECT_FALSE(reader.next(buffer));
+  EXPECT_EQ(reader.next(), nullptr);
   std::fclose(file);
   return pieces;
 }
@@ -135,16 +139,18 @@ TEST(LineReader, RewindStartsAgainFromTheFirstLine) {
   FILE *file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr);
   LineReader reader(file);
-  char buffer[kPiece];
-  ASSERT_TRUE(reader.next(buffer));
-  EXPECT_STREQ(buffer, "first\n");
+  const gchar *piece = reader.next();
+  ASSERT_NE(piece, nullptr);
+  EXPECT_STREQ(piece, "first\n");
   // The engine measures the file between the first read and the rewind.
   ASSERT_EQ(std::fseek(file, 0, SEEK_END), 0);
   reader.rewind();
-  ASSERT_TRUE(reader.next(buffer));
-  EXPECT_STREQ(buffer, "first\n");
-  ASSERT_TRUE(reader.next(buffer));
-  EXPECT_STREQ(buffer, "second\n");
+  piece = reader.next();
+  ASSERT_NE(piece, nullptr);
+  EXPECT_STREQ(piece, "first\n");
+  piece = reader.next();
+  ASSERT_NE(piece, nullptr);
+  EXPECT_STREQ(piece, "second\n");
   std::fclose(file);
 }
 
@@ -157,7 +163,7 @@ TEST(LineReader, AFileThatCannotBeReadGivesNoLine) {
   EXPECT_EQ(std::fgets(buffer, sizeof buffer, file), nullptr);
   std::rewind(file);
   LineReader reader(file);
-  EXPECT_FALSE(reader.next(buffer));
+  EXPECT_EQ(reader.next(), nullptr);
   EXPECT_STREQ(buffer, "untouched");
   std::fclose(file);
 }

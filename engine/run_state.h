@@ -4,15 +4,12 @@
 #ifndef BRINDLE_ENGINE_RUN_STATE_H
 #define BRINDLE_ENGINE_RUN_STATE_H
 
-#include "engine/line_reader.h"
 #include "engine/record_memo.h"
 #include "common/string_index.h"
 #include "plugin_api.h"
 
 namespace tallier {
 
-// Longest text a line read can return, NUL included.
-constexpr int kLineBufferSize = static_cast<int>(LineReader::kPieceSize);
 // Room for a directory path, a separator, a file name and the NUL.
 constexpr int kPathBufferSize = 1024;
 
@@ -30,7 +27,6 @@ struct RunState {
   HostConfig *current_config = nullptr;
   GameStats *current_stats = nullptr;  // still the returned tree after a run
   ParsedEvent *event_record = nullptr; // lives for one generate_stats call
-  char line_buffer[kLineBufferSize] = {};
   gint32 event_time = 0;               // never reset between runs
   PlayerRef actor_ref = {};            // the slots keep their values
   PlayerRef second_ref = {};           // across lines and runs

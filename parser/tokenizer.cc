@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "common/short_copy.h"
 #include "parser/classifier.h"
 
 namespace logscan {
@@ -117,6 +116,22 @@ bool is_clean_prefix(const gchar *line, const gchar *end) {
 #endif
 }
 
+// Copies at most 16 bytes without a call: two moves that overlap in the
+// middle, each within the `length` bytes on both sides.
+G_ALWAYS_INLINE inline void copy_short(gchar *to, const gchar *from, gsize length) {
+  if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + length - 4, from + length - 4, 4);
+  } else if (length > 0) {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
+}
+
 // Appends `length` bytes. Within the room the string already has this is
 // what g_string_append_len does, without its general insert path; a short
 // run moves as one 16-byte block when the line and the string both have
@@ -128,7 +143,7 @@ G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize len
     if (length <= 16 && token->allocated_len - token->len > 16 && has_block(from, end)) {
       std::memcpy(to, from, 16);
     } else if (length <= 16) {
-      short_copy::up_to_16(to, from, length);
+      copy_short(to, from, length);
     } else {
 #if defined(__GNUC__)
       // Checked against the string's room (the condition above keeps the
