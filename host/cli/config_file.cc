@@ -400,6 +400,7 @@ const KnownKey kKnownKeys[] = {
     {"dialect", "score_a"},
     {"dialect", "score_b"},
     {"dialect", "penalty"},
+    {"dialect", "live_play"},
     {"servers", nullptr},
     {"site", "periods"},
 };
@@ -497,6 +498,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("dialect", "score_a", &settings->dialect_score_a) &&
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
          reader.list("dialect", "penalty", &settings->dialect_penalty) &&
+         reader.boolean("dialect", "live_play", &settings->dialect_live_play) &&
          read_servers(file.get(), &reader, settings) && read_periods(&reader, settings);
   if (ok && warnings != nullptr) find_unsound(lines, *settings, warnings);
   return ok;

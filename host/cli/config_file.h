@@ -45,6 +45,9 @@ struct Settings {
   std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
                                               "Rescued_A_Hostage"};
   std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
+  // [dialect] live_play: the events of play count only within rounds
+  // (host/observe/live_play.h). Changes results: off by default.
+  bool dialect_live_play = false;
   // [aliases]: CANONICAL = OTHER;OTHER..., in the file's order. A player
   // whose name (identity_mode 0) or id (identity_mode 1) is an OTHER reads
   // as CANONICAL (host/observe/aliases.h). No OTHER is listed twice and no

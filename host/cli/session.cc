@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "host/observe/comment_heads.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
@@ -46,6 +47,7 @@ DialectOptions dialect_options(const Settings &settings) {
   DialectOptions options;
   options.source = settings.log_dialect == "source";
   options.partial_logs = settings.accept_partial_logs;
+  options.live_play = settings.dialect_live_play;
   options.damage_rating_scale = settings.damage_rating_scale;
   options.actions.score_a = settings.dialect_score_a;
   options.actions.score_b = settings.dialect_score_b;
@@ -158,6 +160,12 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   LogDialect &dialect = session->dialect;
   dialect.set_options(dialect_options(session->settings));
   if (dialect.enabled()) session->observers.set_dialect(&dialect);
+  const FileList *list = session->file_list ? &*session->file_list : nullptr;
+  if (dialect.options().partial_logs) {
+    note_comment_heads(run_paths(list != nullptr ? list->log_dir : log_dir,
+                                 list != nullptr ? &list->names : nullptr),
+                       &dialect);
+  }
   std::string error;
   if (session->observers.wanted() &&
       !session->observers.install(session->plugin_folder, &session->config, &error)) {
@@ -169,7 +177,6 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
   ProgressMeter progress(style, progress_delay());
   if (style != ProgressStyle::kNone) progress.count_lines(session->plugin_folder, &session->config);
-  const FileList *list = session->file_list ? &*session->file_list : nullptr;
   session->config.log_dir = list != nullptr ? list->log_dir.c_str() : log_dir.c_str();
   host_serve_file_list(list);
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);
