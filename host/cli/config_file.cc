@@ -382,6 +382,7 @@ const KnownKey kKnownKeys[] = {
     {"brindle", "log_dialect"},
     {"brindle", "accept_partial_logs"},
     {"brindle", "damage_rating_scale"},
+    {"brindle", "file_order"},
     {"weapon_weights", nullptr},
     {"weapon_awards", "weapons"},
     {"banned", "names"},
@@ -479,6 +480,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.choice(main, "log_dialect", {"none", "source"}, &settings->log_dialect) &&
          reader.boolean(main, "accept_partial_logs", &settings->accept_partial_logs) &&
          reader.factor(main, "damage_rating_scale", &settings->damage_rating_scale) &&
+         reader.choice(main, "file_order", {"name", "time"}, &settings->file_order) &&
          read_weights(file.get(), &reader, settings) &&
          reader.list("weapon_awards", "weapons", &settings->award_weapons) &&
          reader.list("banned", "names", &settings->banned_names) &&

@@ -45,6 +45,11 @@ struct Settings {
   std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
                                               "Rescued_A_Hostage"};
   std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
+  // file_order: "name" reads a folder's files in the order of their names,
+  // "time" in the order of their first line's time (host/listing/
+  // selection.h), as several folders are read. Changes results: "name" by
+  // default.
+  std::string file_order = "name";
   // [dialect] live_play: the events of play count only within rounds
   // (host/observe/live_play.h). Changes results: off by default.
   bool dialect_live_play = false;

@@ -41,8 +41,9 @@ int run_matches_command(Session *session) {
   // A folder that cannot be listed has no matches; the run says why.
   std::vector<MatchSource> sources;
   bool listed = true;
-  if (session->folders.size() > 1 || options.period.given()) {
-    // Several folders or a period: the matches are the chosen files.
+  if (reads_selection(*session)) {
+    // Several folders, a period or time order: the matches are the chosen
+    // files, in the run's order.
     Selection selection;
     if (!select_session_files(session, options.period, &selection)) return kExitNoReport;
     sources = match_sources_of(selection.files);

@@ -89,7 +89,8 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
     report_error("the log parser lacks an export: %s", error.c_str());
     return false;
   }
-  if (!select_files(session->folders, period, clock, selection, &error)) {
+  bool by_time = session->settings.file_order == "time";
+  if (!select_files(session->folders, period, clock, selection, &error, by_time)) {
     std::string shown = terminal_safe(error.c_str(), error.size());
     report_error("no statistics: %s", shown.c_str());
     return false;
@@ -106,10 +107,13 @@ std::string folders_read(const Session &session) {
   return names;
 }
 
+bool reads_selection(const Session &session) {
+  return session.folders.size() > 1 || session.options.period.given() ||
+         session.settings.file_order == "time";
+}
+
 bool prepare_run_files(Session *session) {
-  if (session->file_list || (session->folders.size() < 2 && !session->options.period.given())) {
-    return true;
-  }
+  if (session->file_list || !reads_selection(*session)) return true;
   Selection selection;
   if (!select_session_files(session, session->options.period, &selection)) return false;
   session->file_list = file_list_of(selection.files);

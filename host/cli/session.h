@@ -101,7 +101,11 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
 // folders ("main, arena").
 std::string folders_read(const Session &session);
 
-// With several folders or a period given and no file_list set yet: sets
+// Whether a run reads a selection of files rather than one folder as it
+// lists: several folders, a period, or file_order = time.
+bool reads_selection(const Session &session);
+
+// With several folders, a period or file_order = time and no file_list set yet: sets
 // session->file_list and session->scope from select_session_files. Returns
 // false after reporting why there is no selection; true otherwise.
 bool prepare_run_files(Session *session);

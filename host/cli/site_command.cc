@@ -131,13 +131,12 @@ class SiteBuilder {
     }
     // The first-line times, read once for every site.
     std::vector<TimedFile> timed;
-    if (folders.size() > 1 || session_->options.period.given() ||
-        !session_->settings.site_periods.empty()) {
+    if (reads_selection(*session_) || !session_->settings.site_periods.empty()) {
       FirstLineClock clock;
       if (!first_line_clock(&clock)) return kExitUsage;
       // One folder that cannot be listed: the run says so, as it always has.
       if (!list_timed_files(folders, clock, &timed, error)) {
-        if (folders.size() > 1 || session_->options.period.given()) {
+        if (reads_selection(*session_)) {
           *error = "no statistics: " + *error;
           return kExitNoReport;
         }
@@ -237,8 +236,10 @@ class SiteBuilder {
     *tree = Tree();
   }
 
+  bool by_time() const { return session_->settings.file_order == "time"; }
+
   Selection select(const Site &site, const Period &period) const {
-    return select_timed(site.folders, site.timed, period);
+    return select_timed(site.folders, site.timed, period, by_time());
   }
 
   // The match cache: the old site's, read, and the new one's, written.
@@ -295,7 +296,7 @@ class SiteBuilder {
 
   bool main_run(Site *site, bool with_matches) {
     const Period &option = session_->options.period;
-    site->plain = site->folders.size() == 1 && session_->folders.size() == 1 && !option.given();
+    site->plain = site->folders.size() == 1 && !reads_selection(*session_);
     Selection selection = select(*site, option);
     site->main_files = selection.files;
     site->no_time = static_cast<unsigned>(selection.scope.no_time.size());
