@@ -182,6 +182,7 @@ bool survey_logs(const ParserFunctions &parser, const HostConfig *config,
   HostConfig any_age = *config;
   any_age.max_log_age_months = 11;
   Reading reading;
+  gint32 latest = G_MININT32;
   for (const std::string &name : names) {
     gchar *path = g_build_filename(log_dir.c_str(), name.c_str(), nullptr);
     bool regular = g_file_test(path, G_FILE_TEST_IS_REGULAR) != FALSE;
@@ -202,7 +203,12 @@ bool survey_logs(const ParserFunctions &parser, const HostConfig *config,
     } else {
       continue;
     }
-    if (has_time) survey->months_back = std::max(survey->months_back, months_back(time, now));
+    if (has_time) {
+      survey->months_back = std::max(survey->months_back, months_back(time, now));
+      survey->timed_files++;
+      if (time < latest) survey->out_of_order++;
+      latest = std::max(latest, time);
+    }
     reading.line(parser, &any_age, first, survey);
     while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
       reading.line(parser, &any_age, buffer, survey);
@@ -291,6 +297,18 @@ std::string init_configuration(const std::string &example, const std::string &he
   } else {
     reasons->push_back("max_log_age_months left at its default " + std::to_string(default_age) +
                        ": " + age_figures);
+  }
+
+  choose("brindle", "file_order", "time");
+  if (survey.out_of_order > 0) {
+    reasons->push_back("file_order = time: " + std::to_string(survey.out_of_order) + " of " +
+                       std::to_string(survey.timed_files) +
+                       " files begin before a file named before them, so name order would "
+                       "read them out of time order");
+  } else {
+    reasons->push_back("file_order = time: the files' names follow their times today; time "
+                       "order keeps the matches and the rating in order when files come "
+                       "under other names");
   }
 
   std::vector<std::string> patterns = bot_patterns(survey.bots);
