@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # folder_rules_test.py: how brindle reads a folder as a whole, on small
 # folders: files in the order of their times (file_order = time) and the
-# hint of check when names and times disagree.
+# hint of check when names and times disagree; the same log twice (check
+# names it, the report warns, skip_duplicate_logs reads one).
 #
 #   folder_rules_test.py BRINDLE
 import json
@@ -75,9 +76,62 @@ def time_order(base):
           "matches in time order: %s" % [m["file"] for m in matches])
 
 
+def same_log_twice(base):
+    logs = os.path.join(base, "copied")
+    os.mkdir(logs)
+    match = log("11/03/2025 - 19:00",
+                '"Ann<2><STEAM_1:0:1><Red>" connected, address "1.2.3.4:5"',
+                '"Ann<2><STEAM_1:0:1><Red>" killed "Bo<3><STEAM_1:0:2><Blue>" with "x"')
+    write(os.path.join(logs, "L1103000.log"), match)
+    write(os.path.join(logs, "L1103000_copy.log"), match)
+    write(os.path.join(logs, "L1104000.log"), log("11/04/2025 - 19:00",
+          '"Ann<2><STEAM_1:0:1><Red>" killed "Bo<3><STEAM_1:0:2><Blue>" with "x"'))
+    # The same size, other bytes: no copy.
+    write(os.path.join(logs, "L1104001.log"), log("11/04/2025 - 19:00",
+          '"Ann<2><STEAM_1:0:1><Red>" killed "Bo<3><STEAM_1:0:2><Blue>" with "y"'))
+    plain = os.path.join(base, "plain.ini")
+    write(plain, INI)
+    skip = os.path.join(base, "skip.ini")
+    write(skip, INI + "skip_duplicate_logs = true\n")
+
+    def kills(ini):
+        report = json.loads(run("-c", ini, "-f", "json", logs).stdout)
+        return [p["kills"] for p in report["players"] if p["id"] == "STEAM_1:0:1"][0]
+
+    check(kills(plain) == 4 and kills(skip) == 3, "kills with and without the copy: %d, %d"
+          % (kills(plain), kills(skip)))
+    for ini, files_read in ((plain, 4), (skip, 3)):
+        checked = json.loads(run("-c", ini, "-f", "json", "check", logs).stdout)
+        check(checked["duplicates"] == [["L1103000.log", "L1103000_copy.log"]],
+              "check's duplicates: %s" % checked["duplicates"])
+        check(checked["totals"]["files_read"] == files_read, "%s: files read %d" % (
+              ini, checked["totals"]["files_read"]))
+    text = run("-c", plain, logs).stdout
+    check("warning" in text and "L1103000_copy.log of L1103000.log" in text
+          and "skip_duplicate_logs = true" in text, "the report's warning: %s" % text[:600])
+    text = run("-c", skip, logs).stdout
+    check("copy of another log not read" in text, "the report's note: %s" % text[:600])
+    text = run("-c", plain, "check", logs).stdout
+    check("The same log twice" in text and "L1103000.log: the same bytes as L1103000_copy.log"
+          in text, "check's text: %s" % text)
+    matches = json.loads(run("-c", skip, "-f", "json", "matches", logs).stdout)["matches"]
+    check(sorted(m["file"] for m in matches) == ["L1103000.log", "L1104000.log", "L1104001.log"],
+          "matches without the copy: %s" % [m["file"] for m in matches])
+    # init turns the option on, and says why.
+    made = run("init", logs)
+    check("\nskip_duplicate_logs = true\n" in made.stdout
+          and "skip_duplicate_logs = true: 1 file holds the same bytes as another "
+              "(L1103000_copy.log of L1103000.log)" in made.stderr, "init: %s" % made.stderr)
+    # No copies: no member entries, no warning.
+    checked = json.loads(run("-c", plain, "-f", "json", "check", os.path.join(base,
+                                                                             "new-year")).stdout)
+    check(checked["duplicates"] == [], "no duplicates: %s" % checked["duplicates"])
+
+
 def main():
     with tempfile.TemporaryDirectory() as base:
         time_order(base)
+        same_log_twice(base)
     print("%d failures" % len(failures))
     return 1 if failures else 0
 

@@ -383,6 +383,7 @@ const KnownKey kKnownKeys[] = {
     {"brindle", "accept_partial_logs"},
     {"brindle", "damage_rating_scale"},
     {"brindle", "file_order"},
+    {"brindle", "skip_duplicate_logs"},
     {"weapon_weights", nullptr},
     {"weapon_awards", "weapons"},
     {"banned", "names"},
@@ -481,6 +482,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.boolean(main, "accept_partial_logs", &settings->accept_partial_logs) &&
          reader.factor(main, "damage_rating_scale", &settings->damage_rating_scale) &&
          reader.choice(main, "file_order", {"name", "time"}, &settings->file_order) &&
+         reader.boolean(main, "skip_duplicate_logs", &settings->skip_duplicate_logs) &&
          read_weights(file.get(), &reader, settings) &&
          reader.list("weapon_awards", "weapons", &settings->award_weapons) &&
          reader.list("banned", "names", &settings->banned_names) &&

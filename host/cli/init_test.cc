@@ -67,6 +67,7 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         "max_log_age_months left at its default 11: the logs' first lines lie up to 1 month back",
         "file_order = time: the files' names follow their times today; time order keeps the "
         "matches and the rating in order when files come under other names",
+        "skip_duplicate_logs left off: no two files hold the same bytes",
         "bot_names = Bot_*: 2 bots seen (Bot_Alpha, Bot_Bravo), listed apart and not ranked"}},
       {"samples/logs",
        {{"brindle/log_dir", "samples/logs"},
@@ -81,6 +82,7 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         "max_log_age_months left at its default 11: the logs' first lines lie up to 1 month back",
         "file_order = time: the files' names follow their times today; time order keeps the "
         "matches and the rating in order when files come under other names",
+        "skip_duplicate_logs left off: no two files hold the same bytes",
         "bot_names = Bot_*: 2 bots seen (Bot_Alpha, Bot_Bravo), listed apart and not ranked"}},
   };
   for (const Case &c : cases) {
@@ -155,7 +157,7 @@ TEST(Init, PartialFilesAndTheStandardFormatTurnTheirKeysOn) {
       {"report/bot_names", "Zed"}};
   EXPECT_EQ(keys, want) << r.err;
   std::vector<std::string> said = lines_of(r.err);
-  ASSERT_EQ(said.size(), 7u) << r.err;
+  ASSERT_EQ(said.size(), 8u) << r.err;
   EXPECT_EQ(said[0], "brindle: init: read 4 files of \"" + dir.path + "/logs\" (1 logs, 7 lines)");
   EXPECT_EQ(said[2], "brindle: init: log_dialect = source: 3 of 7 lines (42.9 %) are in the "
                      "standard server log format (triggered, attacked, position groups)");
@@ -164,7 +166,9 @@ TEST(Init, PartialFilesAndTheStandardFormatTurnTheirKeysOn) {
   // 3.log begins at the time of 1.log, before 2.log.
   EXPECT_EQ(said[5], "brindle: init: file_order = time: 1 of 3 files begin before a file named "
                      "before them, so name order would read them out of time order");
-  EXPECT_EQ(said[6], "brindle: init: bot_names = Zed: 1 bot seen (Zed), listed apart and not "
+  EXPECT_EQ(said[6], "brindle: init: skip_duplicate_logs left off: no two files hold the same "
+                     "bytes");
+  EXPECT_EQ(said[7], "brindle: init: bot_names = Zed: 1 bot seen (Zed), listed apart and not "
                      "ranked");
 
   // An existing file stays without --force.

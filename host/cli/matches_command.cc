@@ -16,6 +16,7 @@
 #include "host/report/report_output.h"
 #include "host/report/sqlite/sqlite_report.h"
 #include "host/report/terminal_text.h"
+#include "host/session/duplicate_logs.h"
 #include "host/site/site_output.h"
 
 namespace brindle {
@@ -50,6 +51,9 @@ int run_matches_command(Session *session) {
   } else {
     listed = list_match_sources(session->log_dir, &sources, &error);
   }
+  // With skip_duplicate_logs the copies of a log are no matches.
+  if (session->settings.skip_duplicate_logs && !prepare_run_files(session)) return kExitNoReport;
+  sources = without_copied_sources(session, sources);
   if (listed && !options.match_file.empty()) {
     const MatchSource *wanted = find_match_source(sources, options.match_file);
     std::string shown = terminal_safe(options.match_file.data(), options.match_file.size());

@@ -10,12 +10,6 @@
 
 namespace brindle {
 
-// The files of `folder` a run reads, in its order: every name not
-// beginning with '.', bytewise sorted, or `names` in their order when
-// given (a run over chosen files).
-std::vector<std::string> run_paths(const std::string &folder,
-                                   const std::vector<std::string> *names);
-
 // Notes with the dialect, for each of `paths` whose first line (as the
 // engine reads it, 511 bytes at most, after a byte-order mark) begins with
 // '#', its first line that does not.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "host/observe/comment_heads.h"
+#include "host/session/duplicate_logs.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
@@ -113,15 +114,26 @@ bool reads_selection(const Session &session) {
 }
 
 bool prepare_run_files(Session *session) {
-  if (session->file_list || !reads_selection(*session)) return true;
-  Selection selection;
-  if (!select_session_files(session, session->options.period, &selection)) return false;
-  session->file_list = file_list_of(selection.files);
+  bool skip_copies = session->settings.skip_duplicate_logs;
+  if (session->file_list || (!reads_selection(*session) && !skip_copies)) return true;
+  std::vector<LogFile> files;
+  if (reads_selection(*session)) {
+    Selection selection;
+    if (!select_session_files(session, session->options.period, &selection)) return false;
+    files = std::move(selection.files);
+    session->scope = std::move(selection.scope);
+  } else {
+    files = folder_files(session->log_dir);
+  }
+  if (skip_copies) {
+    session->duplicates = identical_logs(files);
+    files = without_copies(files, *session->duplicates);
+  }
+  session->file_list = file_list_of(files);
   // Nothing selected from one folder: that folder, holding nothing.
-  if (selection.files.empty() && session->folders.size() == 1) {
+  if (files.empty() && session->folders.size() == 1) {
     session->file_list->log_dir = session->log_dir;
   }
-  session->scope = std::move(selection.scope);
   return true;
 }
 
@@ -166,9 +178,9 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   if (dialect.enabled()) session->observers.set_dialect(&dialect);
   const FileList *list = session->file_list ? &*session->file_list : nullptr;
   if (dialect.options().partial_logs) {
-    note_comment_heads(run_paths(list != nullptr ? list->log_dir : log_dir,
-                                 list != nullptr ? &list->names : nullptr),
-                       &dialect);
+    std::vector<std::string> paths;
+    for (const LogFile &file : run_files(*session)) paths.push_back(log_path(file));
+    note_comment_heads(paths, &dialect);
   }
   std::string error;
   if (session->observers.wanted() &&

@@ -49,6 +49,10 @@ struct Settings {
   // selection.h), as several folders are read. Changes results: "name" by
   // default.
   std::string file_order = "name";
+  // skip_duplicate_logs: of byte-identical files only the first in reading
+  // order is read (host/session/duplicate_logs.h). Changes results: off by
+  // default.
+  bool skip_duplicate_logs = false;
   // [dialect] live_play: the events of play count only within rounds
   // (host/observe/live_play.h). Changes results: off by default.
   bool dialect_live_play = false;

@@ -29,6 +29,7 @@
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
 #include "host/report/terminal_text.h"
+#include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
@@ -262,7 +263,7 @@ class SiteBuilder {
     if (site.plain) {
       // A folder that cannot be listed has no matches; the run says why.
       list_match_sources(session_->log_dir, &sources, &error);
-      return sources;
+      return without_copied_sources(session_, sources);
     }
     sources = match_sources_of(site.main_files);
     return sources;
@@ -299,6 +300,9 @@ class SiteBuilder {
     const Period &option = session_->options.period;
     site->plain = site->folders.size() == 1 && !reads_selection(*session_);
     Selection selection = select(*site, option);
+    if (session_->settings.skip_duplicate_logs) {
+      selection.files = without_copies(selection.files, identical_logs(selection.files));
+    }
     site->main_files = selection.files;
     site->no_time = static_cast<unsigned>(selection.scope.no_time.size());
     site->watch = std::make_unique<SiteWatch>(&site->history);
