@@ -1,6 +1,6 @@
 // init_config.cc: the survey of a log folder and the configuration made
 // from it.
-#include "host/cli/init_config.h"
+#include "host/init/init_config.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <utility>
 
-#include "host/cli/config_file.h"
 #include "host/listing/duplicates.h"
 #include "host/report/text_format.h"
+#include "host/session/settings.h"
 
 namespace brindle {
 
