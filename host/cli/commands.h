@@ -15,6 +15,7 @@ int run_explain_command(Session *session);  // explain_command.cc
 int run_site_command(Session *session);    // site_command.cc
 int run_init_command(Session *session);     // init_command.cc
 int run_matches_command(Session *session);  // matches_command.cc
+int run_serve_command(Session *session);    // serve_command.cc
 
 }  // namespace brindle
 

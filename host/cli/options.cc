@@ -25,6 +25,7 @@ struct Raw {
   gchar *since = nullptr;
   gchar *until = nullptr;
   gchar *http = nullptr;
+  gchar *serve = nullptr;
   gboolean notify = FALSE;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
@@ -49,6 +50,7 @@ struct Raw {
     g_free(since);
     g_free(until);
     g_free(http);
+    g_free(serve);
     g_strfreev(rest);
   }
 };
@@ -114,6 +116,10 @@ const CommandSpec kCommands[] = {
      "Collects game servers' log streams (UDP, or HTTP with --http) into one folder per\n"
      "server below OUT_DIR.",
      "brindle -c /etc/brindle.ini listen --bind 0.0.0.0:27500 /var/lib/brindle/logs"},
+    {"serve", Command::kServe, "OUT_DIR [LOG_DIR...]",
+     "Keeps the site in OUT_DIR current and serves it over HTTP, with the match in progress\n"
+     "live; collects the logs as listen does when [listen] or --bind/--http asks.",
+     "brindle -c /etc/brindle.ini serve --serve 127.0.0.1:8080 /var/lib/brindle/site"},
     {"init", Command::kInit, "[LOG_DIR]",
      "Writes a complete configuration that turns on what the logs of LOG_DIR need, and says\n"
      "on standard error why for each choice. -o FILE writes it to FILE, which --force may\n"
@@ -138,8 +144,9 @@ constexpr CommandSet only(Command command) { return 1u << static_cast<unsigned>(
 constexpr CommandSet kReadsLogs = only(Command::kReport) | only(Command::kExplain) |
                                   only(Command::kCheck) | only(Command::kSite) |
                                   only(Command::kMatches);
-constexpr CommandSet kEveryCommand =
-    kReadsLogs | only(Command::kParse) | only(Command::kListen) | only(Command::kInit);
+constexpr CommandSet kEveryCommand = kReadsLogs | only(Command::kParse) |
+                                     only(Command::kListen) | only(Command::kInit) |
+                                     only(Command::kServe);
 
 // One option of the command line: GLib's entry and the commands that take
 // it. A new option adds one row, naming its commands; given to any other
@@ -267,6 +274,7 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
       return true;
     case Command::kExplain:
     case Command::kSite:
+    case Command::kServe:
     case Command::kListen: {
       const char *what = options->command == Command::kExplain ? "PLAYER" : "OUT_DIR";
       if (words.empty()) {
@@ -330,7 +338,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   const CommandSet report = only(Command::kReport), explain = only(Command::kExplain),
                    check = only(Command::kCheck), parse = only(Command::kParse),
                    site = only(Command::kSite), listen = only(Command::kListen),
-                   init = only(Command::kInit), matches = only(Command::kMatches);
+                   init = only(Command::kInit), matches = only(Command::kMatches),
+                   serve = only(Command::kServe);
   const std::vector<OptionSpec> table = {
       {{"config", 'c', 0, G_OPTION_ARG_FILENAME, &raw.config,
         "Read the configuration from FILE (a GLib key file)", "FILE"},
@@ -352,22 +361,25 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
        kEveryCommand},
       {{"theme", 0, 0, G_OPTION_ARG_FILENAME, &raw.theme,
         "site: take templates and stylesheet from DIR where it has them", "DIR"},
-       site},
+       site | serve},
       {{"allow-empty", 0, 0, G_OPTION_ARG_NONE, &raw.allow_empty,
         "site: write the site even when no log file was read", nullptr},
        site},
       {{"bind", 0, 0, G_OPTION_ARG_STRING, &raw.bind,
         "listen: the UDP address to receive on (default 0.0.0.0:27500; none: no UDP)",
         "ADDR:PORT"},
-       listen},
+       listen | serve},
       {{"http", 0, 0, G_OPTION_ARG_STRING, &raw.http,
         "listen: also receive logs POSTed over HTTP on this address (default: none)",
         "ADDR:PORT"},
-       listen},
+       listen | serve},
+      {{"serve", 0, 0, G_OPTION_ARG_STRING, &raw.serve,
+        "serve: the address to serve the site on (default 127.0.0.1:8080)", "ADDR:PORT"},
+       serve},
       {{"notify", 0, 0, G_OPTION_ARG_NONE, &raw.notify,
         "listen: tell the service manager (NOTIFY_SOCKET) when ready, and keep its watchdog",
         nullptr},
-       listen},
+       listen | serve},
       {{"since", 0, 0, G_OPTION_ARG_STRING, &raw.since,
         "Read only the logs whose first line is at WHEN or later: YYYY-MM-DD, \"YYYY-MM-DD "
         "HH:MM[:SS]\", Nd, Nw, Nm (days, weeks, months back), today, yesterday",
@@ -425,6 +437,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  matches [FILE_NAME] [LOG_DIR...]  every match (one log file each), newest first;\n"
       "                              with FILE_NAME that match's scoreboard\n"
       "  listen OUT_DIR              collect game servers' log streams (UDP, HTTP) into folders\n"
+      "  serve OUT_DIR [LOG_DIR...]  keep the site current and serve it, the match in progress\n"
+      "                              live (and collect the logs as listen does)\n"
       "  init [LOG_DIR]              write a configuration that fits the logs of LOG_DIR\n"
       "                              (-o FILE; --force replaces an existing FILE)\n"
       "  help COMMAND                a command's own usage, options and example");
@@ -459,6 +473,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   options->theme_dir = take(raw.theme);
   options->bind = take(raw.bind);
   options->http = take(raw.http);
+  options->serve = take(raw.serve);
   options->notify = raw.notify != FALSE;
   options->strict = raw.strict != FALSE;
   options->ledger = raw.ledger != FALSE;

@@ -243,10 +243,14 @@ ListenerStatus CollectorService::listener_status() const {
 }
 
 bool CollectorService::write_status(std::string *error) const {
-  ListenerStatus status = listener_status();
+  std::string text = collector_->status_json(listener_status());
+  if (config_.status_members) {
+    std::string more = config_.status_members();
+    if (!more.empty() && text.size() >= 2) text.insert(text.size() - 2, "," + more);
+  }
   // Replaced whole (a temporary file renamed into place), so a monitor
   // never reads half of it.
-  if (!replace_file(status_path_, collector_->status_json(status), 0644, error)) {
+  if (!replace_file(status_path_, text, 0644, error)) {
     *error = "cannot write the status file: " + *error;
     return false;
   }

@@ -28,6 +28,8 @@ struct CollectorServiceConfig {
   CollectorRules rules;
   // Told of each file once it is finished; may be empty.
   std::function<void(const std::string &)> on_file_finished;
+  // Further members of status.json ("\"site\":{...}"); may be empty.
+  std::function<std::string()> status_members;
 };
 
 class CollectorService {

@@ -22,7 +22,7 @@ void on_child_exit(GObject *, GAsyncResult *result, gpointer data) {
 std::string FolderWatch::look(const std::vector<std::string> &folders,
                               const std::set<std::string> &open_files,
                               const std::set<std::string> &finished, int64_t settle_us,
-                              int64_t now_us) {
+                              int64_t now_us, int64_t wall_us) {
   std::map<std::string, Seen> now_seen;
   std::vector<std::string> lines;
   for (const std::string &folder : folders) {
@@ -39,11 +39,14 @@ std::string FolderWatch::look(const std::vector<std::string> &folders,
       Seen seen;
       seen.size = static_cast<uint64_t>(info.st_size);
       seen.mtime = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-      seen.since_us = now_us;
+      // First seen: unchanged since its modification time, as far as we
+      // can tell.
+      int64_t age_us = wall_us - seen.mtime / 1000;
+      seen.since_us = now_us - (age_us > 0 ? age_us : 0);
       auto before = seen_.find(path);
-      if (before != seen_.end() && before->second.size == seen.size &&
-          before->second.mtime == seen.mtime) {
-        seen.since_us = before->second.since_us;
+      if (before != seen_.end()) {
+        bool same = before->second.size == seen.size && before->second.mtime == seen.mtime;
+        seen.since_us = same ? before->second.since_us : now_us;
       }
       now_seen[path] = seen;
       bool done = finished.count(path) > 0 ||
@@ -71,7 +74,7 @@ void SiteRebuild::tick(const std::string &fingerprint, int64_t least_us, int64_t
   // one or one gone asks for a build.
   bool changed = !built_once_ || fingerprint != built_;
   if (!(asked_ || changed)) return;
-  if (built_once_ && now_us - last_start_us_ < least_us) return;
+  if (built_once_ && !asked_ && now_us - last_start_us_ < least_us) return;
   std::vector<std::string> argv = command_();
   std::vector<const gchar *> args;
   for (const std::string &arg : argv) args.push_back(arg.c_str());

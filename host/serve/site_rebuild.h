@@ -29,7 +29,8 @@ class FolderWatch {
   // files' fingerprint: their paths, sizes and times.
   std::string look(const std::vector<std::string> &folders,
                    const std::set<std::string> &open_files,
-                   const std::set<std::string> &finished, int64_t settle_us, int64_t now_us);
+                   const std::set<std::string> &finished, int64_t settle_us, int64_t now_us,
+                   int64_t wall_us);
 
  private:
   struct Seen {
@@ -60,7 +61,8 @@ class SiteRebuild {
   // build starts when it differs from the last build's (or a build was
   // asked for) and `least_us` has passed since the last start.
   void tick(const std::string &fingerprint, int64_t least_us, int64_t now_us);
-  // The next tick builds, whatever the files (a reloaded configuration).
+  // The next tick builds, whatever the files and however soon after the
+  // last build (a reloaded configuration).
   void ask() { asked_ = true; }
   bool running() const { return child_ != nullptr; }
   // Waits for a running build to end.
