@@ -216,7 +216,8 @@ case $step in
     # the completions expected (sorted, one line).
     cases=(
       "brindle ch|check"
-      "brindle s|site"
+      "brindle s|serve site"
+      "brindle se|serve"
       "brindle --format |json sqlite text"
       "brindle explain --format |json text"
       "brindle -f j|json"
@@ -235,7 +236,9 @@ case $step in
       "brindle listen --not|--notify"
       "brindle check --st|--strict --strict-config"
       "brindle site --f|"
-      "brindle help s|site"
+      "brindle help s|serve site"
+      "brindle serve --se|--serve"
+      "brindle serve out |logs out"
     )
     # Every command word and every long option of --help, no more.
     help=$("$PREFIX/bin/brindle" --help)
