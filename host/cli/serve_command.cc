@@ -8,7 +8,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/listen_settings.h"
 #include "host/platform/error_stream.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 #include "host/serve/serve.h"
 
 namespace brindle {

@@ -10,7 +10,7 @@
 #include "host/listen/collector_service.h"
 #include "host/listen/notify.h"
 #include "host/platform/error_stream.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -14,7 +14,7 @@
 #include "host/report/json_writer.h"
 #include "host/report/report_text.h"
 #include "host/site/html_text.h"
-#include "host/site/site_output.h"
+#include "host/platform/file_tree.h"
 
 namespace brindle {
 

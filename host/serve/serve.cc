@@ -17,12 +17,12 @@
 #include "host/platform/error_stream.h"
 #include "host/report/json_writer.h"
 #include "host/report/report_output.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 #include "host/serve/live_match.h"
 #include "host/serve/serve_metrics.h"
 #include "host/serve/site_rebuild.h"
 #include "host/serve/site_server.h"
-#include "host/site/site_output.h"
+#include "host/platform/file_tree.h"
 
 namespace brindle {
 

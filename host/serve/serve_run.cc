@@ -1,13 +1,11 @@
 // serve_run.cc: running `brindle serve` in tests.
 #include "host/serve/serve_run.h"
 
-#include <arpa/inet.h>
+#include "host/listen/listen_run.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,15 +23,6 @@ int port_after(const std::string &text, const std::string &mark) {
 }
 
 }  // namespace
-
-bool wait_until(const std::function<bool()> &done, double seconds) {
-  gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
-  for (;;) {
-    if (done()) return true;
-    if (g_get_monotonic_time() > end) return false;
-    g_usleep(100 * 1000);
-  }
-}
 
 Server::Server(const std::vector<std::string> &args, const std::vector<std::string> &env) {
   std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
@@ -59,7 +48,7 @@ Server::Server(const std::vector<std::string> &args, const std::vector<std::stri
     size_t at = err().find(mark);
     return at != std::string::npos && err_.find("/\n", at) != std::string::npos;
   };
-  wait_until([&] { return started_line() || waitpid(pid_, nullptr, WNOHANG) != 0; }, 30);
+  listen_run::wait_until([&] { return started_line() || waitpid(pid_, nullptr, WNOHANG) != 0; }, 30);
   size_t at = err_.find(mark);
   if (at == std::string::npos) {
     ADD_FAILURE() << "brindle serve did not start:\n" << err_;
@@ -100,33 +89,6 @@ int Server::stop() {
   g_spawn_close_pid(pid_);
   pid_ = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-Sender::Sender() {
-  fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    ADD_FAILURE() << "no UDP socket on loopback";
-    return;
-  }
-  port = ntohs(address.sin_port);
-}
-
-Sender::~Sender() {
-  if (fd_ >= 0) close(fd_);
-}
-
-bool Sender::send(int to, const std::string &datagram) const {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(to));
-  return sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&address),
-                sizeof address) >= 0;
 }
 
 std::vector<std::string> lines_of(const std::string &text) {

@@ -1,5 +1,5 @@
 // serve_run.h: test helper: `brindle serve` as a child process on
-// loopback, and a UDP sender.
+// loopback (listen_run.h has the UDP sender).
 #ifndef BRINDLE_HOST_SERVE_SERVE_RUN_H
 #define BRINDLE_HOST_SERVE_SERVE_RUN_H
 
@@ -33,21 +33,6 @@ class Server {
   GPid pid_ = 0;
   int err_fd_ = -1;
   std::string err_;
-};
-
-// Calls `done` every 100 ms until it is true or `seconds` have passed.
-bool wait_until(const std::function<bool()> &done, double seconds);
-
-// A UDP socket on 127.0.0.1.
-class Sender {
- public:
-  Sender();
-  ~Sender();
-  bool send(int port, const std::string &datagram) const;
-  int port = 0;
-
- private:
-  int fd_ = -1;
 };
 
 // The lines of `text`, newline kept.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/listen/listen_run.h"
 #include "host/serve/http_client.h"
 #include "host/serve/serve_run.h"
 #include "tests/test_support.h"
@@ -19,7 +20,7 @@ namespace {
 
 using http_client::Reply;
 using serve_run::Server;
-using serve_run::wait_until;
+using listen_run::wait_until;
 using testing_support::read_file;
 using testing_support::TempDir;
 
@@ -53,7 +54,7 @@ std::string serve_ini(const TempDir &dir, const std::string &more) {
 
 TEST(Serve, LogsOverUdpAndHttpReachTheServedSiteAndTheLiveMatchIsTheirRun) {
   TempDir dir;
-  serve_run::Sender udp;
+  listen_run::Sender udp;
   std::string ini = serve_ini(
       dir, "[servers]\nmain = " + dir.path + "/main\n[listen]\nbind = 127.0.0.1:0\n"
            "http_bind = 127.0.0.1:0\nsources = 127.0.0.1:" + std::to_string(udp.port) + "=main\n");

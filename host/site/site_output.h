@@ -61,10 +61,6 @@ class SiteWriter {
 // give the same copy).
 std::string gzip_bytes(const std::string &content);
 
-// Removes `path` and everything below it; symbolic links are removed, not
-// followed. Returns false when something could not be removed.
-bool remove_tree(const std::string &path);
-
 }  // namespace brindle
 
 #endif
