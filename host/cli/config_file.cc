@@ -427,6 +427,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
     return false;
   }
   if (warnings != nullptr) find_unknown(lines, warnings);
+  if (g_key_file_has_group(file.get(), "listen")) settings->listen_given = true;
   Reader reader(file.get(), lines, error);
   const char *main = "brindle";
   bool ok =
@@ -441,6 +442,8 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.choice(main, "log_dialect", {"none", "source"}, &settings->log_dialect) &&
          reader.boolean(main, "accept_partial_logs", &settings->accept_partial_logs) &&
          reader.factor(main, "damage_rating_scale", &settings->damage_rating_scale) &&
+         reader.choice(main, "file_order", {"name", "time"}, &settings->file_order) &&
+         reader.boolean(main, "skip_duplicate_logs", &settings->skip_duplicate_logs) &&
          read_weights(file.get(), &reader, settings) &&
          reader.list("weapon_awards", "weapons", &settings->award_weapons) &&
          reader.list("banned", "names", &settings->banned_names) &&
@@ -460,7 +463,19 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("dialect", "score_a", &settings->dialect_score_a) &&
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
          reader.list("dialect", "penalty", &settings->dialect_penalty) &&
-         read_servers(file.get(), &reader, settings) && read_periods(&reader, settings);
+         reader.boolean("dialect", "live_play", &settings->dialect_live_play) &&
+         read_servers(file.get(), &reader, settings) && read_periods(&reader, settings) &&
+         reader.text("serve", "bind", &settings->serve_bind) &&
+         reader.text("serve", "log_root", &settings->serve_log_root) &&
+         reader.unsigned32("serve", "settle_seconds", &settings->serve_settle_seconds) &&
+         reader.unsigned32("serve", "min_rebuild_seconds",
+                           &settings->serve_min_rebuild_seconds) &&
+         reader.unsigned32("serve", "live_seconds", &settings->serve_live_seconds) &&
+         reader.unsigned32("serve", "live_idle_seconds", &settings->serve_live_idle_seconds) &&
+         reader.unsigned32("serve", "max_connections", &settings->serve_max_connections) &&
+         reader.unsigned32("serve", "idle_seconds", &settings->serve_idle_seconds) &&
+         reader.boolean("serve", "gzip", &settings->serve_gzip) &&
+         reader.list("serve", "metrics_from", &settings->serve_metrics_from);
   if (ok && warnings != nullptr) find_unsound(lines, *settings, warnings);
   return ok;
 }

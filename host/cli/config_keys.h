@@ -22,6 +22,8 @@ inline const KnownKey kKnownKeys[] = {
     {"brindle", "log_dialect"},
     {"brindle", "accept_partial_logs"},
     {"brindle", "damage_rating_scale"},
+    {"brindle", "file_order"},
+    {"brindle", "skip_duplicate_logs"},
     {"weapon_weights", nullptr},
     {"weapon_awards", "weapons"},
     {"banned", "names"},
@@ -40,8 +42,19 @@ inline const KnownKey kKnownKeys[] = {
     {"dialect", "score_a"},
     {"dialect", "score_b"},
     {"dialect", "penalty"},
+    {"dialect", "live_play"},
     {"servers", nullptr},
     {"site", "periods"},
+    {"serve", "bind"},
+    {"serve", "log_root"},
+    {"serve", "settle_seconds"},
+    {"serve", "min_rebuild_seconds"},
+    {"serve", "live_seconds"},
+    {"serve", "live_idle_seconds"},
+    {"serve", "max_connections"},
+    {"serve", "idle_seconds"},
+    {"serve", "gzip"},
+    {"serve", "metrics_from"},
 };
 
 }  // namespace brindle
