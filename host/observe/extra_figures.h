@@ -1,0 +1,125 @@
+// extra_figures.h: the figures a scoreboard of these games shows beside
+// kills and deaths, which the statistics tree does not keep: assists,
+// damage given and taken, healing, ubercharges, headshots, captures and
+// the time of rounds per player, and each team's score, rounds won and the
+// winner per file. Subscribed to the parse observer with log_dialect =
+// source, it reads the text of every line the dialect reads (the lines
+// themselves, extra_lines.h) and files each figure under the key the
+// engine files the player under. It only reads: the run is unchanged.
+#ifndef BRINDLE_HOST_EXTRA_FIGURES_H
+#define BRINDLE_HOST_EXTRA_FIGURES_H
+
+#include <glib.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/observe/extra_lines.h"
+#include "host/observe/extras.h"
+#include "host/observe/observers.h"
+
+namespace brindle {
+
+// The key the engine files a player token under, after the parser and the
+// host's adaptations (the platform split, aliases): false when the engine
+// would not read the token as a player.
+using TokenKey = std::function<bool(std::string_view token, std::string *key)>;
+
+// Whether the lines now being read are live play ([dialect] live_play):
+// asked once for every line, after the line's own round marker was read.
+class PlayState {
+ public:
+  virtual ~PlayState() = default;
+  // A file begins.
+  virtual void start_file() {}
+  // The line read; for the round markers among them.
+  virtual void read(const ExtraLine & /*line*/) {}
+  // True from a round's start to its end.
+  virtual bool in_round() const = 0;
+};
+
+// The rounds by the game's own markers: from World triggered "Round_Start"
+// to "Round_Win", "Round_Stalemate" or "Game_Over".
+class RoundMarkers : public PlayState {
+ public:
+  void start_file() override { in_round_ = false; }
+  void read(const ExtraLine &line) override;
+  bool in_round() const override { return in_round_; }
+
+ private:
+  bool in_round_ = false;
+};
+
+class ExtraFigures : public ParseSubscriber {
+ public:
+  // `live_play`: count the players' figures (all but live_seconds) only in
+  // rounds, as the play state tells them.
+  ExtraFigures(TokenKey token_key, bool live_play);
+  // The play state asked instead of the game's round markers (borrowed).
+  void use_play_state(PlayState *state) { play_ = state; }
+
+  unsigned parse_calls() const override { return kIsValidLogCalls | kParseLineCalls; }
+  void after_is_valid_log(const gchar *line, int result) override;
+  void after_parse_line(const gchar *line, ParsedEvent *event, int result) override;
+
+  // Ends the last file: its open rounds and stays end at its last line.
+  // Called once the run is over, before the figures are read.
+  void finish();
+
+  // Every player's figures over the files read, by key.
+  const std::unordered_map<std::string, Extras> &players() const { return players_; }
+  // The figures of `key`, zero when the player has none.
+  Extras of(const std::string &key) const;
+  // The teams of the last file read, in the order first named.
+  const std::vector<TeamResult> &teams() const { return teams_; }
+
+ private:
+  struct Stay {
+    gint32 from = 0, to = 0;
+    bool open = false;
+  };
+  struct Present {
+    std::vector<Stay> stays;  // this file's, in order
+  };
+  struct Round {
+    gint32 from = 0, to = 0;
+  };
+
+  void read_line(const char *line);
+  Extras *player(std::string_view token, Present **present = nullptr);
+  void note_present(std::string_view token, gint32 now, bool leaves);
+  size_t team_index(std::string_view name);
+  void end_file();
+
+  TokenKey token_key_;
+  bool live_play_;
+  RoundMarkers markers_;
+  PlayState *play_ = &markers_;
+  std::unordered_map<std::string, Extras> players_;
+  std::unordered_map<std::string, size_t> token_slots_;  // token text -> slot
+  std::vector<Extras *> slot_extras_;
+  std::vector<std::string> slot_keys_;
+  std::vector<Present> present_;  // per slot, this file
+  std::vector<size_t> present_slots_;  // slots with stays in this file
+  std::vector<TeamResult> teams_;
+  std::vector<bool> final_score_;  // per team: a final score was read
+  std::vector<Round> rounds_;
+  bool was_live_ = false;
+  bool in_file_ = false;
+  bool has_last_time_ = false;
+  gint32 last_time_ = 0;
+  std::string line_;  // the line as read, without groups and mark
+  std::string lookup_;  // a token being looked up
+};
+
+// The calendar time of a line's time prefix in local time, as the log
+// parser reads it; false when the prefix is not a time.
+bool line_time(const char *line, gint32 *time);
+
+}  // namespace brindle
+
+#endif
