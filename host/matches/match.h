@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "host/matches/text_keyed.h"
+#include "host/observe/extras.h"
 #include "host_config.h"
 #include "stats.h"
 
 namespace brindle {
+
+class ExtraFigures;  // host/observe/extra_figures.h
 
 struct MatchRole {
   std::string role;  // log text
@@ -41,6 +44,10 @@ struct MatchPlayer {
   // change in this file and after its last; has_skill false: none there.
   bool has_skill = false;
   double skill_before = 0.0, skill_after = 0.0;
+  // With log_dialect = source: the scoreboard's extra figures, and the
+  // kills of each opponent (by key) in this match, in the tree's order.
+  Extras extras;
+  std::vector<std::pair<std::string, guint32>> victims;
 };
 
 struct Match {
@@ -50,12 +57,26 @@ struct Match {
   gint32 first_time = 0, last_time = 0;  // first and last converted time
   std::vector<std::string> maps;  // in the order first started
   std::vector<MatchPlayer> players;  // in the tree's list order
+  // With log_dialect = source (has_extras): the players' extra figures and
+  // the teams named by score and round lines, in the order first named.
+  bool has_extras = false;
+  std::vector<TeamResult> teams;
   // Not kept with the result: the folder the file lies in, as the run was
   // given it, and the name of its server in a run over several folders
   // (empty otherwise).
   std::string folder, server;
   guint64 kills() const;
+  // The index in `teams` of the winner, or -1 (a draw, or no scores).
+  int winner() const { return winning_team(teams); }
 };
+
+// The result as a scoreboard shows it, the winner first: "Blue 5 : 3 Red";
+// a draw in the order the teams were first named; "" without scores.
+std::string match_result(const Match &match);
+
+// A match's title: its maps (or the file's name without one), then the
+// result after a dash: "cp_badlands — Blue 5 : 3 Red".
+std::string match_title(const Match &match);
 
 // What a run over the file saw beyond the tree, from the parse observer.
 class MatchSight {
@@ -78,8 +99,10 @@ class MatchSight {
 // not be listed, so not accepted). `config` is the run's. Without
 // `with_json` the players' JSON texts are left empty (the site shows none
 // of them, and they are most of a match's size).
+// With `extras` (log_dialect = source) the match has its extra figures.
 Match match_of_tree(const std::string &file, const GameStats *stats, const HostConfig *config,
-                    const MatchSight &sight, bool with_json = true);
+                    const MatchSight &sight, bool with_json = true,
+                    const ExtraFigures *extras = nullptr);
 
 // The match as bytes, and back. read_match returns false on bytes that are
 // not a whole match of this format.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <ctime>
 #include <utility>
 
@@ -83,6 +84,8 @@ void ExtraFigures::after_parse_line(const gchar *line, ParsedEvent *, int) {
 
 void ExtraFigures::finish() { end_file(); }
 
+// A token's player: every token of one key (a player's tokens differ by
+// team and user number) shares one record and one list of stays.
 Extras *ExtraFigures::player(std::string_view token, Present **present) {
   lookup_.assign(token.data(), token.size());
   auto found = token_slots_.find(lookup_);
@@ -94,10 +97,15 @@ Extras *ExtraFigures::player(std::string_view token, Present **present) {
     if (!token_key_(token, &key)) {
       slot = SIZE_MAX;
     } else {
-      slot = slot_extras_.size();
-      slot_extras_.push_back(&players_[key]);
-      slot_keys_.push_back(key);
-      present_.emplace_back();
+      auto known = key_slots_.find(key);
+      if (known != key_slots_.end()) {
+        slot = known->second;
+      } else {
+        slot = slot_extras_.size();
+        slot_extras_.push_back(&players_[key]);
+        present_.emplace_back();
+        key_slots_.emplace(key, slot);
+      }
     }
     token_slots_.emplace(lookup_, slot);
   }

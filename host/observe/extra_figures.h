@@ -100,9 +100,9 @@ class ExtraFigures : public ParseSubscriber {
   RoundMarkers markers_;
   PlayState *play_ = &markers_;
   std::unordered_map<std::string, Extras> players_;
-  std::unordered_map<std::string, size_t> token_slots_;  // token text -> slot
+  std::unordered_map<std::string, size_t> token_slots_;  // token text -> slot, or SIZE_MAX
   std::vector<Extras *> slot_extras_;
-  std::vector<std::string> slot_keys_;
+  std::unordered_map<std::string, size_t> key_slots_;  // key -> slot
   std::vector<Present> present_;  // per slot, this file
   std::vector<size_t> present_slots_;  // slots with stays in this file
   std::vector<TeamResult> teams_;
