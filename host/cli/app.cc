@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/cli/commands.h"
+#include "host/cli/config_file.h"
+#include "host/cli/options.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"

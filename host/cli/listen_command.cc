@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/cli/commands.h"
+#include "host/cli/config_file.h"
 #include "host/listen/http_body.h"
 #include "host/listen/listener.h"
 #include "host/platform/error_stream.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "host/cli/commands.h"
-#include "host/cli/match_runs.h"
+#include "host/matches/match_runs.h"
 #include "host/matches/match_output.h"
 #include "host/observe/rating_ledger.h"
 #include "host/observe/accepted_files.h"

@@ -2,7 +2,7 @@
 // or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
 #include "host/cli/sqlite_report_command.h"
-#include "host/cli/tree_at_exit.h"
+#include "host/session/tree_at_exit.h"
 #include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <memory>
 
-#include "host/cli/tree_at_exit.h"
+#include "host/session/tree_at_exit.h"
 #include "host/observe/accepted_files.h"
 #include "host/observe/rating_ledger.h"
 #include "host/platform/error_stream.h"

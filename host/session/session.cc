@@ -1,5 +1,5 @@
 // session.cc: the plug-ins and the engine run that the commands share.
-#include "host/cli/session.h"
+#include "host/session/session.h"
 
 #include <unistd.h>
 

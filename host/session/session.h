@@ -1,8 +1,8 @@
 // session.h: what every command of brindle shares once its command line is
 // read: the settings of the configuration file, the loaded plug-ins and the
 // HostConfig that is handed to the engine.
-#ifndef BRINDLE_HOST_SESSION_H
-#define BRINDLE_HOST_SESSION_H
+#ifndef BRINDLE_HOST_SESSION_SESSION_H
+#define BRINDLE_HOST_SESSION_SESSION_H
 
 #include <gmodule.h>
 
@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "host/cli/config_file.h"
-#include "host/cli/options.h"
 #include "host/listing/file_list.h"
 #include "host/listing/selection.h"
 #include "host/observe/aliases.h"
@@ -20,6 +18,8 @@
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
 #include "host/report/ranking.h"
+#include "host/session/options.h"
+#include "host/session/settings.h"
 #include "host_config.h"
 #include "plugin_api.h"
 

@@ -1,5 +1,5 @@
 // match_runs.cc: the matches of a folder, each from a fresh process.
-#include "host/cli/match_runs.h"
+#include "host/matches/match_runs.h"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>

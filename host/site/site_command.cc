@@ -10,6 +10,8 @@
 // switcher between them on every page. The combined site also has a page
 // per match (one log file each), each a fresh run over its file; results
 // are kept in the site and reused while file and configuration stay.
+#include "host/site/site_command.h"
+
 #include <glib/gstdio.h>
 
 #include <algorithm>
@@ -19,16 +21,15 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "host/cli/commands.h"
-#include "host/cli/match_runs.h"
-#include "host/cli/tree_at_exit.h"
 #include "host/listing/when.h"
+#include "host/matches/match_runs.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
 #include "host/report/terminal_text.h"
+#include "host/session/tree_at_exit.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"

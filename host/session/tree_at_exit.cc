@@ -1,5 +1,5 @@
 // tree_at_exit.cc: keeping the last tree of the program, or releasing it.
-#include "host/cli/tree_at_exit.h"
+#include "host/session/tree_at_exit.h"
 
 #include <cstring>
 

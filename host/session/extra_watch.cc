@@ -1,5 +1,5 @@
 // extra_watch.cc: the scoreboard's extra figures watching a session's run.
-#include "host/cli/session.h"
+#include "host/session/session.h"
 
 namespace brindle {
 

@@ -1,6 +1,6 @@
 // tree_at_exit_test.cc: the tree of an exiting program is kept, one at a
 // time, unless BRINDLE_FREE_AT_EXIT asks for the release.
-#include "host/cli/tree_at_exit.h"
+#include "host/session/tree_at_exit.h"
 
 #include <gtest/gtest.h>
 

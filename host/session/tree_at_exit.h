@@ -6,8 +6,8 @@
 // BRINDLE_FREE_AT_EXIT=1 (any value but empty or 0) releases it with the
 // engine's free_stats instead, as a host that keeps running must; the leak
 // tests set it to check that free_stats releases everything.
-#ifndef BRINDLE_HOST_TREE_AT_EXIT_H
-#define BRINDLE_HOST_TREE_AT_EXIT_H
+#ifndef BRINDLE_HOST_SESSION_TREE_AT_EXIT_H
+#define BRINDLE_HOST_SESSION_TREE_AT_EXIT_H
 
 #include "plugin_api.h"
 

@@ -10,8 +10,8 @@
 // A match already built for the same file (name, size, modification time)
 // under the same configuration can be reused from a folder of earlier
 // results (the site's cache): it is exactly what a new run would give.
-#ifndef BRINDLE_HOST_CLI_MATCH_RUNS_H
-#define BRINDLE_HOST_CLI_MATCH_RUNS_H
+#ifndef BRINDLE_HOST_MATCHES_MATCH_RUNS_H
+#define BRINDLE_HOST_MATCHES_MATCH_RUNS_H
 
 #include <sys/types.h>
 
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/session.h"
+#include "host/session/session.h"
 #include "host/matches/match.h"
 #include "host/matches/match_files.h"
 #include "host/matches/match_watch.h"
