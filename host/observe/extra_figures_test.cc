@@ -23,12 +23,10 @@ using brindle::Extras;
 using testing_support::Plugins;
 using testing_support::TempDir;
 
+// The figures do not depend on which actions the statistics count.
 brindle::DialectOptions source_on() {
   brindle::DialectOptions options;
   options.source = true;
-  options.actions.score_a = {"captureblocked", "Planted_The_Bomb", "Rescued_A_Hostage"};
-  options.actions.score_b = {"Defused_The_Bomb"};
-  options.actions.penalty = {"Killed_A_Hostage"};
   return options;
 }
 
