@@ -37,7 +37,8 @@ SiteRenderer::SiteRenderer(const GameStats *stats, const HostConfig *config, con
   // Every .mustache file but the pages is a partial. mstch parses every
   // partial it is given on each page, so the pages stay out.
   const std::set<std::string> pages = {"index",   "player", "weapons",        "maps",
-                                       "matches", "match",  "scoreboard_rows", "board_rows"};
+                                       "matches", "match",  "scoreboard_rows", "board_rows",
+                                       "scoreboard_figures_rows"};
   for (const auto &file : files.all()) {
     const std::string &name = file.first;
     const std::string suffix = ".mustache";
