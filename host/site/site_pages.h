@@ -103,6 +103,7 @@ class SiteRenderer {
   mstch::map period_rows(const PlayerStats *p) const;
   bool player_page(const PlayerStats *p) const;
   mstch::map recent_matches(const PlayerStats *p) const;
+  mstch::map figure_totals(const PlayerStats *p) const;
 
   // match_page.cc
   const PlayerStats *all_time(const std::string &key) const;
