@@ -12,7 +12,7 @@
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 #ifndef BRINDLE_VERSION
 #define BRINDLE_VERSION "unknown"

@@ -10,7 +10,7 @@
 #include "host/listen/http_body.h"
 #include "host/listen/listener.h"
 #include "host/platform/error_stream.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "host/session/session.h"
 #include "host/matches/match.h"
 #include "host/matches/match_files.h"
 #include "host/matches/match_watch.h"
+#include "host/session/session.h"
 
 namespace brindle {
 

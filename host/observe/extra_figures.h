@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/observe/extra_lines.h"
-#include "host/observe/extras.h"
+#include "host/report/extras_record.h"
 #include "host/observe/observers.h"
 
 namespace brindle {

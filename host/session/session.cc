@@ -7,7 +7,7 @@
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/progress/progress_meter.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -28,11 +28,11 @@
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
-#include "host/report/terminal_text.h"
 #include "host/session/tree_at_exit.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

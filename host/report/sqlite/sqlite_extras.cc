@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/matches/match.h"
-#include "host/observe/extras.h"
+#include "host/report/match_record.h"
+#include "host/report/extras_record.h"
 #include "host_config.h"
 #include "stats.h"
 

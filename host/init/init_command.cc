@@ -1,7 +1,9 @@
 // init_command.cc: `brindle init [LOG_DIR] [-o FILE] [--force]`, a
-// configuration that fits the logs of LOG_DIR (host/cli/init_config.h),
+// configuration that fits the logs of LOG_DIR (host/init/init_config.h),
 // written to standard output or to FILE, with one line per choice and its
 // reason on standard error. An existing FILE is replaced only with --force.
+#include "host/init/init_command.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,11 +11,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/cli/commands.h"
-#include "host/cli/init_config.h"
+#include "host/init/init_config.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "host/cli/cli_run.h"
-#include "host/cli/init_config.h"
+#include "host/init/init_config.h"
+#include "tests/cli_run.h"
 #include "tests/test_support.h"
 
 namespace {

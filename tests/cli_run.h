@@ -1,7 +1,7 @@
 // cli_run.h: test helper that runs the built brindle program in the source
 // folder (so the sample paths resolve) and collects what it printed.
-#ifndef BRINDLE_HOST_CLI_RUN_H
-#define BRINDLE_HOST_CLI_RUN_H
+#ifndef BRINDLE_TESTS_CLI_RUN_H
+#define BRINDLE_TESTS_CLI_RUN_H
 
 #include <string>
 #include <vector>

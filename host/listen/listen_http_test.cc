@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/listen_run.h"
+#include "host/listen/listen_run.h"
 #include "host/listen/test_folder.h"
 #include "host/report/json_check.h"
 #include "tests/test_support.h"

@@ -5,8 +5,8 @@
 // first line, how far back its logs lie and which bots play in them. The
 // configuration written is the example configuration with every key
 // commented out except those the logs call for.
-#ifndef BRINDLE_HOST_INIT_CONFIG_H
-#define BRINDLE_HOST_INIT_CONFIG_H
+#ifndef BRINDLE_HOST_INIT_INIT_CONFIG_H
+#define BRINDLE_HOST_INIT_INIT_CONFIG_H
 
 #include <glib.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/parse_command.h"
 #include "host/observe/platform_ids.h"
+#include "host/parse/parse_command.h"
 #include "host_config.h"
 
 namespace brindle {

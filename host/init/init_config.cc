@@ -1,6 +1,6 @@
 // init_config.cc: the survey of a log folder and the configuration made
 // from it.
-#include "host/cli/init_config.h"
+#include "host/init/init_config.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <utility>
 
-#include "host/cli/config_file.h"
 #include "host/report/text_format.h"
+#include "host/session/settings.h"
 
 namespace brindle {
 

@@ -1,5 +1,5 @@
 // utf8.cc: byte-level UTF-8 validation shared by the report writers.
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 

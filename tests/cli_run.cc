@@ -1,5 +1,5 @@
 // cli_run.cc: running the built brindle program from a test.
-#include "host/cli/cli_run.h"
+#include "tests/cli_run.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // parse_command_test.cc: `brindle parse` descriptions of lines read by the
 // real log parser.
-#include "host/cli/parse_command.h"
+#include "host/parse/parse_command.h"
 
 #include <gtest/gtest.h>
 

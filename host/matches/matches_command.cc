@@ -2,21 +2,22 @@
 // the folder (one accepted log file each) built in fresh processes while
 // the all-time run watches the rating, then the list, one scoreboard, the
 // JSON document or the database.
+#include "host/matches/matches_command.h"
+
 #include <glib/gstdio.h>
 
 #include <ctime>
 
-#include "host/cli/commands.h"
-#include "host/matches/match_runs.h"
 #include "host/matches/match_output.h"
-#include "host/observe/rating_ledger.h"
+#include "host/matches/match_runs.h"
 #include "host/observe/accepted_files.h"
+#include "host/observe/rating_ledger.h"
 #include "host/platform/error_stream.h"
+#include "host/platform/file_tree.h"
 #include "host/platform/host_layer.h"
 #include "host/report/report_output.h"
 #include "host/report/sqlite/sqlite_report.h"
-#include "host/report/terminal_text.h"
-#include "host/site/site_output.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -1,5 +1,5 @@
 // utf8_test.cc: which byte sequences count as one UTF-8 character.
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,16 @@
 // parse_command.cc: `brindle parse`, how logscan reads log lines.
-#include "host/cli/parse_command.h"
+#include "host/parse/parse_command.h"
 
-#include "host/cli/commands.h"
 #include "host/observe/platform_ids.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
 
 #include <ctime>
 
-#include "host/report/event_names.h"
 #include "host/platform/plugin_loader.h"
-#include "host/report/terminal_text.h"
+#include "host/report/event_names.h"
 #include "host/report/text_format.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -1,8 +1,8 @@
 // listen_run.h: test helpers for `brindle listen` end to end on loopback:
 // the collector as a child process, UDP senders, a plain HTTP client, and
 // reading back status.json and the folders.
-#ifndef BRINDLE_HOST_CLI_LISTEN_RUN_H
-#define BRINDLE_HOST_CLI_LISTEN_RUN_H
+#ifndef BRINDLE_HOST_LISTEN_LISTEN_RUN_H
+#define BRINDLE_HOST_LISTEN_LISTEN_RUN_H
 
 #include <glib.h>
 

@@ -1,6 +1,6 @@
 // terminal_text_test.cc: escaping log text for the terminal and measuring
 // it in columns.
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 #include <gtest/gtest.h>
 

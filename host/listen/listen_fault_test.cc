@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/cli/cli_run.h"
-#include "host/cli/listen_run.h"
+#include "host/listen/listen_run.h"
 #include "host/listen/test_folder.h"
 #include "host/report/json_check.h"
+#include "tests/cli_run.h"
 #include "tests/test_support.h"
 
 namespace {

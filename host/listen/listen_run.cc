@@ -1,5 +1,5 @@
 // listen_run.cc: running `brindle listen` and talking to it in tests.
-#include "host/cli/listen_run.h"
+#include "host/listen/listen_run.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,13 @@
 // explain_command.cc: brindle explain PLAYER: the report's run with the
 // rating watched, then every change of PLAYER's rating as text or JSON.
-#include "host/cli/commands.h"
+#include "host/explain/explain_command.h"
+
 #include "host/explain/explain_render.h"
 #include "host/explain/explanation.h"
 #include "host/explain/suggestions.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 // the result, the event code and its name, the tokens, the players of the
 // player tokens and the line's time. It tells an admin why a line counts or
 // not.
-#ifndef BRINDLE_HOST_PARSE_COMMAND_H
-#define BRINDLE_HOST_PARSE_COMMAND_H
+#ifndef BRINDLE_HOST_PARSE_PARSE_COMMAND_H
+#define BRINDLE_HOST_PARSE_PARSE_COMMAND_H
 
 #include <gmodule.h>
 
@@ -12,6 +12,7 @@
 
 #include "host/check/first_line.h"
 #include "host/observe/log_dialect.h"
+#include "host/session/session.h"
 #include "plugin_api.h"
 
 namespace brindle {
@@ -59,6 +60,12 @@ class LineInspector {
 
 // Describes every line of `input` (read whole, however long) in order.
 std::string describe_stream(LineInspector *inspector, FILE *input);
+
+// brindle parse [LINE...]: describes the lines given, or else every line of
+// standard input, to standard output or options.output_path. Returns
+// kExitReport; kExitUsage or kExitNoReport after reporting on standard
+// error.
+int run_parse_command(Session *session);
 
 }  // namespace brindle
 

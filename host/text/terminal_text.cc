@@ -1,5 +1,5 @@
 // terminal_text.cc: log text made safe for a terminal, and its width there.
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 #include <glib.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 

@@ -2,10 +2,11 @@
 // (host/check/). Exit status 0 when the check ran, 1 when there was no run
 // (the log directory cannot be opened), 3 with --strict when an entry was
 // not read.
+#include "host/check/check_command.h"
+
 #include "host/check/check_json.h"
 #include "host/check/check_run.h"
 #include "host/check/check_text.h"
-#include "host/cli/commands.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
 
