@@ -77,54 +77,62 @@ void ExtraFigures::after_is_valid_log(const gchar *, int result) {
 
 void ExtraFigures::after_parse_line(const gchar *line, ParsedEvent *, int) {
   if (!in_file_) return;
-  const char *read = without_byte_order_mark(line);
-  if (has_position_group(read) && strip_position_groups(read, &line_)) read = line_.c_str();
+  // The line as the dialect handed it to logscan: without a byte-order
+  // mark and position groups.
+  const char *read = dialect_ != nullptr ? dialect_->line_read() : nullptr;
+  if (read == nullptr) {
+    read = without_byte_order_mark(line);
+    if (has_position_group(read) && strip_position_groups(read, &line_)) read = line_.c_str();
+  }
   read_line(read);
 }
 
 void ExtraFigures::finish() { end_file(); }
 
-// A token's player: every token of one key (a player's tokens differ by
-// team and user number) shares one record and one list of stays.
-Extras *ExtraFigures::player(std::string_view token, Present **present) {
-  lookup_.assign(token.data(), token.size());
-  auto found = token_slots_.find(lookup_);
-  size_t slot = 0;
-  if (found != token_slots_.end()) {
-    slot = found->second;
-  } else {
-    std::string key;
-    if (!token_key_(token, &key)) {
-      slot = SIZE_MAX;
+// A token's slot: every token of one key (a player's tokens differ by
+// team and user number) shares one record and one list of stays. kNoSlot
+// for a token the engine would not read as a player.
+size_t ExtraFigures::slot_of(std::string_view token) {
+  if (token.empty()) return kNoSlot;
+  auto found = token_slots_.find(token);
+  if (found != token_slots_.end()) return found->second;
+  size_t slot = kNoSlot;
+  std::string key;
+  if (token_key_(token, &key)) {
+    auto known = key_slots_.find(key);
+    if (known != key_slots_.end()) {
+      slot = known->second;
     } else {
-      auto known = key_slots_.find(key);
-      if (known != key_slots_.end()) {
-        slot = known->second;
-      } else {
-        slot = slot_extras_.size();
-        slot_extras_.push_back(&players_[key]);
-        present_.emplace_back();
-        key_slots_.emplace(key, slot);
-      }
+      slot = slot_extras_.size();
+      slot_extras_.push_back(&players_[key]);
+      present_.emplace_back();
+      key_slots_.emplace(key, slot);
     }
-    token_slots_.emplace(lookup_, slot);
   }
-  if (slot == SIZE_MAX) return nullptr;
-  if (present != nullptr) *present = &present_[slot];
-  return slot_extras_[slot];
+  token_texts_.emplace_back(token);
+  token_slots_.emplace(std::string_view(token_texts_.back()), slot);
+  return slot;
 }
 
-void ExtraFigures::note_present(std::string_view token, gint32 now, bool leaves) {
-  Present *present = nullptr;
-  if (token.empty() || player(token, &present) == nullptr) return;
-  std::vector<Stay> &stays = present->stays;
-  if (stays.empty()) {
-    // The slot of this stay's player, to close at the file's end.
-    present_slots_.push_back(static_cast<size_t>(present - present_.data()));
+Extras *ExtraFigures::extras_at(size_t slot) {
+  return slot == kNoSlot ? nullptr : slot_extras_[slot];
+}
+
+// A stay opens at the first line that names the player and closes at its
+// disconnect or at the file's last line.
+void ExtraFigures::note_present(size_t slot, const LineTime &now, bool leaves) {
+  if (slot == kNoSlot) return;
+  std::vector<Stay> &stays = present_[slot].stays;
+  bool open = !stays.empty() && stays.back().open;
+  if (open != leaves) return;  // still there, or gone already
+  gint32 time = 0;
+  if (!now.get(&time)) return;
+  if (stays.empty()) present_slots_.push_back(slot);  // to close at the file's end
+  if (!open) stays.push_back(Stay{time, time, true});
+  if (leaves) {
+    stays.back().to = time;
+    stays.back().open = false;
   }
-  if (stays.empty() || !stays.back().open) stays.push_back(Stay{now, now, true});
-  stays.back().to = now;
-  if (leaves) stays.back().open = false;
 }
 
 size_t ExtraFigures::team_index(std::string_view name) {
@@ -141,26 +149,27 @@ void ExtraFigures::read_line(const char *text) {
   bool read = read_extra_line(text, &line);
   play_->read(line);
   bool live = play_->in_round();
-  gint32 now = 0;
-  bool timed = line_time(text, &now);
+  // The line's time is converted only when something starts or ends at it;
+  // the file's last line is kept to end what is still open.
+  LineTime now(text);
+  if (text[0] == 'L' && strnlen(text, 26) > 25) last_line_.assign(text, 25);
   // A round runs from the timed line that found play live to the timed
   // line that found it over (or the file's last line).
-  if (timed) {
-    has_last_time_ = true;
-    last_time_ = now;
-    if (live && !was_live_) {
-      rounds_.push_back(Round{now, now});
-    } else if (was_live_ && !rounds_.empty()) {
-      rounds_.back().to = now;
+  gint32 time = 0;
+  if (live != was_live_ && now.get(&time)) {
+    if (live) {
+      rounds_.push_back(Round{time, time, true});
+    } else if (!rounds_.empty()) {
+      rounds_.back().to = time;
+      rounds_.back().open = false;
     }
     was_live_ = live;
   }
   if (!read) return;
-  if (timed) {
-    note_present(line.actor, now, line.kind == ExtraKind::kDisconnect);
-    note_present(line.target, now, false);
-    for (std::string_view capper : line.cappers) note_present(capper, now, false);
-  }
+  size_t actor_slot = slot_of(line.actor), target_slot = slot_of(line.target);
+  note_present(actor_slot, now, line.kind == ExtraKind::kDisconnect);
+  note_present(target_slot, now, false);
+  for (std::string_view capper : line.cappers) note_present(slot_of(capper), now, false);
   // Team results are read from every line; the players' figures from live
   // play alone when live_play is on.
   switch (line.kind) {
@@ -186,8 +195,8 @@ void ExtraFigures::read_line(const char *text) {
       break;
   }
   if (live_play_ && !live) return;
-  Extras *actor = line.actor.empty() ? nullptr : player(line.actor);
-  Extras *target = line.target.empty() ? nullptr : player(line.target);
+  Extras *actor = extras_at(actor_slot);
+  Extras *target = extras_at(target_slot);
   bool same = actor != nullptr && actor == target;
   switch (line.kind) {
     case ExtraKind::kAssist:
@@ -221,7 +230,7 @@ void ExtraFigures::read_line(const char *text) {
       break;
     case ExtraKind::kPointCaptured:
       for (std::string_view capper : line.cappers) {
-        Extras *p = player(capper);
+        Extras *p = extras_at(slot_of(capper));
         if (p != nullptr) (*p)[kCaptures]++;
       }
       break;
@@ -244,12 +253,13 @@ void ExtraFigures::read_line(const char *text) {
 void ExtraFigures::end_file() {
   if (!in_file_) return;
   in_file_ = false;
-  if (has_last_time_) {
+  gint32 last = 0;
+  if (line_time(last_line_.c_str(), &last)) {
     for (size_t slot : present_slots_) {
       std::vector<Stay> &stays = present_[slot].stays;
-      if (!stays.empty() && stays.back().open) stays.back().to = last_time_;
+      if (!stays.empty() && stays.back().open) stays.back().to = last;
     }
-    if (was_live_ && !rounds_.empty()) rounds_.back().to = last_time_;
+    if (!rounds_.empty() && rounds_.back().open) rounds_.back().to = last;
   }
   for (size_t slot : present_slots_) {
     guint64 seconds = 0;
@@ -266,7 +276,7 @@ void ExtraFigures::end_file() {
   present_slots_.clear();
   rounds_.clear();
   was_live_ = false;
-  has_last_time_ = false;
+  last_line_.clear();
 }
 
 }  // namespace brindle

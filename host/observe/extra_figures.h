@@ -12,6 +12,8 @@
 #include <glib.h>
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,12 @@
 #include "host/observe/observers.h"
 
 namespace brindle {
+
+class LogDialect;  // log_dialect.h
+
+// The calendar time of a line's time prefix in local time, as the log
+// parser reads it; false when the prefix is not a time.
+bool line_time(const char *line, gint32 *time);
 
 // The key the engine files a player token under, after the parser and the
 // host's adaptations (the platform split, aliases): false when the engine
@@ -61,6 +69,9 @@ class ExtraFigures : public ParseSubscriber {
   ExtraFigures(TokenKey token_key, bool live_play);
   // The play state asked instead of the game's round markers (borrowed).
   void use_play_state(PlayState *state) { play_ = state; }
+  // The run's dialect (borrowed), whose line as logscan read it is read
+  // instead of taking the position groups out a second time.
+  void use_dialect(const LogDialect *dialect) { dialect_ = dialect; }
 
   unsigned parse_calls() const override { return kIsValidLogCalls | kParseLineCalls; }
   void after_is_valid_log(const gchar *line, int result) override;
@@ -87,11 +98,32 @@ class ExtraFigures : public ParseSubscriber {
   };
   struct Round {
     gint32 from = 0, to = 0;
+    bool open = false;
+  };
+  // A line's time, converted when first asked for.
+  class LineTime {
+   public:
+    explicit LineTime(const char *line) : line_(line) {}
+    bool get(gint32 *time) const {
+      if (!tried_) {
+        tried_ = true;
+        ok_ = line_time(line_, &time_);
+      }
+      *time = time_;
+      return ok_;
+    }
+
+   private:
+    const char *line_;
+    mutable bool tried_ = false, ok_ = false;
+    mutable gint32 time_ = 0;
   };
 
   void read_line(const char *line);
-  Extras *player(std::string_view token, Present **present = nullptr);
-  void note_present(std::string_view token, gint32 now, bool leaves);
+  static constexpr size_t kNoSlot = SIZE_MAX;
+  size_t slot_of(std::string_view token);
+  Extras *extras_at(size_t slot);
+  void note_present(size_t slot, const LineTime &now, bool leaves);
   size_t team_index(std::string_view name);
   void end_file();
 
@@ -100,7 +132,10 @@ class ExtraFigures : public ParseSubscriber {
   RoundMarkers markers_;
   PlayState *play_ = &markers_;
   std::unordered_map<std::string, Extras> players_;
-  std::unordered_map<std::string, size_t> token_slots_;  // token text -> slot, or SIZE_MAX
+  // Token text -> slot or kNoSlot; the texts kept in a deque that never
+  // moves them, so a look-up copies nothing.
+  std::deque<std::string> token_texts_;
+  std::unordered_map<std::string_view, size_t> token_slots_;
   std::vector<Extras *> slot_extras_;
   std::unordered_map<std::string, size_t> key_slots_;  // key -> slot
   std::vector<Present> present_;  // per slot, this file
@@ -110,15 +145,11 @@ class ExtraFigures : public ParseSubscriber {
   std::vector<Round> rounds_;
   bool was_live_ = false;
   bool in_file_ = false;
-  bool has_last_time_ = false;
-  gint32 last_time_ = 0;
+  std::string last_line_;  // the time prefix of the file's last line
   std::string line_;  // the line as read, without groups and mark
-  std::string lookup_;  // a token being looked up
+  const LogDialect *dialect_ = nullptr;
 };
 
-// The calendar time of a line's time prefix in local time, as the log
-// parser reads it; false when the prefix is not a time.
-bool line_time(const char *line, gint32 *time);
 
 }  // namespace brindle
 

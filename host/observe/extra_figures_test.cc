@@ -41,7 +41,7 @@ struct FileRun {
   ExtraFigures figures;
   GameStats *stats = nullptr;
 
-  explicit FileRun(bool live_play = false)
+  explicit FileRun(bool live_play = false, bool reads_dialect_line = true)
       : figures(
             [this](std::string_view text, std::string *key) {
               g_string_assign(token, std::string(text).c_str());
@@ -52,7 +52,9 @@ struct FileRun {
               key->assign(ref.name);
               return true;
             },
-            live_play) {}
+            live_play) {
+    if (reads_dialect_line) figures.use_dialect(&dialect);
+  }
   ~FileRun() {
     if (stats != nullptr) plugins.free(stats);
     g_string_free(token, TRUE);
@@ -171,8 +173,10 @@ TEST(ExtraFigures, EachMemberFromItsLineForms) {
       {"a say line that looks like one", s(kAnn, " say \"triggered \"damage\" (damage \"9\")\""),
        {}},
   };
+  // The line as the dialect read it, or the figures' own reading of it.
+  for (bool dialect_line : {true, false})
   for (const MemberCase &c : cases) {
-    FileRun run;
+    FileRun run(false, dialect_line);
     run.go({c.body});
     std::map<std::pair<std::string, size_t>, guint64> want;
     for (const auto &e : c.expected) want[{std::get<0>(e), std::get<1>(e)}] = std::get<2>(e);

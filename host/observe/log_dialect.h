@@ -147,6 +147,7 @@ class LogDialect {
       read = read_.c_str();
     }
     read_line_ = read;
+    last_read_ = read;
     return read;
   }
   // After parse_line read parse_line_for's line into `event`.
@@ -161,6 +162,9 @@ class LogDialect {
     }
   }
 
+  // The line parse_line last read (parse_line_for's result), or null
+  // before the first; valid until the next call.
+  const gchar *line_read() const { return last_read_; }
   // The rule that the last parse_line's event got (kNone without one).
   DialectRule last_rule() const { return last_rule_; }
   // Lines classified again in this object's life, by rule.
@@ -172,7 +176,8 @@ class LogDialect {
 
   DialectOptions options_;
   std::string read_;                  // the last line handed to logscan, when not the engine's
-  const gchar *read_line_ = nullptr;  // the line parse_line last read
+  const gchar *read_line_ = nullptr;  // the line parse_line last read, until classified
+  const gchar *last_read_ = nullptr;  // the same, kept until the next line
   DialectRule last_rule_ = DialectRule::kNone;
   std::array<guint64, kDialectRules> counts_{};
 };

@@ -32,6 +32,7 @@ std::unique_ptr<ExtraFigures> watch_extra_figures(Session *session) {
   };
   // Live play comes with the dialect's own round state once it has one.
   auto figures = std::make_unique<ExtraFigures>(std::move(key_of), false);
+  figures->use_dialect(&session->dialect);
   session->observers.subscribe(figures.get());
   return figures;
 }
