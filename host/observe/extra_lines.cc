@@ -128,28 +128,30 @@ bool read_player_line(View body, ExtraLine *out) {
   static constexpr View kAssisted = " assisted killing \"";
   static constexpr View kAttacked = " attacked \"";
   static constexpr View kKilled = " killed \"";
-  if (starts(body, at, kTriggered)) {
+  // One look at the verb's first letter before any comparison: most lines
+  // are of none of these forms.
+  char verb = at + 1 < body.size() && body[at] == ' ' ? body[at + 1] : '\0';
+  if (verb == 't' && starts(body, at, kTriggered)) {
     View action;
     size_t after = 0;
     if (quoted_at(body, at + kTriggered.size(), &action, &after)) {
       read_triggered(body, action, after, out);
     }
-  } else if (starts(body, at, kAssisted) || starts(body, at, kAttacked) ||
-             starts(body, at, kKilled)) {
-    View verb = starts(body, at, kAssisted) ? kAssisted
-                : starts(body, at, kAttacked) ? kAttacked : kKilled;
-    View target = player_token_at(body, at + verb.size());
+  } else if ((verb == 'a' && (starts(body, at, kAssisted) || starts(body, at, kAttacked))) ||
+             (verb == 'k' && starts(body, at, kKilled))) {
+    View form = verb == 'k' ? kKilled : body[at + 2] == 's' ? kAssisted : kAttacked;
+    View target = player_token_at(body, at + form.size());
     if (target.empty()) return true;
     out->target = target;
-    size_t after = at + verb.size() + target.size() + 1;
-    if (verb == kAssisted) {
+    size_t after = at + form.size() + target.size() + 1;
+    if (form == kAssisted) {
       out->kind = ExtraKind::kAssist;
-    } else if (verb == kAttacked) {
+    } else if (form == kAttacked) {
       if (amount_of(body, after, "damage", &out->amount)) out->kind = ExtraKind::kDamage;
     } else if (starts(body, after, " with \"")) {
       read_kill(body, after, out);
     }
-  } else if (starts(body, at, " disconnected")) {
+  } else if (verb == 'd' && starts(body, at, " disconnected")) {
     out->kind = ExtraKind::kDisconnect;
   }
   return true;
