@@ -24,6 +24,13 @@ int prefix_field(const char *line, size_t length, size_t at) {
   return value;
 }
 
+// Amounts of up to 18 digits, added without wrapping: a figure that
+// would pass 2^64 stays at the most a member holds.
+void add_amount(guint64 *member, gint64 amount) {
+  guint64 value = static_cast<guint64>(amount);
+  *member = *member > G_MAXUINT64 - value ? G_MAXUINT64 : *member + value;
+}
+
 }  // namespace
 
 bool line_time(const char *line, gint32 *time) {
@@ -71,6 +78,7 @@ void ExtraFigures::after_is_valid_log(const gchar *, int result) {
   in_file_ = true;
   teams_.clear();
   final_score_.clear();
+  team_slots_.clear();
   play_->start_file();
   was_live_ = false;
 }
@@ -135,12 +143,14 @@ void ExtraFigures::note_present(size_t slot, const LineTime &now, bool leaves) {
   }
 }
 
+// Teams by name: a hostile log may name any number of them.
 size_t ExtraFigures::team_index(std::string_view name) {
-  for (size_t i = 0; i < teams_.size(); i++) {
-    if (teams_[i].name == name) return i;
-  }
-  teams_.push_back(TeamResult{std::string(name)});
+  std::string key(name);
+  auto found = team_slots_.find(key);
+  if (found != team_slots_.end()) return found->second;
+  teams_.push_back(TeamResult{key});
   final_score_.push_back(false);
+  team_slots_.emplace(std::move(key), teams_.size() - 1);
   return teams_.size() - 1;
 }
 
@@ -204,13 +214,13 @@ void ExtraFigures::read_line(const char *text) {
       break;
     case ExtraKind::kDamage:
       if (same) break;  // damage to oneself counts for nobody
-      if (actor != nullptr) (*actor)[kDamage] += static_cast<guint64>(line.amount);
-      if (target != nullptr) (*target)[kDamageTaken] += static_cast<guint64>(line.amount);
+      if (actor != nullptr) add_amount(&(*actor)[kDamage], line.amount);
+      if (target != nullptr) add_amount(&(*target)[kDamageTaken], line.amount);
       break;
     case ExtraKind::kHealed:
       if (same) break;
-      if (actor != nullptr) (*actor)[kHealing] += static_cast<guint64>(line.amount);
-      if (target != nullptr) (*target)[kHealingReceived] += static_cast<guint64>(line.amount);
+      if (actor != nullptr) add_amount(&(*actor)[kHealing], line.amount);
+      if (target != nullptr) add_amount(&(*target)[kHealingReceived], line.amount);
       break;
     case ExtraKind::kChargeDeployed:
       if (actor != nullptr) (*actor)[kUbercharges]++;

@@ -142,6 +142,7 @@ class ExtraFigures : public ParseSubscriber {
   std::vector<size_t> present_slots_;  // slots with stays in this file
   std::vector<TeamResult> teams_;
   std::vector<bool> final_score_;  // per team: a final score was read
+  std::unordered_map<std::string, size_t> team_slots_;  // name -> index in teams_
   std::vector<Round> rounds_;
   bool was_live_ = false;
   bool in_file_ = false;

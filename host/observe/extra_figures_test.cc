@@ -190,6 +190,51 @@ TEST(ExtraFigures, EachMemberFromItsLineForms) {
   }
 }
 
+// Every form cut at every byte is read without a byte past its end (the
+// sanitizer build sees each cut in a buffer of exactly its size), its
+// texts inside the line, an amount only once its property is closed.
+TEST(ExtraFigures, EveryFormCutShortIsReadWithinItsBytes) {
+  const std::string a = kAnn, b = kBo;
+  const std::vector<std::string> bodies = {
+      a + " triggered \"kill assist\" against " + b,
+      a + " triggered \"damage\" against " + b + " (damage \"69\")",
+      a + " triggered \"healed\" against " + b + " (healing \"87\")",
+      b + " triggered \"medic_death\" against " + a + " (healing \"1\") (ubercharge \"1\")",
+      a + " killed " + b + " with \"knife\" (customkill \"backstab\")",
+      a + " killed " + b + " with \"ak47\" (headshot)",
+      a + " attacked " + b + " with \"ak47\" (damage \"27\")",
+      a + " assisted killing " + b,
+      a + " triggered \"flagevent\" (event \"captured\")",
+      "Team \"Red\" triggered \"pointcaptured\" (player1 " + a + ") (player2 " + b + ")",
+      "Team \"Red\" final score \"3\" with \"6\" players",
+      "Team \"CT\" scored \"16\" with \"5\" players",
+      "Team \"CT\" triggered \"SFUI_Notice_CTs_Win\"",
+      "World triggered \"Round_Win\" (winner \"Blue\")",
+  };
+  std::string prefix = testing_support::prefix(testing_support::base_time());
+  for (const std::string &body : bodies) {
+    std::string whole = prefix + body;
+    for (size_t cut = 0; cut <= whole.size(); cut++) {
+      std::vector<char> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+      bytes.push_back('\0');
+      brindle::ExtraLine line;
+      brindle::read_extra_line(bytes.data(), &line);
+      const char *begin = bytes.data(), *end = begin + cut;
+      for (std::string_view view : {line.actor, line.target, line.team}) {
+        if (view.empty()) continue;
+        EXPECT_TRUE(view.data() >= begin && view.data() + view.size() <= end) << whole << " " << cut;
+      }
+      // An amount is read only with its closing `")`.
+      if (line.kind == brindle::ExtraKind::kDamage || line.kind == brindle::ExtraKind::kHealed) {
+        EXPECT_EQ(std::string(begin, end).find("\")", whole.find("(damage") != std::string::npos
+                                                         ? whole.find("(damage")
+                                                         : whole.find("(healing")) == std::string::npos,
+                  false) << cut;
+      }
+    }
+  }
+}
+
 // live_seconds: the seconds of rounds between the player's first line and
 // its disconnect or the file's last line; an open round ends there too.
 TEST(ExtraFigures, LiveSecondsAreTheRoundsOfEachStay) {
