@@ -1,7 +1,7 @@
 // score_columns.cc: the scoreboard's columns of the extra figures.
 #include "host/matches/score_columns.h"
 
-#include "host/report/text_format.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

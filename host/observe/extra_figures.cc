@@ -14,16 +14,6 @@ namespace brindle {
 
 namespace {
 
-// A field of the time prefix: the digits from `at`, as many as there are.
-int prefix_field(const char *line, size_t length, size_t at) {
-  int value = 0;
-  for (size_t i = at; i < length && line[i] >= '0' && line[i] <= '9'; i++) {
-    if (value > 100000) return -1;  // no time has such a field
-    value = value * 10 + (line[i] - '0');
-  }
-  return value;
-}
-
 // Amounts of up to 18 digits, added without wrapping: a figure that
 // would pass 2^64 stays at the most a member holds.
 void add_amount(guint64 *member, gint64 amount) {
@@ -33,39 +23,8 @@ void add_amount(guint64 *member, gint64 amount) {
 
 }  // namespace
 
-bool line_time(const char *line, gint32 *time) {
-  size_t length = strnlen(line, 25);
-  if (length < 23 || line[0] != 'L' || line[1] != ' ') return false;
-  int fields[6];
-  const size_t columns[6] = {2, 5, 8, 15, 18, 21};
-  for (int i = 0; i < 6; i++) {
-    fields[i] = prefix_field(line, length, columns[i]);
-    if (fields[i] < 0) return false;
-  }
-  std::tm parts{};
-  parts.tm_mon = fields[0] - 1;
-  parts.tm_mday = fields[1];
-  parts.tm_year = fields[2] - 1900;
-  parts.tm_hour = fields[3];
-  parts.tm_min = fields[4];
-  parts.tm_sec = fields[5];
-  parts.tm_isdst = -1;
-  std::time_t t = std::mktime(&parts);
-  if (t < 0 || t > G_MAXINT32) return false;
-  *time = static_cast<gint32>(t);
-  return true;
-}
-
-void RoundMarkers::read(const ExtraLine &line) {
-  switch (line.kind) {
-    case ExtraKind::kRoundStart: in_round_ = true; break;
-    case ExtraKind::kRoundWin: case ExtraKind::kRoundEnd: in_round_ = false; break;
-    default: break;
-  }
-}
-
-ExtraFigures::ExtraFigures(TokenKey token_key, bool live_play)
-    : token_key_(std::move(token_key)), live_play_(live_play) {}
+ExtraFigures::ExtraFigures(TokenKey token_key, const LogDialect &dialect)
+    : token_key_(std::move(token_key)), dialect_(dialect) {}
 
 Extras ExtraFigures::of(const std::string &key) const {
   auto found = players_.find(key);
@@ -79,7 +38,6 @@ void ExtraFigures::after_is_valid_log(const gchar *, int result) {
   teams_.clear();
   final_score_.clear();
   team_slots_.clear();
-  play_->start_file();
   was_live_ = false;
 }
 
@@ -87,12 +45,8 @@ void ExtraFigures::after_parse_line(const gchar *line, ParsedEvent *, int) {
   if (!in_file_) return;
   // The line as the dialect handed it to logscan: without a byte-order
   // mark and position groups.
-  const char *read = dialect_ != nullptr ? dialect_->line_read() : nullptr;
-  if (read == nullptr) {
-    read = without_byte_order_mark(line);
-    if (has_position_group(read) && strip_position_groups(read, &line_)) read = line_.c_str();
-  }
-  read_line(read);
+  const char *read = dialect_.line_read();
+  read_line(read != nullptr ? read : line);
 }
 
 void ExtraFigures::finish() { end_file(); }
@@ -106,7 +60,18 @@ size_t ExtraFigures::slot_of(std::string_view token) {
   if (found != token_slots_.end()) return found->second;
   size_t slot = kNoSlot;
   std::string key;
-  if (token_key_(token, &key)) {
+  // The dialect escapes a name's inner quotes for logscan as \1", which
+  // logscan reads as the quote alone.
+  std::string unescaped;
+  std::string_view text = token;
+  if (token.find("\\1\"") != std::string_view::npos) {
+    for (size_t i = 0; i < token.size(); i++) {
+      if (token.compare(i, 3, "\\1\"") == 0) i += 2;  // to the quote
+      unescaped += token[i];
+    }
+    text = unescaped;
+  }
+  if (token_key_(text, &key)) {
     auto known = key_slots_.find(key);
     if (known != key_slots_.end()) {
       slot = known->second;
@@ -157,8 +122,9 @@ size_t ExtraFigures::team_index(std::string_view name) {
 void ExtraFigures::read_line(const char *text) {
   ExtraLine line;
   bool read = read_extra_line(text, &line);
-  play_->read(line);
-  bool live = play_->in_round();
+  // The dialect followed the rounds up to this line before it came here.
+  const LivePlay &play = dialect_.live_play();
+  bool live = play.in_round();
   // The line's time is converted only when something starts or ends at it;
   // the file's last line is kept to end what is still open.
   LineTime now(text);
@@ -204,7 +170,7 @@ void ExtraFigures::read_line(const char *text) {
     default:
       break;
   }
-  if (live_play_ && !live) return;
+  if (!play.counts()) return;
   Extras *actor = extras_at(actor_slot);
   Extras *target = extras_at(target_slot);
   bool same = actor != nullptr && actor == target;
@@ -263,8 +229,9 @@ void ExtraFigures::read_line(const char *text) {
 void ExtraFigures::end_file() {
   if (!in_file_) return;
   in_file_ = false;
-  gint32 last = 0;
-  if (line_time(last_line_.c_str(), &last)) {
+  gint64 at = last_line_.empty() ? -1 : line_prefix_time(last_line_.c_str());
+  if (at >= 0) {
+    gint32 last = static_cast<gint32>(at);
     for (size_t slot : present_slots_) {
       std::vector<Stay> &stays = present_[slot].stays;
       if (!stays.empty() && stays.back().open) stays.back().to = last;

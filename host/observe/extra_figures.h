@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/observe/extra_lines.h"
+#include "host/observe/live_play.h"
 #include "host/report/extras_record.h"
 #include "host/observe/observers.h"
 
@@ -28,50 +29,18 @@ namespace brindle {
 
 class LogDialect;  // log_dialect.h
 
-// The calendar time of a line's time prefix in local time, as the log
-// parser reads it; false when the prefix is not a time.
-bool line_time(const char *line, gint32 *time);
-
 // The key the engine files a player token under, after the parser and the
 // host's adaptations (the platform split, aliases): false when the engine
 // would not read the token as a player.
 using TokenKey = std::function<bool(std::string_view token, std::string *key)>;
 
-// Whether the lines now being read are live play ([dialect] live_play):
-// asked once for every line, after the line's own round marker was read.
-class PlayState {
- public:
-  virtual ~PlayState() = default;
-  // A file begins.
-  virtual void start_file() {}
-  // The line read; for the round markers among them.
-  virtual void read(const ExtraLine & /*line*/) {}
-  // True from a round's start to its end.
-  virtual bool in_round() const = 0;
-};
-
-// The rounds by the game's own markers: from World triggered "Round_Start"
-// to "Round_Win", "Round_Stalemate" or "Game_Over".
-class RoundMarkers : public PlayState {
- public:
-  void start_file() override { in_round_ = false; }
-  void read(const ExtraLine &line) override;
-  bool in_round() const override { return in_round_; }
-
- private:
-  bool in_round_ = false;
-};
-
 class ExtraFigures : public ParseSubscriber {
  public:
-  // `live_play`: count the players' figures (all but live_seconds) only in
-  // rounds, as the play state tells them.
-  ExtraFigures(TokenKey token_key, bool live_play);
-  // The play state asked instead of the game's round markers (borrowed).
-  void use_play_state(PlayState *state) { play_ = state; }
-  // The run's dialect (borrowed), whose line as logscan read it is read
-  // instead of taking the position groups out a second time.
-  void use_dialect(const LogDialect *dialect) { dialect_ = dialect; }
+  // `dialect` is the run's (borrowed): its line as logscan read it is the
+  // line read, and its live play (live_play.h) tells the rounds, for
+  // live_seconds, and with [dialect] live_play whether a line's figures
+  // count.
+  ExtraFigures(TokenKey token_key, const LogDialect &dialect);
 
   unsigned parse_calls() const override { return kIsValidLogCalls | kParseLineCalls; }
   void after_is_valid_log(const gchar *line, int result) override;
@@ -107,7 +76,9 @@ class ExtraFigures : public ParseSubscriber {
     bool get(gint32 *time) const {
       if (!tried_) {
         tried_ = true;
-        ok_ = line_time(line_, &time_);
+        gint64 at = line_prefix_time(line_);
+        ok_ = at >= 0;
+        time_ = ok_ ? static_cast<gint32>(at) : 0;
       }
       *time = time_;
       return ok_;
@@ -128,9 +99,7 @@ class ExtraFigures : public ParseSubscriber {
   void end_file();
 
   TokenKey token_key_;
-  bool live_play_;
-  RoundMarkers markers_;
-  PlayState *play_ = &markers_;
+  const LogDialect &dialect_;
   std::unordered_map<std::string, Extras> players_;
   // Token text -> slot or kNoSlot; the texts kept in a deque that never
   // moves them, so a look-up copies nothing.
@@ -147,8 +116,6 @@ class ExtraFigures : public ParseSubscriber {
   bool was_live_ = false;
   bool in_file_ = false;
   std::string last_line_;  // the time prefix of the file's last line
-  std::string line_;  // the line as read, without groups and mark
-  const LogDialect *dialect_ = nullptr;
 };
 
 

@@ -24,9 +24,10 @@ using testing_support::Plugins;
 using testing_support::TempDir;
 
 // The figures do not depend on which actions the statistics count.
-brindle::DialectOptions source_on() {
+brindle::DialectOptions source_on(bool live_play) {
   brindle::DialectOptions options;
   options.source = true;
+  options.live_play = live_play;
   return options;
 }
 
@@ -36,13 +37,14 @@ struct FileRun {
   Plugins plugins;
   TempDir dir;
   brindle::PlatformIds platform_ids;
-  brindle::LogDialect dialect{source_on()};
+  brindle::LogDialect dialect;
   GString *token = g_string_new(nullptr);
   ExtraFigures figures;
   GameStats *stats = nullptr;
 
-  explicit FileRun(bool live_play = false, bool reads_dialect_line = true)
-      : figures(
+  explicit FileRun(bool live_play = false)
+      : dialect(source_on(live_play)),
+        figures(
             [this](std::string_view text, std::string *key) {
               g_string_assign(token, std::string(text).c_str());
               PlayerRef ref{};
@@ -52,9 +54,7 @@ struct FileRun {
               key->assign(ref.name);
               return true;
             },
-            live_play) {
-    if (reads_dialect_line) figures.use_dialect(&dialect);
-  }
+            dialect) {}
   ~FileRun() {
     if (stats != nullptr) plugins.free(stats);
     g_string_free(token, TRUE);
@@ -173,10 +173,8 @@ TEST(ExtraFigures, EachMemberFromItsLineForms) {
       {"a say line that looks like one", s(kAnn, " say \"triggered \"damage\" (damage \"9\")\""),
        {}},
   };
-  // The line as the dialect read it, or the figures' own reading of it.
-  for (bool dialect_line : {true, false})
   for (const MemberCase &c : cases) {
-    FileRun run(false, dialect_line);
+    FileRun run;
     run.go({c.body});
     std::map<std::pair<std::string, size_t>, guint64> want;
     for (const auto &e : c.expected) want[{std::get<0>(e), std::get<1>(e)}] = std::get<2>(e);
@@ -354,8 +352,8 @@ TEST(ExtraFigures, TwoTeamMatchCountedByHand) {
     EXPECT_EQ(teams[1].rounds_won, 2u);
     EXPECT_EQ(winning_team(teams), 1) << what;
 
-    // The match: the kill matrix is the tree's (every kill line: the engine
-    // reads them all), the result winner first.
+    // The match: the kill matrix is the tree's, whose kills with live play
+    // are those within rounds; the result winner first.
     MatchSight sight;
     Match match = match_of_tree("L0101000.log", run.stats, &run.plugins.config, sight, false,
                                 &run.figures);
@@ -365,8 +363,11 @@ TEST(ExtraFigures, TwoTeamMatchCountedByHand) {
       for (const auto &victim : p.victims) matrix[p.key][victim.first] = victim.second;
       EXPECT_EQ(p.extras[kAssists], run.of(p.key, kAssists)) << p.key;
     }
+    // Ann killed Bo in the warm-up and in the first round, Cy in the
+    // humiliation after it.
     std::map<std::string, std::map<std::string, guint32>> want = {
-        {"Ann", {{"Bo", 2}, {"Cy", 1}}}, {"Cy", {{"Mia", 1}}}, {"Bo", {{"Ann", 1}}}};
+        {"Ann", {{"Bo", 1 + warm}}}, {"Cy", {{"Mia", 1}}}, {"Bo", {{"Ann", 1}}}};
+    if (!live_play) want["Ann"]["Cy"] = 1;
     EXPECT_EQ(matrix, want) << what;
   }
 }

@@ -30,9 +30,8 @@ std::unique_ptr<ExtraFigures> watch_extra_figures(Session *session) {
     key->assign(found);
     return true;
   };
-  // Live play comes with the dialect's own round state once it has one.
-  auto figures = std::make_unique<ExtraFigures>(std::move(key_of), false);
-  figures->use_dialect(&session->dialect);
+  // The dialect's own rounds, and with live_play whether a line counts.
+  auto figures = std::make_unique<ExtraFigures>(std::move(key_of), session->dialect);
   session->observers.subscribe(figures.get());
   return figures;
 }
