@@ -131,6 +131,52 @@ class DialectFolder(unittest.TestCase):
         self.assertEqual(head[:7], ["Name", "Skill", "WSkill", "K", "A", "D", "DA"])
 
 
+class LivePlay(unittest.TestCase):
+    """With [dialect] live_play the players' figures count the lines within
+    rounds only; the rounds' seconds and the teams are read from every line."""
+
+    def test_live_play_counts_within_rounds_only(self):
+        with tempfile.TemporaryDirectory() as work:
+            logs = os.path.join(work, "logs")
+            os.mkdir(logs)
+            # The class game with a warm-up: an assist and damage before the
+            # first round.
+            with open(os.path.join(SOURCE, "samples/dialect-logs/L1110001.log")) as f:
+                lines = f.read().splitlines(True)
+            first = next(i for i, l in enumerate(lines) if 'World triggered "Round_Start"' in l)
+            stamp = lines[first][:25]
+            kai = re.search(r'"Kai<\d+><\[U:1:\d+\]><Red>"', "".join(lines)).group(0)
+            uma = re.search(r'"Uma<\d+><\[U:1:\d+\]><Blue>"', "".join(lines)).group(0)
+            lines[first:first] = [
+                stamp + kai + ' triggered "kill assist" against ' + uma + "\n",
+                stamp + kai + ' triggered "damage" against ' + uma + ' (damage "50")\n']
+            with open(os.path.join(logs, "L1110001.log"), "w") as f:
+                f.writelines(lines)
+            with open(os.path.join(SOURCE, "samples/dialect.ini")) as f:
+                text = f.read()
+            plain = os.path.join(work, "every.ini")
+            live = os.path.join(work, "live.ini")
+            with open(plain, "w") as f:
+                f.write(text)
+            with open(live, "w") as f:
+                f.write(text.replace("[dialect]\n", "[dialect]\nlive_play = true\n"))
+            every = json_of("-c", plain, "--format", "json", "matches", logs)["matches"][0]
+            within = json_of("-c", live, "--format", "json", "matches", logs)["matches"][0]
+        self.assertEqual(every["teams"], within["teams"])
+        self.assertEqual(every["winner"], within["winner"])
+        a = {p["name"]: p["extras"] for p in every["players"]}
+        b = {p["name"]: p["extras"] for p in within["players"]}
+        self.assertEqual(set(a), set(b))
+        for name in a:
+            want = dict(a[name])
+            if name == "Kai":
+                want["assists"] -= 1
+                want["damage"] -= 50
+            if name == "Uma":
+                want["damage_taken"] -= 50
+            self.assertEqual(b[name], want, name)
+
+
 class WithoutTheDialect(unittest.TestCase):
     def test_no_extras_anywhere(self):
         config = os.path.join(SOURCE, "samples/real.ini")
