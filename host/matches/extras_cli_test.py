@@ -177,6 +177,37 @@ class LivePlay(unittest.TestCase):
             self.assertEqual(b[name], want, name)
 
 
+class HostileTeams(unittest.TestCase):
+    def test_team_and_map_names_stay_text_everywhere(self):
+        evil = "<img src=x onerror=window.pwned=1>"  # a quoted name ends at a quote
+        with tempfile.TemporaryDirectory() as work:
+            logs = os.path.join(work, "logs")
+            os.mkdir(logs)
+            a = '"Ann<3><[U:1:1001]><%s>"' % evil
+            b = '"Bo<4><[U:1:1003]><Blue>"'
+            body = ["Log file started (file \"x\")", 'Loading map "cp_%s"' % evil,
+                    'Started map "cp_%s" (CRC "1")' % evil, 'World triggered "Round_Start"',
+                    a + ' triggered "damage" against ' + b + ' (damage "40")',
+                    a + ' killed ' + b + ' with "scattergun"',
+                    'World triggered "Round_Win" (winner "%s")' % evil,
+                    'Team "%s" final score "2" with "1" players' % evil,
+                    'Team "Blue" final score "1" with "1" players']
+            with open(os.path.join(logs, "L0101000.log"), "w") as f:
+                for i, line in enumerate(body):
+                    f.write("L 11/10/2025 - 20:00:%02d: %s\n" % (i, line))
+            config = os.path.join(SOURCE, "samples/dialect.ini")
+            match = json_of("-c", config, "--format", "json", "matches", logs)["matches"][0]
+            self.assertEqual(match["winner"], evil)
+            text = run("-c", config, "matches", "L0101000.log", logs).stdout.decode()
+            self.assertIn("Result:   %s 2 : 1 Blue" % evil, text)
+            out = os.path.join(work, "site")
+            run("-c", config, "site", out, logs)
+            with open(os.path.join(out, "matches", "L0101000.log.html"), encoding="utf-8") as f:
+                page = f.read()
+            self.assertNotIn("<img", page)
+            self.assertIn("&lt;img src=x onerror=window.pwned=1&gt; 2 : 1 Blue", page)
+
+
 class WithoutTheDialect(unittest.TestCase):
     def test_no_extras_anywhere(self):
         config = os.path.join(SOURCE, "samples/real.ini")
