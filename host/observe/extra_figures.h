@@ -22,7 +22,7 @@
 
 #include "host/observe/extra_lines.h"
 #include "host/observe/live_play.h"
-#include "host/report/extras_record.h"
+#include "host/observe/extras.h"
 #include "host/observe/observers.h"
 
 namespace brindle {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/report/extras_record.h"
+#include "host/observe/extras.h"
 
 namespace brindle {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/report/extras_record.h"
+#include "host/observe/extras.h"
 #include "host/report/ranking.h"
 #include "host/report/run_scope.h"
 #include "host_config.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/matches/match.h"
-#include "host/report/extras_record.h"
+#include "host/observe/extras.h"
 #include "host/report/ranking.h"
 #include "host/site/player_address.h"
 #include "host/site/site_files.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/report/match_record.h"
-#include "host/report/extras_record.h"
+#include "host/observe/extras.h"
 #include "host_config.h"
 #include "stats.h"
 

@@ -1,9 +1,9 @@
-// extras_record.h: the scoreboard's extra figures as values: each
-// player's members (assists, damage ... live_seconds) and a file's teams
-// with their scores and rounds. Plain records: the extra figures
-// (host/observe/extra_figures.h) count them, the outputs read them.
-#ifndef BRINDLE_HOST_REPORT_EXTRAS_RECORD_H
-#define BRINDLE_HOST_REPORT_EXTRAS_RECORD_H
+// extras.h: the scoreboard's extra figures as values: each player's
+// members (assists, damage ... live_seconds) and a file's teams with their
+// scores and rounds. Plain records: the extra figures (extra_figures.h)
+// count them, the outputs above read them.
+#ifndef BRINDLE_HOST_OBSERVE_EXTRAS_H
+#define BRINDLE_HOST_OBSERVE_EXTRAS_H
 
 #include <glib.h>
 
