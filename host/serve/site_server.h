@@ -64,7 +64,6 @@ class SiteServer {
   // For libsoup's and GIO's callbacks.
   void take_connection(GSocketConnection *connection);
   void connection_gone(GSocketConnection *connection);
-  void request_read(SoupServerMessage *message);
   void request_done(SoupServerMessage *message);
   void handle(SoupServerMessage *message, const char *path);
   void sweep_idle();
