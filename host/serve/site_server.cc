@@ -254,13 +254,17 @@ void SiteServer::reply(SoupServerMessage *message, unsigned status) {
   if (parts_.count_reply) parts_.count_reply(status);
 }
 
-bool SiteServer::metrics_allowed(SoupServerMessage *message) const {
-  std::string address = client_address(soup_server_message_get_remote_address(message));
+bool metrics_client_allowed(const std::string &address, const std::vector<std::string> &listed) {
   if (is_loopback(address)) return true;
-  for (const std::string &allowed : config_.metrics_from) {
-    if (allowed == address) return true;
+  for (const std::string &allowed : listed) {
+    if (!address.empty() && allowed == address) return true;
   }
   return false;
+}
+
+bool SiteServer::metrics_allowed(SoupServerMessage *message) const {
+  return metrics_client_allowed(
+      client_address(soup_server_message_get_remote_address(message)), config_.metrics_from);
 }
 
 void SiteServer::handle(SoupServerMessage *message, const char *path_text) {
