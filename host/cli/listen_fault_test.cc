@@ -191,15 +191,17 @@ TEST(ListenFaults, AFullDiskLeavesWholeLinesAndWritingResumesWhenThereIsRoom) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     return settled;
   });
-  // Room again: within the retry time a new file takes the lines.
+  // Room again: within the retry time the same file takes the lines, the
+  // rest of the same log.
   ASSERT_EQ(g_remove((dir.path + "/disk/filler").c_str()), 0);
-  size_t files_before = entries(folder).size();
+  size_t bytes_before = folder_bytes(folder);
   auto freed = std::chrono::steady_clock::now();
   bool resumed = wait_until([&] {
     if (sender.send(listener.port, kHeader + "R" + line)) sent++;
-    return entries(folder).size() > files_before && folder_bytes(folder) % 100 == 0 &&
-           file_text(folder + "/" + entries(folder).back()).size() > 0;
+    size_t bytes = folder_bytes(folder);
+    return bytes > bytes_before && bytes % 100 == 0;
   });
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"L00000001.log"});
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - freed).count();
   EXPECT_TRUE(resumed);
   EXPECT_LT(took, 10.0) << "retried at least every 5 s";
@@ -272,7 +274,7 @@ TEST(ListenFaults, AFloodOfLogStartsStarvesNoOtherStream) {
   EXPECT_EQ(entries(out + "/" + spam.folder()).size(), 30u);
 }
 
-TEST(ListenFaults, SighupReloadsTheRulesAndBeginsNewFiles) {
+TEST(ListenFaults, SighupReloadsTheRulesAndTheLogGoesOnInItsFile) {
   TempDir dir;
   const std::string out = dir.path + "/out";
   std::string ini = dir.write("listen.ini", "[listen]\nsecret = first\n");
@@ -285,25 +287,29 @@ TEST(ListenFaults, SighupReloadsTheRulesAndBeginsNewFiles) {
   dir.write("listen.ini", "[listen]\nsecret = second\n");
   listener.signal(SIGHUP);
   // Until the reload is done the old secret may still count; after it only
-  // the new one does, in a new file.
+  // the new one does, in the same file.
+  auto holds = [&](const std::string &line) {
+    std::vector<std::string> files = texts(folder);
+    return files.size() == 1 && files[0].find(line) != std::string::npos;
+  };
   ASSERT_TRUE(wait_until([&] {
     sender.send(listener.port, kHeader + "Ssecond" + kLine);
-    return entries(folder).size() == 2;
+    return holds(kLine);
   }));
-  sender.send(listener.port, kHeader + "Sfirst" + kOther);
   // A configuration that is wrong is refused and the rules stay.
   dir.write("listen.ini", "[listen]\nsecret = second \n");
   listener.signal(SIGHUP);
+  ASSERT_TRUE(listener.wait_for_line("the configuration was not reloaded"));
+  sender.send(listener.port, kHeader + "Sfirst" + kOther);
   ASSERT_TRUE(wait_until([&] {
     sender.send(listener.port, kHeader + "Ssecond" + kThird);
-    return entries(folder).size() == 3;
+    return holds(kThird);
   }));
   ASSERT_EQ(listener.stop(), 0) << listener.err;
   std::vector<std::string> files = texts(folder);
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(files[0], kStart);
-  EXPECT_EQ(files[1].find(kOther), std::string::npos) << "the old secret counted after the reload";
-  EXPECT_EQ(files[2].substr(0, kThird.size()), kThird);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(0, kStart.size()), kStart);
+  EXPECT_EQ(files[0].find(kOther), std::string::npos) << "the old secret counted after the reload";
   EXPECT_NE(listener.err.find("brindle: the configuration was not reloaded: configuration: "
                               "[listen] secret: begins or ends with a space\n"),
             std::string::npos)

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -96,6 +97,8 @@ Listener::Listener(const std::vector<std::string> &args, const std::vector<std::
     return;
   }
   err_ = fdopen(err_fd, "r");
+  // Unbuffered, so that poll() on the descriptor tells whether a line waits.
+  if (err_ != nullptr) setvbuf(err_, nullptr, _IONBF, 0);
   // "brindle listen: receiving on ADDR:PORT (...)" and "brindle listen:
   // receiving HTTP on ADDR:PORT"; none when it failed.
   const std::string udp_mark = "brindle listen: receiving on ";
@@ -122,6 +125,20 @@ Listener::~Listener() {
 
 void Listener::signal(int number) const {
   if (pid_ > 0) kill(pid_, number);
+}
+
+bool Listener::wait_for_line(const std::string &text, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  size_t from = err.size();
+  char line[4096];
+  while (err_ != nullptr && std::chrono::steady_clock::now() < end) {
+    pollfd ready{fileno(err_), POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    if (std::fgets(line, sizeof line, err_) == nullptr) return false;
+    err += line;
+    if (err.find(text, from) != std::string::npos) return true;
+  }
+  return false;
 }
 
 int Listener::stop() {

@@ -59,6 +59,9 @@ class Listener {
   ~Listener();
 
   void signal(int number) const;
+  // Reads standard error (into `err`) until a line holding `text` came, at
+  // most `seconds`; false when none did.
+  bool wait_for_line(const std::string &text, double seconds = 30);
   // SIGTERM; returns the exit status once standard error is read to its end.
   int stop();
 

@@ -162,12 +162,14 @@ TEST(Collector, OnlyADatagramThatPassedTheChecksTakesASlot) {
             "3 missing secret)\n");
 }
 
-TEST(Collector, IdleSourcesGiveTheirSlotBackAndNamedOnesTheirFile) {
+TEST(Collector, IdleSourcesGiveTheirSlotBackAndGoOnInTheirFileWhenTheyReturn) {
   TempDir dir;
+  int64_t elapsed = 0;  // the elapsed clock the rules go by
   CollectorConfig config;
   config.out_dir = dir.path;
   config.max_sources = 2;
   config.idle_us = 60 * G_USEC_PER_SEC;
+  config.elapsed = [&elapsed] { return elapsed; };
   std::string error;
   ASSERT_TRUE(parse_sources({"192.0.2.1:1=main"}, &config.rules.sources, &error));
   Collector collector(config);
@@ -176,33 +178,48 @@ TEST(Collector, IdleSourcesGiveTheirSlotBackAndNamedOnesTheirFile) {
   CollectorConfig open_config = config;
   open_config.rules.sources.clear();
   Collector open_collector(open_config);
+  std::string start = kHeader + "R" + kStart;
   std::string line = kHeader + "R" + kLine;
-  open_collector.receive(at("192.0.2.5:1"), line.data(), line.size(), kNow);
+  open_collector.receive(at("192.0.2.5:1"), start.data(), start.size(), kNow);
   open_collector.receive(at("192.0.2.6:1"), line.data(), line.size(), kNow);
   open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  // The wall clock stepping on by hours decides nothing: only elapsed time.
+  open_collector.sweep(kNow + 2 * 3600 * G_USEC_PER_SEC);
+  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  EXPECT_NE(open_collector.status_lines(ListenerStatus{})
+                .find("other senders: 2 dropped (2 beyond the source limit)"),
+            std::string::npos);
   // An hour (here a minute) later the idle ones are gone and a new one gets in.
-  open_collector.sweep(kNow + config.idle_us);
-  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow + config.idle_us);
-  ASSERT_TRUE(open_collector.close_all(kNow + config.idle_us));
+  elapsed += config.idle_us;
+  open_collector.sweep(kNow);
+  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  // The one that comes back goes on in its file: the rest of its log.
+  open_collector.receive(at("192.0.2.5:1"), line.data(), line.size(), kNow);
+  ASSERT_TRUE(open_collector.close_all(kNow));
   std::string lines = open_collector.status_lines(ListenerStatus{});
-  EXPECT_EQ(lines.find("192.0.2.5_1"), std::string::npos) << lines;
   EXPECT_NE(lines.find("brindle listen: 192.0.2.7_1 192.0.2.7:1: 1 lines received"),
             std::string::npos)
       << lines;
-  EXPECT_NE(lines.find("other senders: 1 dropped (1 beyond the source limit)"), std::string::npos)
+  EXPECT_NE(lines.find("brindle listen: 192.0.2.5_1 192.0.2.5:1: 1 lines received, 1 written, "
+                       "0 files"),
+            std::string::npos)
       << lines;
+  EXPECT_NE(lines.find("other senders: 2 dropped (2 beyond the source limit)"), std::string::npos)
+      << lines;
+  EXPECT_EQ(test_folder::texts(dir.path + "/192.0.2.5_1"),
+            (std::vector<std::string>{kStart + kLine}));
 
   // The named source keeps its record and counters; only its file closes,
-  // so its next line begins a new one.
-  collector.sweep(kNow + config.idle_us);
-  collector.receive(at("192.0.2.1:1"), line.data(), line.size(), kNow + config.idle_us);
-  ASSERT_TRUE(collector.close_all(kNow + config.idle_us));
-  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart, kLine}));
+  // and its next line goes on in it.
+  collector.sweep(kNow);
+  collector.receive(at("192.0.2.1:1"), line.data(), line.size(), kNow);
+  ASSERT_TRUE(collector.close_all(kNow));
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart + kLine}));
   EXPECT_NE(collector.status_lines(ListenerStatus{}).find("main 192.0.2.1:1: 2 lines received"),
             std::string::npos);
 }
 
-TEST(Collector, NewRulesRenameDropAndAddSourcesAndBeginNewFiles) {
+TEST(Collector, NewRulesRenameDropAndAddSourcesAndFilesGoOn) {
   TempDir dir;
   CollectorConfig config;
   config.out_dir = dir.path;
@@ -220,9 +237,10 @@ TEST(Collector, NewRulesRenameDropAndAddSourcesAndBeginNewFiles) {
   send(&collector, "192.0.2.1:1", kHeader + "Snew" + kLine);
   send(&collector, "192.0.2.2:1", kHeader + "Snew" + kLine);  // no longer listed
   ASSERT_TRUE(collector.close_all(kNow));
-  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart, kLine}));
+  // The reload is no break in the log: the lines after it go on in its file.
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart + kLine}));
   EXPECT_EQ(collector.status_lines(ListenerStatus{}),
-            "brindle listen: main 192.0.2.1:1: 2 lines received, 2 written, 2 files, "
+            "brindle listen: main 192.0.2.1:1: 2 lines received, 2 written, 1 files, "
             "last line 2026-12-24T07:14:52Z, 1 dropped (1 missing secret)\n"
             "brindle listen: added 192.0.2.3:1: 0 lines received, 0 written, 0 files, "
             "last line none, 0 dropped\n"

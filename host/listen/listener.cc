@@ -297,7 +297,7 @@ gboolean on_reload(gpointer data) {
   } else {
     loop->collector_rules = rules;
     loop->collector->reconfigure(rules, g_get_real_time());
-    g_printerr("brindle listen: configuration reloaded; every file begins anew\n");
+    g_printerr("brindle listen: configuration reloaded\n");
   }
   if (!write_status(*loop, &error)) report(error);
   tell_manager(*loop, "READY=1");
