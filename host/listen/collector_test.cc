@@ -219,6 +219,73 @@ TEST(Collector, IdleSourcesGiveTheirSlotBackAndGoOnInTheirFileWhenTheyReturn) {
             std::string::npos);
 }
 
+// The wall clock steps forward two hours and back one while the disk is
+// full: the retry and the idle hour go by elapsed time alone, so only the
+// lines that found no room are lost, and the lines after it are written in
+// the same file once the retry time has passed.
+TEST(Collector, WallClockStepsDuringAFullDiskLoseNothingMore) {
+  TempDir dir;
+  int64_t elapsed = 1000 * G_USEC_PER_SEC;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.elapsed = [&elapsed] { return elapsed; };
+  std::string error;
+  ASSERT_TRUE(parse_sources({"192.0.2.1:1=main"}, &config.rules.sources, &error));
+  std::vector<std::string> errors;
+  config.on_error = [&errors](const std::string &text) { errors.push_back(text); };
+  Collector collector(config);
+  // Lines of 100 bytes, so a file's size counts whole lines.
+  auto line = [](int n) {
+    std::string text = "L 11/03/2025 - 19:30:01: line " + std::to_string(n);
+    return text + std::string(99 - text.size(), '.') + "\n";
+  };
+  const int64_t hour = 3600LL * G_USEC_PER_SEC;
+  int next = 0;
+  auto send_at = [&](int64_t wall, int count) {
+    for (int i = 0; i < count; i++) {
+      std::string datagram = kHeader + "R" + line(next++);
+      collector.receive(at("192.0.2.1:1"), datagram.data(), datagram.size(), wall);
+    }
+    collector.flush(wall);
+    collector.sweep(wall);
+  };
+  std::string start = kHeader + "R" + kStart;
+  collector.receive(at("192.0.2.1:1"), start.data(), start.size(), kNow);
+  send_at(kNow, 10);
+  const std::string file = dir.path + "/main/L00000001.log";
+  const size_t full = file_text(file).size();
+  ASSERT_EQ(full, kStart.size() + 1000);
+  {
+    test_folder::FileSizeLimit disk_full(full);
+    send_at(kNow, 3);  // no room: lost
+    elapsed += 1 * G_USEC_PER_SEC;
+    send_at(kNow + 2 * hour, 3);  // the clock steps forward
+    elapsed += 1 * G_USEC_PER_SEC;
+    send_at(kNow + hour, 3);  // and back an hour
+  }
+  EXPECT_EQ(errors.size(), 1u);
+  // Room again; 6 s after it every line is written, though the wall clock
+  // now reads an hour before the time of the failure.
+  elapsed += 6 * G_USEC_PER_SEC;
+  send_at(kNow + hour + 6 * G_USEC_PER_SEC, 5);
+  elapsed += 2 * hour;  // the idle hour passes by elapsed time too
+  collector.sweep(kNow + hour);
+  send_at(kNow + hour, 2);
+  ASSERT_TRUE(!collector.close_all(kNow + hour)) << "a write failed";
+  std::string expected = kStart;
+  for (int n = 0; n < 10; n++) expected += line(n);
+  for (int n = 19; n < 26; n++) expected += line(n);
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), std::vector<std::string>{expected});
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(collector.status_json(ListenerStatus{}), &flat));
+  EXPECT_TRUE(has_line(flat, "sources[0].lines_received = 27")) << flat;
+  EXPECT_TRUE(has_line(flat, "sources[0].lines_written = 18")) << flat;
+  EXPECT_TRUE(has_line(flat, "sources[0].lines_lost = 9")) << flat;
+  EXPECT_TRUE(has_line(flat, "sources[0].files_written = 1")) << flat;
+  // The status shows the wall clock's time of the last line, as it read.
+  EXPECT_TRUE(has_line(flat, "sources[0].last_line = \"2026-12-24T08:14:52Z\"")) << flat;
+}
+
 TEST(Collector, NewRulesRenameDropAndAddSourcesAndFilesGoOn) {
   TempDir dir;
   CollectorConfig config;

@@ -6,8 +6,6 @@
 #include <glib/gstdio.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@ namespace {
 
 using test_folder::entries;
 using test_folder::file_text;
+using test_folder::FileSizeLimit;
 using testing_support::TempDir;
 
 constexpr int64_t kSecond = G_USEC_PER_SEC;
@@ -128,26 +127,6 @@ TEST(LogFolder, FolderThatCannotBeMadeIsOneErrorAndATryEveryFewSeconds) {
   EXPECT_EQ(writer.lines_lost(), 5u);
   EXPECT_EQ(writer.lines_written(), 1u);
 }
-
-// The file size limit makes a write fail part way, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int) = nullptr;
-};
 
 TEST(LogFolder, AWriteThatFailsLeavesNoPartOfALineAndCountsTheLost) {
   TempDir dir;
