@@ -37,6 +37,8 @@ const RefusalName kRefusalNames[] = {
     {"wrong_secret", "wrong secret"},
     {"missing_secret", "missing secret"},
     {"too_many_connections", "beyond the connection limit"},
+    {"slow_headers", "headers too slow"},
+    {"crowded_out", "closed for another address"},
     {"not_written", "not written"},
 };
 static_assert(sizeof kRefusalNames / sizeof kRefusalNames[0] ==
@@ -96,6 +98,7 @@ void write_drops(JsonWriter *json, const uint64_t *counts, const Drop (&reasons)
 const HttpRefusal kRefusals[] = {HttpRefusal::kNotFound,       HttpRefusal::kMethodNotAllowed,
                                  HttpRefusal::kTooLarge,       HttpRefusal::kWrongSecret,
                                  HttpRefusal::kMissingSecret,  HttpRefusal::kTooManyConnections,
+                                 HttpRefusal::kSlowHeaders,    HttpRefusal::kCrowdedOut,
                                  HttpRefusal::kNotWritten};
 
 const char *refusal_words(HttpRefusal reason) {

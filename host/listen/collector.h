@@ -61,6 +61,8 @@ enum class HttpRefusal {
   kWrongSecret,         // 401
   kMissingSecret,       // 401
   kTooManyConnections,  // the connection was closed at once
+  kSlowHeaders,         // its request headers were not complete in time: closed
+  kCrowdedOut,          // closed to make room for a connection from another address
   kNotWritten,          // 503: no slot, or the lines could not be written
   kCount
 };

@@ -184,7 +184,7 @@ TEST(Collector, IdleSourcesGiveTheirSlotBackAndGoOnInTheirFileWhenTheyReturn) {
   open_collector.receive(at("192.0.2.6:1"), line.data(), line.size(), kNow);
   open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
   // The wall clock stepping on by hours decides nothing: only elapsed time.
-  open_collector.sweep(kNow + 2 * 3600 * G_USEC_PER_SEC);
+  open_collector.sweep(kNow + 2 * 3600LL * G_USEC_PER_SEC);
   open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
   EXPECT_NE(open_collector.status_lines(ListenerStatus{})
                 .find("other senders: 2 dropped (2 beyond the source limit)"),
