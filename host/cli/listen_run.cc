@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +72,20 @@ bool Sender::send(int to, const std::string &datagram) const {
                 sizeof address) >= 0;
 }
 
-Listener::Listener(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+namespace {
+
+// In the child, before brindle starts: its descriptor limit, soft and hard.
+void limit_descriptors(gpointer data) {
+  rlim_t limit = static_cast<rlim_t>(reinterpret_cast<uintptr_t>(data));
+  if (limit == 0) return;
+  rlimit both{limit, limit};
+  setrlimit(RLIMIT_NOFILE, &both);
+}
+
+}  // namespace
+
+Listener::Listener(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                   unsigned descriptor_limit) {
   std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
   bool want_udp = true;
   bool want_http = false;
@@ -90,7 +104,9 @@ Listener::Listener(const std::vector<std::string> &args, const std::vector<std::
   gint err_fd = -1;
   gboolean started = g_spawn_async_with_pipes(
       BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), environment,
-      G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr, nullptr, &err_fd, nullptr);
+      G_SPAWN_DO_NOT_REAP_CHILD, limit_descriptors,
+      reinterpret_cast<gpointer>(static_cast<uintptr_t>(descriptor_limit)), &pid_, nullptr, nullptr,
+      &err_fd, nullptr);
   g_strfreev(environment);
   if (!started) {
     ADD_FAILURE() << "cannot start brindle listen";
@@ -139,6 +155,15 @@ bool Listener::wait_for_line(const std::string &text, double seconds) {
     if (err.find(text, from) != std::string::npos) return true;
   }
   return false;
+}
+
+void Listener::read_available() {
+  char line[4096];
+  pollfd ready{err_ != nullptr ? fileno(err_) : -1, POLLIN, 0};
+  while (err_ != nullptr && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0 &&
+         std::fgets(line, sizeof line, err_) != nullptr) {
+    err += line;
+  }
 }
 
 int Listener::stop() {

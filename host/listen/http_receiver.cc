@@ -44,7 +44,10 @@ void delete_request(gpointer data) { delete static_cast<Request *>(data); }
 
 void respond(SoupServerMessage *message, guint status, const HttpReceiver *receiver) {
   soup_server_message_set_status(message, status, nullptr);
-  if (receiver->closes_every_connection()) {
+  // The last reply on a connection says so, as HTTP/1.1 asks.
+  if (receiver->closes_every_connection() ||
+      soup_message_headers_header_contains(soup_server_message_get_request_headers(message),
+                                           "Connection", "close")) {
     soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
                                  "close");
   }
@@ -356,7 +359,13 @@ void HttpReceiver::close_connection(uintptr_t id) {
 
 void HttpReceiver::close_overdue() {
   for (uintptr_t id : table_.take_overdue(g_get_monotonic_time())) {
-    collector_->refuse_http(HttpRefusal::kSlowHeaders);
+    // One that its client closed meanwhile was refused nothing.
+    auto found = connections_.find(id);
+    char byte;
+    if (found != connections_.end() &&
+        ::recv(g_socket_get_fd(found->second.socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0) {
+      collector_->refuse_http(HttpRefusal::kSlowHeaders);
+    }
     close_connection(id);
   }
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/listen/descriptor_budget.h"
 #include "host/listen/http_receiver.h"
 #include "host/listen/notify.h"
 #include "host/platform/error_stream.h"
@@ -332,13 +333,23 @@ int run_listener(const ListenConfig &config) {
     loop.udp = &udp;
     loop.bind_text = endpoint_text(bound);
   }
+  // Every source holds its file open: sources and connections together
+  // stay within the descriptors the process may have.
+  DescriptorBudget budget = plan_descriptors(kMaxSources, config.http ? kMaxConnections : 0);
+  if (budget.sources < kMaxSources || (config.http && budget.connections < kMaxConnections)) {
+    g_printerr("brindle listen: at most %zu sources and %d connections (file descriptor limit "
+               "%llu)\n",
+               budget.sources, config.http ? budget.connections : 0,
+               static_cast<unsigned long long>(budget.limit));
+  }
   CollectorConfig collector_config;
   collector_config.out_dir = config.out_dir;
   collector_config.rules = config.rules;
+  collector_config.max_sources = budget.sources;
   collector_config.on_error = report;
   Collector collector(collector_config);
   loop.collector = &collector;
-  HttpReceiver http(&collector);
+  HttpReceiver http(&collector, budget.connections);
   Endpoint http_bound;
   if (config.http) {
     if (!http.start(config.http_bind, &http_bound, &error)) {
