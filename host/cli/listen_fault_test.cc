@@ -1,7 +1,8 @@
 // listen_fault_test.cc: `brindle listen` under attack and faults, end to end
 // on loopback: forged senders, a stall under a flood, a full disk, a
 // deleted folder, a flood of log starts, a reload, and the service
-// manager's protocol.
+// manager's protocol; and that a log streamed across a reload or a full
+// disk reads as the same log.
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -219,6 +220,119 @@ TEST(ListenFaults, AFullDiskLeavesWholeLinesAndWritingResumesWhenThereIsRoom) {
     EXPECT_EQ(text.size() % 100, 0u);
   }
   EXPECT_NE(listener.err.find("No space left on device"), std::string::npos) << listener.err;
+}
+
+// The lines of a sample log, each with its newline.
+std::vector<std::string> sample_lines() {
+  std::vector<std::string> lines;
+  std::string text = file_text(std::string(BRINDLE_SOURCE_DIR) + "/samples/logs/L1103000.log");
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// The players, weapons and maps of brindle's report of `folder`.
+std::string statistics(const std::string &folder) {
+  cli_run::Result r = cli_run::brindle({"-f", "json", folder});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string flat;
+  EXPECT_TRUE(json_check::flatten(r.out, &flat)) << r.out;
+  std::string kept;
+  size_t at = 0;
+  while (at < flat.size()) {
+    size_t end = flat.find('\n', at);
+    end = end == std::string::npos ? flat.size() : end + 1;
+    std::string line = flat.substr(at, end - at);
+    if (line.rfind("players", 0) == 0 || line.rfind("weapons", 0) == 0 ||
+        line.rfind("maps", 0) == 0) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
+// The statistics of `text` as the one log of a folder.
+std::string statistics_of_log(const TempDir &dir, const std::string &text) {
+  g_mkdir((dir.path + "/log").c_str(), 0755);
+  dir.write("log/L00000001.log", text);
+  return statistics(dir.path + "/log");
+}
+
+void send_lines(const Sender &sender, int port, const std::vector<std::string> &lines,
+                size_t from, size_t to) {
+  for (size_t i = from; i < to; i++) sender.send(port, kHeader + "R" + lines[i]);
+}
+
+TEST(ListenFaults, ALogStreamedAcrossAReloadReportsAsTheLog) {
+  TempDir dir;
+  const std::string out = dir.path + "/out";
+  std::string ini = dir.write("listen.ini", "[listen]\n");
+  Listener listener({"-c", ini, "listen", "--bind", "127.0.0.1:0", out});
+  ASSERT_GT(listener.port, 0) << listener.err;
+  Sender sender;
+  const std::string folder = out + "/" + sender.folder();
+  std::vector<std::string> lines = sample_lines();
+  ASSERT_GT(lines.size(), 900u);
+  std::string whole;
+  for (const std::string &line : lines) whole += line;
+  size_t half = lines.size() / 2;
+  size_t half_bytes = 0;
+  for (size_t i = 0; i < half; i++) half_bytes += lines[i].size();
+  send_lines(sender, listener.port, lines, 0, half);
+  wait_for_bytes(folder, half_bytes);
+  listener.signal(SIGHUP);
+  ASSERT_TRUE(listener.wait_for_line("brindle listen: configuration reloaded"));
+  send_lines(sender, listener.port, lines, half, lines.size());
+  wait_for_bytes(folder, whole.size());
+  ASSERT_EQ(listener.stop(), 0) << listener.err;
+  EXPECT_EQ(texts(folder), std::vector<std::string>{whole});
+  std::string streamed = statistics(folder);
+  EXPECT_NE(streamed.find(".kills = "), std::string::npos) << streamed;
+  EXPECT_EQ(streamed, statistics_of_log(dir, whole));
+}
+
+TEST(ListenFaults, ALogStreamedAcrossAFullDiskReportsAsTheLinesItsFilesHold) {
+  TempDir dir;
+  SmallDisk disk(dir.path + "/disk");
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk: " << disk.why;
+  const std::string out = dir.path + "/disk/out";
+  Listener listener({"listen", "--bind", "127.0.0.1:0", out});
+  ASSERT_GT(listener.port, 0) << listener.err;
+  Sender sender;
+  const std::string folder = out + "/" + sender.folder();
+  std::vector<std::string> lines = sample_lines();
+  const size_t full_at = 400;
+  const size_t room_at = 500;
+  std::string kept;
+  for (size_t i = 0; i < full_at; i++) kept += lines[i];
+  send_lines(sender, listener.port, lines, 0, full_at);
+  wait_for_bytes(folder, kept.size());
+  ASSERT_TRUE(fill(dir.path + "/disk/filler"));
+  // These find no room: lost and counted. Once the folder stops growing the
+  // collector has tried to write them.
+  send_lines(sender, listener.port, lines, full_at, room_at);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(g_remove((dir.path + "/disk/filler").c_str()), 0);
+  // 6 s after room returned, the rest is written into the same file.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  for (size_t i = room_at; i < lines.size(); i++) kept += lines[i];
+  send_lines(sender, listener.port, lines, room_at, lines.size());
+  wait_for_bytes(folder, kept.size());
+  ASSERT_EQ(listener.stop(), 1) << "a write failed: " << listener.err;
+  EXPECT_EQ(texts(folder), std::vector<std::string>{kept});
+  std::string flat = flat_status(out);
+  std::string at = source_path(flat, sender.folder());
+  EXPECT_EQ(number_at(flat, at + ".lines_lost"), static_cast<long long>(room_at - full_at));
+  EXPECT_EQ(number_at(flat, at + ".lines_written"),
+            static_cast<long long>(lines.size() - (room_at - full_at)));
+  std::string streamed = statistics(folder);
+  EXPECT_NE(streamed.find(".kills = "), std::string::npos) << streamed;
+  EXPECT_EQ(streamed, statistics_of_log(dir, kept));
 }
 
 TEST(ListenFaults, ADeletedSourceFolderIsMadeAgainWithoutALogStart) {
