@@ -124,12 +124,17 @@ struct Connections {
   }
 };
 
+// How the crowd's connections hold the collector.
+enum class Hold { kIdle, kHeaders, kBody };
+
 // One POST from another address while 70 connections of 127.0.0.1 hold
-// the collector, with a secret set and without; with `trickle` they send
-// a request line and then a header byte a second, else nothing.
-void server_gets_in(bool with_secret, bool trickle) {
+// the collector, with a secret set and without: sending nothing, a request
+// line and then a header byte a second, or whole headers and then a body
+// that never comes.
+void server_gets_in(bool with_secret, Hold hold) {
+  bool trickle = hold == Hold::kHeaders;
   SCOPED_TRACE(std::string(with_secret ? "with" : "without") + " a secret, " +
-               (trickle ? "trickling headers" : "idle"));
+               (hold == Hold::kIdle ? "idle" : trickle ? "trickling headers" : "in a body"));
   TempDir dir;
   const std::string out = dir.path + "/out";
   std::string ini = dir.write("listen.ini", with_secret ? "[listen]\nsecret = s3cret\n" : "");
@@ -142,6 +147,10 @@ void server_gets_in(bool with_secret, bool trickle) {
     ASSERT_GE(fd, 0);
     crowd.fds.push_back(fd);
     if (trickle) send_all(fd, "POST /main HTTP/1.1\r\n");
+    if (hold == Hold::kBody) {
+      send_all(fd, "POST /main" + std::string(with_secret ? "?secret=s3cret" : "") +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\nL");
+    }
   }
   // The collector keeps 64 of them (several servers may share an address)
   // and closes the rest at once.
@@ -190,13 +199,15 @@ void server_gets_in(bool with_secret, bool trickle) {
 }
 
 TEST(ListenHold, OneAddressHoldingConnectionsKeepsNoServerOut) {
-  server_gets_in(true, false);
-  server_gets_in(false, false);
+  for (Hold hold : {Hold::kIdle, Hold::kBody}) {
+    server_gets_in(true, hold);
+    server_gets_in(false, hold);
+  }
 }
 
 TEST(ListenHold, TricklingHeadersAreClosedAndKeepNoServerOut) {
-  server_gets_in(true, true);
-  server_gets_in(false, true);
+  server_gets_in(true, Hold::kHeaders);
+  server_gets_in(false, Hold::kHeaders);
 }
 
 TEST(ListenHold, SecondAndPipelinedRequestsOnAConnectionAreAnsweredAndWritten) {

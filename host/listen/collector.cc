@@ -107,8 +107,8 @@ const char *refusal_words(HttpRefusal reason) {
 
 }  // namespace
 
-// Folders remembered without a slot, at most: beyond it the oldest names
-// by order are forgotten (their next line begins a new file).
+// Folders remembered without a slot, at most: beyond it one is forgotten
+// (the first by name), whose next line then begins a new file.
 constexpr size_t kRestingLimit = 4 * kMaxSources;
 
 Collector::Collector(CollectorConfig config) : config_(std::move(config)) {
