@@ -18,7 +18,7 @@
 #include "host/report/event_names.h"
 #include "host/report/json_writer.h"
 #include "host/report/ranking.h"
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 
