@@ -199,9 +199,9 @@ void Collector::take_closer_errors() {
   for (const std::string &error : closer_.take_errors()) note_error(error);
 }
 
-void Collector::write_text(Source *source, const char *text, size_t length, int64_t now_us) {
+void Collector::write_text(Source *source, const char *text, size_t length, int64_t now_us,
+                           int64_t elapsed) {
   source->last_line_us = now_us;
-  int64_t elapsed = elapsed_now();
   source->active_us = elapsed;
   std::string error;
   size_t at = 0;
@@ -227,6 +227,11 @@ void Collector::write_text(Source *source, const char *text, size_t length, int6
 }
 
 void Collector::receive(const Endpoint &from, const char *data, size_t size, int64_t now_us) {
+  receive(from, data, size, now_us, elapsed_now());
+}
+
+void Collector::receive(const Endpoint &from, const char *data, size_t size, int64_t now_us,
+                        int64_t elapsed_us) {
   std::string key = endpoint_key(from);
   auto found = by_endpoint_.find(key);
   Source *source = found != by_endpoint_.end() ? found->second : nullptr;
@@ -261,7 +266,7 @@ void Collector::receive(const Endpoint &from, const char *data, size_t size, int
     source->endpoint = from;
     by_endpoint_[key] = source;
   }
-  write_text(source, text.text, text.length, now_us);
+  write_text(source, text.text, text.length, now_us, elapsed_us);
 }
 
 int Collector::admit_http(const std::string &name, const std::string *given) {
@@ -307,7 +312,7 @@ int Collector::receive_http(const std::string &name, const char *body, size_t si
   source->dropped[static_cast<size_t>(Drop::kTooLarge)] += lines.too_large;
   uint64_t lost = source->folder->lines_lost();
   if (!lines.text.empty()) {
-    write_text(source, lines.text.data(), lines.text.size(), now_us);
+    write_text(source, lines.text.data(), lines.text.size(), now_us, elapsed_now());
     std::string error;
     if (!source->folder->flush(elapsed_now(), &error) && !error.empty()) note_error(error);
   }

@@ -86,6 +86,10 @@ class Collector {
   // clock, microseconds since 1970); `data` holds its first
   // min(size, kMaxDatagram) bytes.
   void receive(const Endpoint &from, const char *data, size_t size, int64_t now_us);
+  // The same at `elapsed_us` on config.elapsed's clock, read by the caller
+  // (once for a batch of datagrams).
+  void receive(const Endpoint &from, const char *data, size_t size, int64_t now_us,
+               int64_t elapsed_us);
 
   // The checks of a request for the path "/NAME" before its body is read:
   // 200 when it may go on; else 404 or 401, counted. `given` is the secret
@@ -135,7 +139,8 @@ class Collector {
   Source *add_source(const std::string &name);
   void remove_source(Source *source);
   void apply_rules();
-  void write_text(Source *source, const char *text, size_t length, int64_t now_us);
+  void write_text(Source *source, const char *text, size_t length, int64_t now_us,
+                  int64_t elapsed_us);
   int64_t elapsed_now() const;
   void note_error(const std::string &error);
   void take_closer_errors();

@@ -124,6 +124,7 @@ class UdpSocket {
         return false;  // EAGAIN, or an error that the next wait reports again
       }
       int64_t now = g_get_real_time();
+      int64_t elapsed = g_get_monotonic_time();
       for (int i = 0; i < got; i++) {
         const msghdr &header = messages_[i].msg_hdr;
         note_drops(header);
@@ -141,7 +142,7 @@ class UdpSocket {
           std::memcpy(whole_.data() + kSlot, iov_[i][1].iov_base, kept - kSlot);
           data = whole_.data();
         }
-        collector->receive(sender, data, size, now);
+        collector->receive(sender, data, size, now, elapsed);
       }
       limit -= got;
       if (got < want) return false;
