@@ -124,7 +124,7 @@ class UdpSocket {
         return false;  // EAGAIN, or an error that the next wait reports again
       }
       int64_t now = g_get_real_time();
-      int64_t elapsed = g_get_monotonic_time();
+      int64_t elapsed = g_get_monotonic_time();  // the collector's own clock
       for (int i = 0; i < got; i++) {
         const msghdr &header = messages_[i].msg_hdr;
         note_drops(header);
