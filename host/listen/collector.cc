@@ -124,11 +124,16 @@ Collector::Source *Collector::add_source(const std::string &name) {
   auto source = std::make_unique<Source>();
   source->name = name;
   source->active_us = elapsed_now();
-  source->folder = std::make_unique<LogFolder>(config_.out_dir + "/" + name, &closer_,
+  std::string folder = folder_of(name);
+  source->folder = std::make_unique<LogFolder>(folder, &closer_,
                                                config_.rules.max_files_per_minute);
+  source->folder->set_on_finished(config_.on_file_finished);
+  // A source back in the folder it left goes on in its file there.
   auto resting = resting_.find(name);
   if (resting != resting_.end()) {
-    source->folder->continue_in(resting->second);
+    if (resting->second.path.rfind(folder + "/", 0) == 0) {
+      source->folder->continue_in(resting->second);
+    }
     resting_.erase(resting);
   }
   Source *added = source.get();
@@ -153,6 +158,27 @@ void Collector::remove_source(Source *source) {
                               }));
 }
 
+std::string Collector::folder_of(const std::string &name) const {
+  auto found = config_.rules.folders.find(name);
+  return found != config_.rules.folders.end() ? found->second : config_.out_dir + "/" + name;
+}
+
+std::vector<SourceView> Collector::sources() const {
+  std::vector<SourceView> views;
+  for (const auto &source : sources_) {
+    SourceView view;
+    view.name = source->name;
+    view.folder = source->folder->folder();
+    view.open_file = source->folder->open_file();
+    view.last_line_us = source->last_line_us;
+    view.lines_received = source->lines_received;
+    view.lines_lost = source->folder->lines_lost();
+    std::copy(std::begin(source->dropped), std::end(source->dropped), view.dropped);
+    views.push_back(std::move(view));
+  }
+  return views;
+}
+
 // The sources the rules name get their slot (and keep it while the rules
 // name them so); a source the rules now name otherwise, or no longer take,
 // goes.
@@ -171,7 +197,10 @@ void Collector::apply_rules() {
     } else {
       keep = http_names_.empty() || http_names_.count(source->name) > 0;
     }
-    if (!keep) leaving.push_back(source.get());
+    // A source whose folder the rules moved begins anew there.
+    if (!keep || source->folder->folder() != folder_of(source->name)) {
+      leaving.push_back(source.get());
+    }
   }
   for (Source *source : leaving) remove_source(source);
   for (const NamedSource &named : rules.sources) {

@@ -175,6 +175,12 @@ void on_connection_finalized(gpointer data, GObject *connection) {
       reinterpret_cast<GSocketConnection *>(connection));
 }
 
+GSocketAddress *socket_address(const Endpoint &endpoint) {
+  sockaddr_storage native;
+  socklen_t length = endpoint_to_socket(endpoint, &native);
+  return g_socket_address_new_from_native(&native, length);
+}
+
 // "ADDR:PORT" of a GIO address; empty for one that is no IP address.
 std::string address_text(GSocketAddress *address) {
   sockaddr_storage native;
@@ -221,6 +227,34 @@ bool give_unreachable_listener(SoupServer *server) {
 }
 
 }  // namespace
+
+GSocketService *listen_stream(const Endpoint &bind, int backlog, const std::string &what,
+                              Endpoint *bound, std::string *error) {
+  GSocketService *service = g_socket_service_new();
+  g_socket_listener_set_backlog(G_SOCKET_LISTENER(service), backlog);
+  GSocketAddress *address = socket_address(bind);
+  GSocketAddress *effective = nullptr;
+  GError *failure = nullptr;
+  gboolean added = g_socket_listener_add_address(G_SOCKET_LISTENER(service), address,
+                                                 G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                                                 nullptr, &effective, &failure);
+  g_object_unref(address);
+  if (!added) {
+    *error = "cannot " + what + " on " + endpoint_text(bind) + ": " + failure->message;
+    g_error_free(failure);
+    g_object_unref(service);
+    return nullptr;
+  }
+  sockaddr_storage native;
+  if (!g_socket_address_to_native(effective, &native, sizeof native, nullptr) ||
+      !endpoint_from_socket(reinterpret_cast<sockaddr *>(&native),
+                            static_cast<socklen_t>(g_socket_address_get_native_size(effective)),
+                            bound)) {
+    *bound = bind;
+  }
+  g_object_unref(effective);
+  return service;
+}
 
 HttpReceiver::~HttpReceiver() {
   stop();

@@ -26,6 +26,7 @@ typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
 typedef struct _GSocket GSocket;
 typedef struct _GSocketConnection GSocketConnection;
+typedef struct _GSocketService GSocketService;
 
 namespace brindle {
 
@@ -33,6 +34,12 @@ constexpr int kMaxConnections = 64;
 // A connection in the middle of a request that goes quiet this long is
 // closed (before its headers, kHeadersWithinUs holds).
 constexpr unsigned kConnectionIdleSeconds = 60;
+
+// A socket service listening on `bind` (port 0: one the system chooses)
+// with room for `backlog` connections waiting; *bound is the address
+// bound. Null with "cannot WHAT on ADDR:PORT: reason" in *error.
+GSocketService *listen_stream(const Endpoint &bind, int backlog, const std::string &what,
+                              Endpoint *bound, std::string *error);
 
 class HttpReceiver {
  public:

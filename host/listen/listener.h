@@ -20,7 +20,7 @@ struct ListenConfig {
   std::string out_dir;
   CollectorRules rules;
   // On SIGHUP: the rules read anew; false with the reason in *error, and
-  // the rules in force stay. May be empty (SIGHUP then only reopens files).
+  // the rules in force stay. May be empty (SIGHUP then changes nothing).
   std::function<bool(CollectorRules *, std::string *)> reload;
 };
 

@@ -88,6 +88,7 @@ bool LogFolder::finish_file(std::string *error, bool in_folder) {
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
+  if (on_finished_ && file_size_ > 0) on_finished_(path_);
   struct stat status {};
   if (!in_folder) {
     mark_ = FileMark();
