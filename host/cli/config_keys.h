@@ -42,6 +42,7 @@ inline const KnownKey kKnownKeys[] = {
     {"dialect", "penalty"},
     {"servers", nullptr},
     {"site", "periods"},
+    {"site", "json"},
 };
 
 }  // namespace brindle

@@ -122,10 +122,14 @@ std::string render_scoreboard(const Match &m) {
   return out;
 }
 
-std::string render_matches_json(const std::vector<Match> &matches) {
+namespace {
+
+// The document of `count` matches, the i-th of them at(i).
+template <typename At>
+std::string matches_json(size_t count, At at) {
   std::string out = "{\"matches\": [";
-  for (size_t i = 0; i < matches.size(); i++) {
-    const Match &m = matches[i];
+  for (size_t i = 0; i < count; i++) {
+    const Match &m = at(i);
     out += i == 0 ? "\n" : ",\n";
     out += "{\"file\": ";
     append_json_string(&out, m.file.data(), m.file.size());
@@ -160,8 +164,18 @@ std::string render_matches_json(const std::vector<Match> &matches) {
     }
     out += "]}";
   }
-  out += matches.empty() ? "]}\n" : "\n]}\n";
+  out += count == 0 ? "]}\n" : "\n]}\n";
   return out;
+}
+
+}  // namespace
+
+std::string render_matches_json(const std::vector<Match> &matches) {
+  return matches_json(matches.size(), [&matches](size_t i) -> const Match & { return matches[i]; });
+}
+
+std::string render_match_json(const Match &match) {
+  return matches_json(1, [&match](size_t) -> const Match & { return match; });
 }
 
 }  // namespace brindle

@@ -170,8 +170,10 @@ bool SiteRenderer::match_page(size_t index) {
                          "maps", joined_maps(m),
                          "player_count", std::to_string(m.players.size()),
                          "kills", std::to_string(m.kills()),
-                         "teams", team_list));
-  return emit_spliced(match_href(index, false), "match.mustache", context, rows);
+                         "teams", team_list,
+                         "json", json_link(match_href(index, false))));
+  return emit_spliced(match_href(index, false), "match.mustache", context, rows) &&
+         (!run_.json || match_json(index));
 }
 
 }  // namespace brindle

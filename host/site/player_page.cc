@@ -15,12 +15,6 @@
 
 namespace brindle {
 
-namespace {
-
-constexpr size_t kRecentMatches = 20;  // on a player's page
-
-}  // namespace
-
 // Teamkills, newest first: every player's (killer null) or one player's.
 mstch::map SiteRenderer::teamkill_rows(const PlayerStats *killer, size_t limit, bool from_players) const {
   struct Row {
@@ -232,7 +226,8 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
   }
   context["has_elsewhere"] = !elsewhere.empty();
   context["elsewhere"] = elsewhere;
-  return emit(addresses_.path(p), "player.mustache", context);
+  context["json"] = json_link(addresses_.path(p));
+  return emit(addresses_.path(p), "player.mustache", context) && (!run_.json || player_json(p));
 }
 
 mstch::map SiteRenderer::recent_matches(const PlayerStats *p) const {

@@ -278,7 +278,9 @@ class SiteBuilder {
     MatchRuns runs;
     Tree tree;
     if (!build_matches(session_, engine_, &runs, sources, new_cache_, old_cache_,
-                       [&]() { watch->subscribe_to(&session_->observers); }, &skills, false,
+                       [&]() { watch->subscribe_to(&session_->observers); }, &skills,
+                       // The match JSON files hold each player's entry.
+                       session_->settings.site_json,
                        &site->matches, &tree.stats)) {
       tree.stats = nullptr;
     }
@@ -319,6 +321,7 @@ class SiteBuilder {
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);
+    info.json = session_->settings.site_json;
     if (with_matches) info.matches = &site->matches;
     site->board = board_of(site->main.stats);
     return true;
@@ -383,7 +386,13 @@ class SiteBuilder {
     std::mutex *mutex = &error_mutex_;
     return [writer, prefix, error, mutex](const std::string &path, const std::string &text) {
       std::string failure;
-      if (writer->write(prefix + path, text, &failure)) return true;
+      // A JSON file keeps its bytes and modification time while they are
+      // the same, for the programs that poll it.
+      bool json = path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+      if (json ? writer->write_unchanged(prefix + path, text, &failure)
+               : writer->write(prefix + path, text, &failure)) {
+        return true;
+      }
       std::lock_guard<std::mutex> lock(*mutex);
       if (error->empty()) *error = failure;
       return false;
@@ -393,6 +402,7 @@ class SiteBuilder {
   // The switcher and the links to the same player on every site.
   void link_sites(const Site &site, SiteExtras *extras,
                   std::unordered_map<std::string, std::vector<SiteLink>> *elsewhere) const {
+    extras->folder = site.prefix;
     if (sites_.size() < 2) return;
     extras->up = site.name.empty() ? "" : "../../";
     extras->server = site.name;

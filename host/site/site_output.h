@@ -35,6 +35,12 @@ class SiteWriter {
   // Several threads may write at once, each with its own *error.
   bool write(const std::string &relative, const std::string &content, std::string *error) const;
 
+  // write(), but where the old site has the same file with the same bytes
+  // that file is kept: linked into the new site, so its modification time
+  // (and inode) stay, as a reader that polls it expects.
+  bool write_unchanged(const std::string &relative, const std::string &content,
+                       std::string *error) const;
+
   // Writes the marker and puts the new site in place of `out_dir`; the old
   // site, if any, is removed afterwards. Returns false with *error when the
   // new site could not be put in place (then the old one still stands).

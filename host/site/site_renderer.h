@@ -40,6 +40,9 @@ struct SiteRun {
   // match pages.
   const std::vector<Match> *matches = nullptr;
   size_t matches_per_page = 100;
+  // [site] json: each page's figures as JSON beside it (page_json.h); the
+  // matches must then carry their players' JSON.
+  bool json = false;
 };
 
 // A link of the site's navigation: the server switcher, the boards.
@@ -78,6 +81,9 @@ struct SiteExtras {
   // combined site, "../../" for servers/NAME/.
   std::string up;
   std::string server;  // the server whose own site this is; empty for the combined one
+  // This site's folder inside the combined site's: "" or "servers/NAME/".
+  // The JSON files give their addresses from the combined site's root.
+  std::string folder;
   std::vector<SiteLink> servers;  // the switcher; hrefs from the combined root
   std::vector<SiteLink> boards;   // all-time and period boards; hrefs from this root
   // The board rendered: its first page's file ("index.html",
