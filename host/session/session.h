@@ -16,7 +16,6 @@
 #include "host/observe/log_dialect.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
-#include "host/report/ranking.h"
 #include "host/session/options.h"
 #include "host/session/settings.h"
 #include "host_config.h"
@@ -72,11 +71,11 @@ struct Session {
   std::string explain_key;
   // log_dialect and accept_partial_logs; the observers' when either is on.
   LogDialect dialect;
+  // The byte-identical files of the run, once looked for
+  // (duplicate_logs.h); with skip_duplicate_logs the run reads only the
+  // first of each.
+  std::optional<std::vector<std::vector<LogFile>>> duplicates;
 };
-
-// Who the outputs list apart from the ranked players, from the settings
-// and (after the run) the names the platform_ids split saw with id BOT.
-RankingRules ranking_rules(const Session &session);
 
 // The dialect's options from the configuration.
 DialectOptions dialect_options(const Settings &settings);
@@ -101,9 +100,15 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
 // folders ("main, arena").
 std::string folders_read(const Session &session);
 
-// With several folders or a period given and no file_list set yet: sets
-// session->file_list and session->scope from select_session_files. Returns
-// false after reporting why there is no selection; true otherwise.
+// Whether a run reads a selection of files rather than one folder as it
+// lists: several folders, a period, or file_order = time.
+bool reads_selection(const Session &session);
+
+// With several folders, a period or file_order = time and no file_list set
+// yet: sets session->file_list and session->scope from
+// select_session_files; with skip_duplicate_logs, sets a file_list without
+// the copies of a log (and session->duplicates). Returns false after
+// reporting why there is no selection; true otherwise.
 bool prepare_run_files(Session *session);
 
 // One run of the engine over session->log_dir, or over session->file_list
