@@ -61,6 +61,14 @@ def load(site, relative):
         return json.loads(f.read().decode("utf-8"))
 
 
+# The page for an address that names none holds no figures, so no JSON.
+NO_FIGURES = {"404.html"}
+
+
+def site_pages(site):
+    return [p for p in site_files(site, ".html") if os.path.basename(p) not in NO_FIGURES]
+
+
 def site_files(site, suffix):
     found = []
     for folder, dirs, files in os.walk(site):
@@ -173,7 +181,7 @@ class Sites(unittest.TestCase):
 
     def test_every_page_names_its_json_and_every_json_has_its_page(self):
         for site in self.all_sites():
-            pages = site_files(site, ".html")
+            pages = site_pages(site)
             for page in pages:
                 links = alternates(os.path.join(site, page))
                 self.assertEqual(len(links), 1, (site, page))
@@ -434,6 +442,9 @@ class WithoutJson(unittest.TestCase):
         self.assertEqual(site_files(without, ".json"), [])
         pages = site_files(without, ".html")
         self.assertEqual(pages, site_files(withjson, ".html"))
+        for page in NO_FIGURES:
+            self.assertEqual(read(os.path.join(withjson, page)), read(os.path.join(without, page)))
+        pages = [p for p in pages if p not in NO_FIGURES]
 
         def lines(site, page):
             return [l for l in read(os.path.join(site, page)).split(b"\n")
