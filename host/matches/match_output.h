@@ -33,8 +33,9 @@ std::string render_scoreboard(const Match &match);
 std::string render_matches_json(const std::vector<Match> &matches);
 
 // The same document of the one match `match`, as `brindle matches FILE
-// --format json` prints it.
-std::string render_match_json(const Match &match);
+// --format json` prints it; `first_members` ("NAME": VALUE, with a comma
+// after each) go before "matches".
+std::string render_match_json(const Match &match, const std::string &first_members = "");
 
 }  // namespace brindle
 

@@ -9,7 +9,6 @@
 
 #include <glib.h>
 
-#include <utility>
 
 #include "host/matches/match_output.h"
 #include "host/report/json_writer.h"
@@ -72,7 +71,7 @@ std::string SiteRenderer::player_json_address(const PlayerStats *p) const {
   return site_address(json_file_of(page));
 }
 
-bool SiteRenderer::emit_json(const std::string &page, std::string text) const {
+bool SiteRenderer::emit_json(const std::string &page, const std::string &text) const {
   return sink_(json_file_of(page), text);
 }
 
@@ -149,9 +148,8 @@ bool SiteRenderer::player_json(const PlayerStats *p) const {
 // The object `brindle matches FILE --format json` prints, with the
 // format's number put first.
 bool SiteRenderer::match_json(size_t index) const {
-  std::string text = render_match_json((*run_.matches)[index]);
-  text.insert(1, "\"format\": " + std::to_string(kSiteJsonFormat) + ", ");
-  return emit_json(match_href(index, false), std::move(text));
+  std::string format = "\"format\": " + std::to_string(kSiteJsonFormat) + ", ";
+  return emit_json(match_href(index, false), render_match_json((*run_.matches)[index], format));
 }
 
 }  // namespace brindle

@@ -92,7 +92,7 @@ class SiteRenderer {
   mstch::node json_link(const std::string &page) const;
   std::string site_address(const std::string &page) const;
   std::string player_json_address(const PlayerStats *p) const;
-  bool emit_json(const std::string &page, std::string text) const;
+  bool emit_json(const std::string &page, const std::string &text) const;
   bool player_json(const PlayerStats *p) const;
   bool match_json(size_t index) const;
 
