@@ -147,9 +147,15 @@ bool SiteRenderer::player_json(const PlayerStats *p) const {
 
 // The object `brindle matches FILE --format json` prints, with the
 // format's number put first.
-bool SiteRenderer::match_json(size_t index) const {
+bool write_match_json(std::vector<Match> *matches, const SiteSink &sink) {
+  std::vector<std::string> pages = match_page_files(*matches);
   std::string format = "\"format\": " + std::to_string(kSiteJsonFormat) + ", ";
-  return emit_json(match_href(index, false), render_match_json((*run_.matches)[index], format));
+  for (size_t i = 0; i < matches->size(); i++) {
+    Match &m = (*matches)[i];
+    if (!sink("matches/" + json_file_of(pages[i]), render_match_json(m, format))) return false;
+    for (MatchPlayer &p : m.players) std::string().swap(p.json);
+  }
+  return true;
 }
 
 }  // namespace brindle

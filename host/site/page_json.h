@@ -7,8 +7,11 @@
 #define BRINDLE_HOST_SITE_PAGE_JSON_H
 
 #include <string>
+#include <vector>
 
+#include "host/matches/match.h"
 #include "host/report/json_writer.h"
+#include "host/site/site_renderer.h"
 
 namespace brindle {
 
@@ -19,6 +22,13 @@ std::string json_file_of(const std::string &page);
 
 // Opens the document: {"format": 1, "page": PAGE, ...
 void begin_json_document(JsonWriter *json, const std::string &page);
+
+// matches/PAGE.json beside each match's page, through `sink`: the object
+// `brindle matches FILE --format json` prints, with "format" first. Each
+// match's players' JSON, which only these files show, is released once
+// its file is written (a large match's is tens of megabytes), so this
+// comes before the pages are rendered.
+bool write_match_json(std::vector<Match> *matches, const SiteSink &sink);
 
 // `value`, or null when not `has`.
 void optional_double(JsonWriter *json, bool has, double value);

@@ -30,6 +30,7 @@
 #include "host/report/ranking.h"
 #include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
+#include "host/site/page_json.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
@@ -436,6 +437,11 @@ class SiteBuilder {
       extras.boards.push_back({"Last " + words, "index-" + length + ".html", false});
     }
     SiteSink to_site = sink(*site, error);
+    // The matches' JSON first: it releases what only those files show.
+    if (site->run.json && site->run.matches != nullptr &&
+        !write_match_json(&site->matches, to_site)) {
+      return false;
+    }
     std::unordered_map<std::string, std::vector<PeriodPlace>> places;
 
     for (size_t i = 0; i < periods.size(); i++) {

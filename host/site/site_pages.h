@@ -35,6 +35,9 @@ namespace brindle {
 
 constexpr size_t kRecentMatches = 20;  // on a player's page and in its JSON
 
+// Each match's page under matches/, in the order of `matches` (match_page.cc).
+std::vector<std::string> match_page_files(const std::vector<Match> &matches);
+
 // One table of a match page, by team.
 struct ScoreboardTeam {
   std::string title;
@@ -94,7 +97,6 @@ class SiteRenderer {
   std::string player_json_address(const PlayerStats *p) const;
   bool emit_json(const std::string &page, const std::string &text) const;
   bool player_json(const PlayerStats *p) const;
-  bool match_json(size_t index) const;
 
   // list_json.cc
   bool board_json(size_t number, size_t page_count, size_t per_page) const;

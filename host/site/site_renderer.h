@@ -40,8 +40,8 @@ struct SiteRun {
   // match pages.
   const std::vector<Match> *matches = nullptr;
   size_t matches_per_page = 100;
-  // [site] json: each page's figures as JSON beside it (page_json.h); the
-  // matches must then carry their players' JSON.
+  // [site] json: each page's figures as JSON beside it (page_json.h). The
+  // matches' own files are written before, by write_match_json.
   bool json = false;
 };
 
