@@ -390,6 +390,34 @@ def json_file(number):
     return "index.json" if number == 1 else "index-%d.json" % number
 
 
+class HostileNames(unittest.TestCase):
+    def test_log_text_stays_json_text_and_names_no_file(self):
+        logs = os.path.join(WORK, "hostile-logs")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "host", "site", "testdata",
+                                                     "hostile_logs.py"), logs], check=True)
+        config = os.path.join(WORK, "hostile.ini")
+        with open(config, "w") as f:
+            f.write("[brindle]\nmax_log_age_months = 11\n")
+        site = os.path.join(WORK, "hostile-site")
+        run("-c", config, "site", site, logs)
+        report = json_of("-c", config, "--format", "json", logs)
+        checks = validators()
+        for relative in site_files(site, ".json"):
+            # Every file is UTF-8 as it stands, whatever bytes the logs held.
+            document = json.loads(read(os.path.join(site, relative)).decode("utf-8"))
+            self.assertEqual([e.message for e in checks[schema_of(relative)].iter_errors(document)],
+                             [], relative)
+            self.assertRegex(relative, r"^[A-Za-z0-9._/-]+$")
+        # A name the logs chose comes back as the same text the report gives.
+        board = load(site, "index.json")
+        names = {p["name"] for p in report["players"]}
+        self.assertEqual({r["name"] for r in board["players"] + board["banned"] + board["bots"] +
+                          board["provisional"]}, names)
+        self.assertIn("<script>window.pwned=1;document.title='pwned'</script>", names)
+        weapons = {w["name"] for w in load(site, "weapons.json")["weapons"]}
+        self.assertEqual(weapons, {w["name"] for w in report["weapons"]})
+
+
 class Rebuild(unittest.TestCase):
     def test_a_rebuild_over_the_same_logs_keeps_every_json_file_as_it_was(self):
         with tempfile.TemporaryDirectory(dir=WORK) as work:
