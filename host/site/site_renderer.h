@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/matches/match.h"
+#include "host/observe/extras.h"
 #include "host/report/ranking.h"
 #include "host/site/player_address.h"
 #include "host/site/site_files.h"
@@ -43,6 +44,9 @@ struct SiteRun {
   // [site] json: each page's figures as JSON beside it (page_json.h). The
   // matches' own files are written before, by write_match_json.
   bool json = false;
+  // With log_dialect = source: every player's extra figures over the run,
+  // by key, borrowed; null without the dialect.
+  const std::unordered_map<std::string, Extras> *extras = nullptr;
 };
 
 // A link of the site's navigation: the server switcher, the boards.
