@@ -141,6 +141,13 @@ bool SiteRenderer::player_json(const PlayerStats *p) const {
     }
   }
   json.end_array();
+  // With the dialect, the player's extra figures as the report's root
+  // member "extras" gives them under its key.
+  if (run_.extras != nullptr) {
+    auto figures = run_.extras->find(player_key(p, config_));
+    json.key("extras");
+    write_extras(&json, figures != run_.extras->end() ? figures->second : Extras());
+  }
   json.end_object();
   return emit_json(page, json.text());
 }

@@ -230,11 +230,18 @@ class Sites(unittest.TestCase):
             self.assertEqual(len(files), len(report["players"]), site)
             board = load(site, "index.json")
             for relative in files:
-                player = load(site, relative)["player"]
+                document = load(site, relative)
+                player = document["player"]
                 expected = by_key[player[key]]
                 self.assertEqual(list(player), list(expected))
                 for member in expected:
                     self.assertEqual(player[member], expected[member], (relative, member))
+                # The dialect's extra figures, as the report's root gives them.
+                if "extras" in report:
+                    self.assertEqual(document["extras"], report["extras"][player[key]], relative)
+                else:
+                    self.assertNotIn("extras", document)
+            self.assertEqual("extras" in report, "dialect" in logs, logs)
             # The rank is the player's place on the board.
             ranked = []
             for number in range(1, board["page_count"] + 1):
