@@ -8,42 +8,18 @@
 #   folder_rules_test.py BRINDLE
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
-BRINDLE = sys.argv[1]
+from small_folders import Checks, log, write
+
+CHECKS = Checks(sys.argv[1])
+check, run = CHECKS.check, CHECKS.run
 INI = """[brindle]
 identity_mode = 1
 max_log_age_months = 11
 platform_ids = true
 """
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
-
-def run(*args, status=0):
-    done = subprocess.run([BRINDLE, *args], capture_output=True, text=True)
-    check(done.returncode == status, "%s: exit %d, not %d: %s" % (args, done.returncode, status,
-                                                                  done.stderr))
-    return done
-
-
-def write(path, text):
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
-
-
-def log(when, *bodies):
-    """A log file: a start line at `when` ("MM/DD/YYYY - HH:MM") and one line a second."""
-    lines = ['Log file started (file "x")', *bodies]
-    return "".join("L %s:%02d: %s\n" % (when, i, body) for i, body in enumerate(lines))
 
 
 def time_order(base):
@@ -175,8 +151,7 @@ def main():
         time_order(base)
         same_log_twice(base)
         what_the_report_reads(base)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return CHECKS.done()
 
 
 if __name__ == "__main__":
