@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "host/listing/duplicates.h"
-#include "host/report/text_format.h"
 #include "host/session/settings.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

@@ -12,9 +12,11 @@
 
 #include "host/matches/match_watch.h"
 #include "host/observe/log_dialect.h"
+#include "host/session/duplicate_logs.h"
+#include "host/session/session.h"
 #include "host/platform/error_stream.h"
-#include "host/report/text_format.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 
@@ -152,8 +154,7 @@ std::vector<bool> accepted_files(const Session &session, const std::vector<Match
   session->observers.subscribe(&watch);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) _exit(1);
-  Match match =
-      match_of_tree(match_key(source), stats, &session->config, watch.sight(), with_json);
+  Match match = match_of_tree(source.name, stats, &session->config, watch.sight(), with_json);
   _exit(write_whole(entry, result_bytes(key, match)) ? 0 : 1);
 }
 
@@ -277,12 +278,13 @@ bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
     size_t line_end = read ? bytes.find('\n') : std::string::npos;
     if (!read || line_end == std::string::npos ||
         !read_match(bytes.substr(line_end + 1), &match)) {
-      const std::string &name = match_key(sources_[i]);
+      std::string name = match_key(sources_[i]);
       *error = "the match of \"" + terminal_safe(name.data(), name.size()) +
                "\" could not be built";
       return false;
     }
     match.folder = sources_[i].folder;
+    match.server = sources_[i].server;
     if (match.accepted) matches->push_back(std::move(match));
   }
   if (!ok) {
@@ -312,11 +314,23 @@ bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
     return false;
   }
   for (size_t i = 0, m = 0; i < sources.size() && m < matches->size(); i++) {
-    if (match_key(sources[i]) != (*matches)[m].file) continue;
+    const Match &match = (*matches)[m];
+    if (sources[i].folder != match.folder || sources[i].name != match.file) continue;
     skills->fill(engine_path(sources[i]), &(*matches)[m]);
     m++;
   }
   return true;
+}
+
+std::vector<MatchSource> without_copied_sources(Session *session,
+                                                const std::vector<MatchSource> &sources) {
+  if (!session->settings.skip_duplicate_logs) return sources;
+  const LogGroups &groups = duplicate_logs(session);
+  std::vector<MatchSource> kept;
+  for (const MatchSource &source : sources) {
+    if (!is_copy(groups, source.folder, source.name)) kept.push_back(source);
+  }
+  return kept;
 }
 
 }  // namespace brindle

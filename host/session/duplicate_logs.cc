@@ -74,17 +74,6 @@ const LogGroups &duplicate_logs(Session *session) {
   return *session->duplicates;
 }
 
-std::vector<MatchSource> without_copied_sources(Session *session,
-                                                const std::vector<MatchSource> &sources) {
-  if (!session->settings.skip_duplicate_logs) return sources;
-  const LogGroups &groups = duplicate_logs(session);
-  std::vector<MatchSource> kept;
-  for (const MatchSource &source : sources) {
-    if (!is_copy(groups, source.folder, source.name)) kept.push_back(source);
-  }
-  return kept;
-}
-
 std::string shown_log(const Session &session, const LogFile &file) {
   if (file.folder == G_DIR_SEPARATOR_S) return G_DIR_SEPARATOR_S + file.name;
   if (session.folders.size() > 1) return log_path(file);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/listing/file_list.h"
-#include "host/matches/match_files.h"
 
 namespace brindle {
 
@@ -41,11 +40,6 @@ bool is_copy(const LogGroups &groups, const std::string &folder, const std::stri
 // list, or else those among the files its run reads (its file list, or all
 // of log_dir), found once.
 const LogGroups &duplicate_logs(Session *session);
-
-// `sources` without the copies the session's run leaves out when
-// skip_duplicate_logs is on; `sources` as they are otherwise.
-std::vector<MatchSource> without_copied_sources(Session *session,
-                                                const std::vector<MatchSource> &sources);
 
 // A file as check and the report name it: its name in a folder of its
 // own, its path when the run reads several folders.
