@@ -107,13 +107,14 @@ const gchar *LogDialect::first_line_for(const gchar *line) {
 
 const gchar *LogDialect::source_line_for(const gchar *line) {
   const gchar *read = line;
-  const char *bracket = std::strchr(line, '[');
+  // One scan finds the first '[' or, without one, the line's end.
+  const char *bracket = strchrnul(line, '[');
   size_t length;
-  if (bracket != nullptr && strip_position_groups_from(line, bracket, &read_)) {
+  if (*bracket == '[' && strip_position_groups_from(line, bracket, &read_)) {
     read = read_.c_str();
     length = read_.size();
   } else {
-    length = std::strlen(line);
+    length = *bracket == '\0' ? static_cast<size_t>(bracket - line) : std::strlen(line);
   }
   if (adapt_tail(read, length, &scratch_)) {
     read_.swap(scratch_);
