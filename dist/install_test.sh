@@ -575,6 +575,10 @@ case $step in
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" "$dev" \
       >"$work/install" 2>&1 || fail "apt-get install: $(tail -20 "$work/install")"
     { dpkg -L brindle; dpkg -L brindle-dev; } | sort -u >"$work/installed"
+    # The files among them (not the folders, nor /lib, a link to one).
+    while read -r path; do
+      [ -d "$path" ] || echo "$path"
+    done <"$work/installed" >"$work/installed-files"
 
     # What the first boot makes, as the postinst made it here.
     getent passwd brindle >/dev/null || fail "no user brindle"
@@ -594,10 +598,12 @@ case $step in
     mkdir "$work/empty"
     systemd-sysusers --dry-run --root="$work/empty" "$sysusers" >"$work/dry" 2>&1 ||
       fail "systemd-sysusers --dry-run: $(cat "$work/dry")"
-    grep -q "Would create group 'brindle'" "$work/dry" && grep -q "Would create user 'brindle'" "$work/dry" ||
+    grep -q "^Creating group 'brindle'" "$work/dry" && grep -q "^Creating user 'brindle'" "$work/dry" &&
+      grep -q '^Would write /etc/passwd' "$work/dry" ||
       fail "systemd-sysusers --dry-run would not make the user and group: $(cat "$work/dry")"
     [ -z "$(ls -A "$work/empty")" ] || fail "systemd-sysusers --dry-run wrote $(ls -A "$work/empty")"
-    mkdir "$work/boot"
+    # (systemd-sysusers of Debian 12 locks DIR/etc/passwd: the folder must be.)
+    mkdir -p "$work/boot/etc"
     systemd-sysusers --root="$work/boot" "$sysusers" >"$work/sysusers" 2>&1 ||
       fail "systemd-sysusers --root: $(cat "$work/sysusers")"
     grep -q '^brindle:x:[0-9]*:[0-9]*:[^:]*:/var/lib/brindle:/usr/sbin/nologin$' "$work/boot/etc/passwd" ||
@@ -648,8 +654,8 @@ case $step in
     # may stay).
     purge || fail "apt-get purge: $(tail -20 "$work/purge")"
     while read -r path; do
-      if [ -f "$path" ] || [ -L "$path" ]; then echo "$path"; fi
-    done <"$work/installed" >"$work/left"
+      if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi
+    done <"$work/installed-files" >"$work/left"
     [ ! -s "$work/left" ] || fail "apt-get purge left $(cat "$work/left")"
     [ ! -e /etc/brindle ] || fail "apt-get purge left /etc/brindle"
     if dpkg-statoverride --list /etc/brindle/brindle.ini >/dev/null; then
