@@ -6,8 +6,8 @@
 
 #include "host/report/event_names.h"
 #include "host/report/run_scope.h"
-#include "host/report/terminal_text.h"
 #include "host/report/text_table.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "host/cli/commands.h"
+#include "host/cli/config_file.h"
+#include "host/cli/options.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 #ifndef BRINDLE_VERSION
 #define BRINDLE_VERSION "unknown"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "host/cli/cli_run.h"
 #include "host/report/json_check.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
+#include "tests/cli_run.h"
 #include "tests/test_support.h"
 
 namespace {

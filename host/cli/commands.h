@@ -1,20 +1,21 @@
-// commands.h: one function per brindle command, each turning the session
-// into its work and an exit status (host/cli/session.h).
+// commands.h: the entry point of each brindle command, one per capability:
+// each turns the session (host/session/session.h) into its work and an exit
+// status.
 #ifndef BRINDLE_HOST_COMMANDS_H
 #define BRINDLE_HOST_COMMANDS_H
 
-#include "host/cli/session.h"
+#include "host/check/check_command.h"
+#include "host/explain/explain_command.h"
+#include "host/init/init_command.h"
+#include "host/matches/matches_command.h"
+#include "host/parse/parse_command.h"
+#include "host/session/session.h"
+#include "host/site/site_command.h"
 
 namespace brindle {
 
 int run_report_command(Session *session);  // report_command.cc
-int run_parse_command(Session *session);   // parse_command.cc
-int run_check_command(Session *session);   // check_command.cc
 int run_listen_command(Session *session);  // listen_command.cc
-int run_explain_command(Session *session);  // explain_command.cc
-int run_site_command(Session *session);    // site_command.cc
-int run_init_command(Session *session);     // init_command.cc
-int run_matches_command(Session *session);  // matches_command.cc
 
 }  // namespace brindle
 

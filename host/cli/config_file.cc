@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "host/cli/config_keys.h"
 #include "host/cli/near_name.h"
 #include "host/listing/when.h"
 
@@ -365,44 +366,6 @@ void find_unsound(const std::vector<std::string> &lines, const Settings &setting
                         "all players count as one");
   }
 }
-
-// The groups and keys the readers of parse_settings read; keep the two
-// together. A group with a null key takes any key.
-struct KnownKey {
-  const char *group;
-  const char *key;
-};
-const KnownKey kKnownKeys[] = {
-    {"brindle", "log_dir"},
-    {"brindle", "identity_mode"},
-    {"brindle", "min_rate_seconds"},
-    {"brindle", "max_log_age_months"},
-    {"brindle", "weapon_awards_enabled"},
-    {"brindle", "platform_ids"},
-    {"brindle", "log_dialect"},
-    {"brindle", "accept_partial_logs"},
-    {"brindle", "damage_rating_scale"},
-    {"weapon_weights", nullptr},
-    {"weapon_awards", "weapons"},
-    {"banned", "names"},
-    {"banned", "ids"},
-    {"aliases", nullptr},
-    {"report", "bot_names"},
-    {"report", "rank_min_kills"},
-    {"site", "title"},
-    {"site", "players_per_page"},
-    {"listen", "bind"},
-    {"listen", "secret"},
-    {"listen", "sources"},
-    {"listen", "http_bind"},
-    {"listen", "http_sources"},
-    {"listen", "max_files_per_minute"},
-    {"dialect", "score_a"},
-    {"dialect", "score_b"},
-    {"dialect", "penalty"},
-    {"servers", nullptr},
-    {"site", "periods"},
-};
 
 std::string unknown(const Entry &entry, const std::vector<std::string> &known) {
   std::string near = closest_name(entry.key.empty() ? entry.group : entry.key, known);

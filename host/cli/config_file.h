@@ -2,77 +2,15 @@
 // groups [brindle], [weapon_weights], [weapon_awards], [banned], [aliases],
 // [report], [site], [listen], [dialect] and [servers]. Every key is
 // optional; numbers are read in the C locale whatever the user's.
-#ifndef BRINDLE_HOST_CONFIG_FILE_H
-#define BRINDLE_HOST_CONFIG_FILE_H
-
-#include <glib.h>
+#ifndef BRINDLE_HOST_CLI_CONFIG_FILE_H
+#define BRINDLE_HOST_CLI_CONFIG_FILE_H
 
 #include <string>
-#include <utility>
 #include <vector>
 
-namespace brindle {
+#include "host/session/settings.h"
 
-struct Settings {
-  std::string log_dir;  // empty: none; a LOG_DIR must then be given
-  gint32 identity_mode = 0;
-  guint32 min_rate_seconds = 0;
-  guint32 max_log_age_months = 11;
-  bool weapon_awards_enabled = true;
-  std::vector<std::pair<std::string, double>> weapon_weights;
-  std::vector<std::string> award_weapons;
-  std::vector<std::string> banned_names;
-  std::vector<std::string> banned_ids;
-  // Player tokens of the form NAME<uid><ID> are read as name, user number
-  // and account id (host/observe/platform_ids.h). Changes results: off by
-  // default.
-  bool platform_ids = false;
-  // How lines are read before logscan classifies them: "none" as they
-  // stand, "source" in the standard server log format (position groups
-  // taken out, its damage, assist and objective lines counted). Changes
-  // results: "none" by default.
-  std::string log_dialect = "none";
-  // A file counts when its first line has a valid time prefix, start line
-  // or not, and a UTF-8 byte-order mark before a line is skipped. Changes
-  // results: off by default.
-  bool accept_partial_logs = false;
-  // The factor by which the skill rating sees the amount of a damage line
-  // of the dialect (finite, 0 or more); 0 gives damage no weight at all.
-  double damage_rating_scale = 0.0;
-  // [dialect]: the names of `triggered "NAME"` actions counted as the
-  // second score, the first score and a penalty.
-  std::vector<std::string> dialect_score_b = {"Defused_The_Bomb"};
-  std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
-                                              "Rescued_A_Hostage"};
-  std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
-  // [aliases]: CANONICAL = OTHER;OTHER..., in the file's order. A player
-  // whose name (identity_mode 0) or id (identity_mode 1) is an OTHER reads
-  // as CANONICAL (host/observe/aliases.h). No OTHER is listed twice and no
-  // CANONICAL is an OTHER.
-  std::vector<std::pair<std::string, std::vector<std::string>>> aliases;
-  // [report] bot_names: glob patterns (g_pattern_match_simple) of the names
-  // of bots, which are counted but never ranked.
-  std::vector<std::string> bot_names;
-  // [report] rank_min_kills: players with fewer kills are provisional,
-  // counted but not ranked.
-  guint32 rank_min_kills = 0;
-  // [site]: the static site's title (every page's title and heading) and
-  // the leaderboard's rows per page.
-  std::string site_title = "Server statistics";
-  guint32 site_players_per_page = 1000;
-  // [listen]: the log collector.
-  std::string listen_bind = "0.0.0.0:27500";     // "none": no UDP
-  std::string listen_http_bind = "none";          // ADDR:PORT for HTTP
-  std::string listen_secret;                     // empty: R datagrams count
-  std::vector<std::string> listen_sources;       // ADDR:PORT=NAME items
-  std::vector<std::string> listen_http_sources;  // the names HTTP may use; empty: any
-  guint32 listen_max_files_per_minute = 30;      // per source; 0: no limit
-  // [servers]: NAME = FOLDER, in the file's order; read instead of log_dir
-  // when no LOG_DIR is given.
-  std::vector<std::pair<std::string, std::string>> servers;
-  // [site] periods: the boards besides the all-time one (Nd, Nw, Nm).
-  std::vector<std::string> site_periods = {"7d", "30d"};
-};
+namespace brindle {
 
 // A name of [servers]: letters, digits, '.', '-' and '_', not beginning
 // with a dot (it names a folder of the site).

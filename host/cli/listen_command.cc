@@ -6,10 +6,11 @@
 #include <cstdlib>
 
 #include "host/cli/commands.h"
+#include "host/cli/config_file.h"
 #include "host/listen/http_body.h"
 #include "host/listen/listener.h"
 #include "host/platform/error_stream.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -8,55 +8,14 @@
 //   brindle [OPTIONS] listen OUT_DIR
 //   brindle [OPTIONS] init [LOG_DIR]
 // Options may stand before or after the command word.
-#ifndef BRINDLE_HOST_OPTIONS_H
-#define BRINDLE_HOST_OPTIONS_H
+#ifndef BRINDLE_HOST_CLI_OPTIONS_H
+#define BRINDLE_HOST_CLI_OPTIONS_H
 
 #include <string>
-#include <vector>
 
-#include "host/listing/selection.h"
+#include "host/session/options.h"
 
 namespace brindle {
-
-enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen, kInit, kMatches };
-
-enum class ReportFormat { kText, kJson, kSqlite };
-
-// --progress / --no-progress; kAuto draws it only on a terminal.
-enum class ProgressMode { kAuto, kOn, kOff };
-
-struct Options {
-  Command command = Command::kReport;
-  std::string config_path;  // empty: built-in defaults
-  ReportFormat format = ReportFormat::kText;
-  bool format_given = false;
-  std::string output_path;  // empty: standard output
-  unsigned top = 20;
-  bool top_given = false;
-  std::string plugin_dir;   // empty: the default search
-  // The LOG_DIRs given, in order; empty: the configuration's [servers], or
-  // else its log_dir.
-  std::vector<std::string> log_dirs;
-  Period period;            // --since, --until; read against host_now()
-  std::vector<std::string> parse_lines;  // parse: the lines given
-  std::string player;       // explain: the key, exact bytes
-  std::string out_dir;      // site, listen: the folder written
-  std::string match_file;   // matches: FILE_NAME, empty for the list
-  std::string theme_dir;    // site: --theme
-  std::string bind;         // listen: --bind, empty: the configuration's
-  std::string http;         // listen: --http, empty: the configuration's
-  bool notify = false;      // listen: --notify
-  bool strict = false;      // check: --strict
-  bool ledger = false;      // sqlite: --ledger
-  bool force = false;       // init: --force, replace an existing -o FILE
-  bool allow_empty = false; // site: --allow-empty
-  ProgressMode progress = ProgressMode::kAuto;
-  bool quiet = false;
-  bool strict_config = false;
-  bool show_help = false;
-  bool show_version = false;
-  std::string help_text;
-};
 
 // The command's word as the user types it ("report" for the plain run).
 const char *command_name(Command command);

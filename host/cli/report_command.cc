@@ -2,7 +2,6 @@
 // or JSON report; the database has a file of its own.
 #include "host/cli/commands.h"
 #include "host/cli/sqlite_report_command.h"
-#include "host/cli/tree_at_exit.h"
 #include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
@@ -10,7 +9,8 @@
 #include "host/report/report_json.h"
 #include "host/report/report_output.h"
 #include "host/report/report_text.h"
-#include "host/report/terminal_text.h"
+#include "host/session/tree_at_exit.h"
+#include "host/text/terminal_text.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/cli_run.h"
+#include "tests/cli_run.h"
 #include "tests/test_support.h"
 
 namespace {

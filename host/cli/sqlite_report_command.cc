@@ -4,12 +4,12 @@
 #include <ctime>
 #include <memory>
 
-#include "host/cli/tree_at_exit.h"
 #include "host/observe/accepted_files.h"
 #include "host/observe/rating_ledger.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/report/sqlite/sqlite_report.h"
+#include "host/session/tree_at_exit.h"
 
 namespace brindle {
 

@@ -4,7 +4,7 @@
 #ifndef BRINDLE_HOST_CLI_SQLITE_REPORT_COMMAND_H
 #define BRINDLE_HOST_CLI_SQLITE_REPORT_COMMAND_H
 
-#include "host/cli/session.h"
+#include "host/session/session.h"
 
 namespace brindle {
 

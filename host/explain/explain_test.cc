@@ -15,7 +15,7 @@
 #include "host/platform/host_layer.h"
 #include "host/report/event_names.h"
 #include "host/report/json_check.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "host/listen/notify.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -9,12 +9,6 @@
 
 namespace brindle {
 
-guint64 Match::kills() const {
-  guint64 total = 0;
-  for (const MatchPlayer &player : players) total += player.kills;
-  return total;
-}
-
 void MatchSight::saw_time(gint32 time) {
   if (!has_times_ || time < first_) first_ = time;
   if (!has_times_ || time > last_) last_ = time;

@@ -1,8 +1,5 @@
-// match.h: one match, the statistics of a run over one log file from a
-// fresh state, kept in the few numbers its scoreboard shows and, for the
-// JSON output, each player exactly as the JSON report writes it. The
-// rating around the match (skill_before, skill_after) comes from the
-// all-time run and is filled in afterwards (match_skills.h).
+// match.h: one match (host/report/match_record.h) made from the tree of a
+// run over its log file alone, and kept as bytes between runs.
 #ifndef BRINDLE_HOST_MATCHES_MATCH_H
 #define BRINDLE_HOST_MATCHES_MATCH_H
 
@@ -13,49 +10,11 @@
 #include <vector>
 
 #include "host/matches/text_keyed.h"
+#include "host/report/match_record.h"
 #include "host_config.h"
 #include "stats.h"
 
 namespace brindle {
-
-struct MatchRole {
-  std::string role;  // log text
-  gint32 times_taken = 0;
-};
-
-struct MatchPlayer {
-  std::string key;   // the key the player is filed under (exact bytes)
-  std::string name;  // the name the reports show (display_name, else name)
-  std::string id;    // display_id, else id
-  std::string team;  // the team its last token named; empty: none
-  gint32 sequence = 0;
-  guint32 kills = 0, deaths = 0, teamkills = 0;
-  gint32 suicides = 0;
-  bool has_score = false;  // false: the player has no detail record
-  gint32 score = 0;
-  guint32 time_played = 0;
-  double skill = 0.0;  // the match run's own rating, from its start value
-  std::vector<MatchRole> roles;  // most taken first
-  std::string json;  // the player's object as the JSON report writes it
-  // From the all-time run: the skill before the player's first rating
-  // change in this file and after its last; has_skill false: none there.
-  bool has_skill = false;
-  double skill_before = 0.0, skill_after = 0.0;
-};
-
-struct Match {
-  std::string file;       // the match key (match_files.h)
-  bool accepted = false;  // false: the run did not read the file: no match
-  bool has_times = false; // false: no line converted a time
-  gint32 first_time = 0, last_time = 0;  // first and last converted time
-  std::vector<std::string> maps;  // in the order first started
-  std::vector<MatchPlayer> players;  // in the tree's list order
-  // Not kept with the result: the folder the file lies in, as the run was
-  // given it, and the name of its server in a run over several folders
-  // (empty otherwise).
-  std::string folder, server;
-  guint64 kills() const;
-};
 
 // What a run over the file saw beyond the tree, from the parse observer.
 class MatchSight {

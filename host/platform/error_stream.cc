@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

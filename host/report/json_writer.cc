@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 

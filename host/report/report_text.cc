@@ -8,12 +8,12 @@
 #include <ctime>
 #include <vector>
 
+#include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
-#include "host/report/terminal_text.h"
 #include "host/report/text_format.h"
 #include "host/report/text_table.h"
 #include "host/report/tree_text.h"
-#include "host/platform/weapon_awards.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "host/report/terminal_text.h"
-#include "host/report/test_tree.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/weapon_awards.h"
+#include "host/report/test_tree.h"
+#include "host/text/terminal_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // run_scope.cc: the folders and period of a run, in text and JSON.
 #include "host/report/run_scope.h"
 
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "host/report/terminal_text.h"
+#include "host/text/terminal_text.h"
 
 namespace brindle {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/report/utf8.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 

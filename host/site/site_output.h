@@ -49,10 +49,6 @@ class SiteWriter {
   bool committed_ = false;
 };
 
-// Removes `path` and everything below it; symbolic links are removed, not
-// followed. Returns false when something could not be removed.
-bool remove_tree(const std::string &path);
-
 }  // namespace brindle
 
 #endif

@@ -18,131 +18,15 @@
 #include "host/report/event_names.h"
 #include "host/report/json_writer.h"
 #include "host/report/ranking.h"
-#include "host/report/utf8.h"
+#include "host/report/sqlite/sqlite_schema.h"
+#include "host/text/utf8.h"
 
 namespace brindle {
 
 namespace {
 
-// A table: its name and its column definitions. The INSERT that fills it
-// takes one parameter per column, in this order.
-struct Table {
-  const char *name;
-  const char *columns;
-};
-
-#define BRINDLE_PLAYER_REF "INTEGER REFERENCES players(sequence)"
-#define BRINDLE_OWNER "player INTEGER NOT NULL REFERENCES players(sequence), "
-
-const Table kSchema = {"brindle_schema", "version INTEGER NOT NULL"};
-const Table kRun = {
-    "run",
-    "log_dir TEXT, files_read INTEGER, files_skipped INTEGER, total_bytes INTEGER, "
-    "line_number INTEGER, last_file TEXT, elapsed_seconds REAL, generated_at INTEGER, "
-    "identity_mode INTEGER, file_size INTEGER, current_map TEXT, team_name TEXT, "
-    "team_time INTEGER, team_amount INTEGER, round_time INTEGER"};
-const Table kPlayers = {
-    "players",
-    "sequence INTEGER PRIMARY KEY, name TEXT, name_bytes BLOB, id TEXT, id_bytes BLOB, "
-    "display_name TEXT, display_id TEXT, kills INTEGER, deaths INTEGER, suicides INTEGER, "
-    "teamkills INTEGER, teamkilled INTEGER, skill REAL, weighted_skill REAL, kill_ratio REAL, "
-    "kills_per_minute REAL, time_played INTEGER, last_seen INTEGER, connected_at INTEGER, "
-    "banned INTEGER NOT NULL, bot INTEGER NOT NULL, provisional INTEGER NOT NULL, "
-    "rank INTEGER, "
-    // The detail record; all null when the player has none.
-    "current_role TEXT, trio_a_count INTEGER, damage_given REAL, damage_taken REAL, "
-    "penalty_a_count INTEGER, penalty_b_count INTEGER, penalty_c_count INTEGER, "
-    "penalty_d_count INTEGER, total_gained INTEGER, total_spent INTEGER, "
-    "pending_gained INTEGER, pending_spent INTEGER, trio_b_count INTEGER, "
-    "trio_c_count INTEGER, score INTEGER, team_amount_matches INTEGER, "
-    "team_amount_misses INTEGER, teamkills_per_hour REAL, teamkill_ratio REAL, "
-    "last_activity INTEGER"};
-const Table kPlayerMaps = {
-    "player_maps", BRINDLE_OWNER
-    "map TEXT, name_bytes BLOB, last_time INTEGER, kills INTEGER, deaths INTEGER, "
-    "suicides INTEGER, tally_trio_a_count INTEGER, tally_score INTEGER"};
-const Table kNameUses = {"name_uses", BRINDLE_OWNER
-                         "name TEXT, name_bytes BLOB, uses INTEGER, last_used INTEGER"};
-const Table kPlayerWeapons = {"player_weapons", BRINDLE_OWNER
-                              "weapon TEXT, name_bytes BLOB, kills INTEGER, deaths INTEGER"};
-const Table kRivals = {"rivals", BRINDLE_OWNER
-                       "opponent " BRINDLE_PLAYER_REF ", kills INTEGER, deaths INTEGER"};
-const Table kRivalWeapons = {"rival_weapons", BRINDLE_OWNER
-                             "opponent " BRINDLE_PLAYER_REF
-                             ", weapon TEXT, name_bytes BLOB, count INTEGER"};
-const Table kPlayerRoles = {"player_roles", BRINDLE_OWNER
-                            "role TEXT, name_bytes BLOB, times_taken INTEGER, score INTEGER, "
-                            "taken_at INTEGER, time_played INTEGER"};
-const Table kTeamkills = {"teamkills", BRINDLE_OWNER
-                          "time INTEGER, victim " BRINDLE_PLAYER_REF
-                          ", map TEXT, weapon TEXT, role TEXT"};
-const Table kWeapons = {"weapons", "name TEXT, name_bytes BLOB, kills INTEGER"};
-const Table kMaps = {"maps",
-                     "name TEXT, name_bytes BLOB, started_at INTEGER, kills INTEGER, "
-                     "suicides INTEGER, starts INTEGER, rounds INTEGER, "
-                     "tally_trio_a_count INTEGER, tally_score INTEGER"};
-const Table kRoles = {"roles", "name TEXT, name_bytes BLOB, count INTEGER"};
-const Table kWeaponAwards = {"weapon_awards",
-                             "weapon TEXT, name_bytes BLOB, best_kills INTEGER, "
-                             "holder " BRINDLE_PLAYER_REF};
-const Table kSkillChanges = {
-    "skill_changes", BRINDLE_OWNER
-    "seq INTEGER PRIMARY KEY, file TEXT, line INTEGER, time INTEGER, code INTEGER, "
-    "event TEXT, role TEXT, skill_before REAL, skill_after REAL, "
-    "weighted_skill_before REAL, weighted_skill_after REAL"};
-
-// The matches (brindle matches --format sqlite): one row per accepted log
-// file, one per player of its single-file run. `player` is the player's
-// sequence in the all-time players table (NULL when the key is not there);
-// `key` is the key it is filed under in the match.
-const Table kMatches = {
-    "matches",
-    "id INTEGER PRIMARY KEY, file TEXT NOT NULL, first_time INTEGER, last_time INTEGER, "
-    "maps TEXT NOT NULL, player_count INTEGER NOT NULL, kills INTEGER NOT NULL"};
-const Table kMatchPlayers = {
-    "match_players",
-    "match INTEGER NOT NULL REFERENCES matches(id), player " BRINDLE_PLAYER_REF ", "
-    "key TEXT NOT NULL, name TEXT, team TEXT, kills INTEGER, deaths INTEGER, "
-    "teamkills INTEGER, suicides INTEGER, score INTEGER, time_played INTEGER, "
-    "skill REAL, skill_before REAL, skill_after REAL"};
-const char *const kMatchIndexes[] = {
-    "CREATE INDEX matches_file ON matches(file)",
-    "CREATE INDEX match_players_match ON match_players(match)",
-    "CREATE INDEX match_players_player ON match_players(player)",
-};
-
-#undef BRINDLE_OWNER
-#undef BRINDLE_PLAYER_REF
-
-// Every column that names a player, indexed after the rows are in.
-const char *const kIndexes[] = {
-    "CREATE INDEX player_maps_player ON player_maps(player)",
-    "CREATE INDEX name_uses_player ON name_uses(player)",
-    "CREATE INDEX player_weapons_player ON player_weapons(player)",
-    "CREATE INDEX rivals_player ON rivals(player)",
-    "CREATE INDEX rivals_opponent ON rivals(opponent)",
-    "CREATE INDEX rival_weapons_player ON rival_weapons(player)",
-    "CREATE INDEX rival_weapons_opponent ON rival_weapons(opponent)",
-    "CREATE INDEX player_roles_player ON player_roles(player)",
-    "CREATE INDEX teamkills_player ON teamkills(player)",
-    "CREATE INDEX teamkills_victim ON teamkills(victim)",
-    "CREATE INDEX weapon_awards_holder ON weapon_awards(holder)",
-};
-const char kSkillChangesIndex[] = "CREATE INDEX skill_changes_player ON skill_changes(player)";
-
-const char *const kViews[] = {
-    // The ranked players in the reports' order, by the name the reports show
-    // (display_name_of: display_name, else name); banned players, bots and
-    // provisional players have no rank.
-    "CREATE VIEW leaderboard AS SELECT rank, sequence, COALESCE(display_name, name) AS name, "
-    "skill, weighted_skill, kills, "
-    "deaths, suicides, teamkills, kill_ratio, kills_per_minute, time_played "
-    "FROM players WHERE rank IS NOT NULL ORDER BY rank",
-    "CREATE VIEW player_weapon_kills AS SELECT w.player AS player, "
-    "COALESCE(p.display_name, p.name) AS name, "
-    "w.weapon AS weapon, w.kills AS kills FROM player_weapons AS w "
-    "JOIN players AS p ON p.sequence = w.player ORDER BY w.kills DESC, w.player, w.name_bytes",
-};
+// The tables, indexes and views this file fills.
+using namespace sqlite_schema;
 
 // The database being written. The first failure is kept and every later
 // step does nothing, so the writer checks once at the end.

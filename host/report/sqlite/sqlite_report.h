@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "host/matches/match.h"
+#include "host/report/match_record.h"
 #include "host/report/ranking.h"
 #include "host_config.h"
 #include "stats.h"

@@ -1,0 +1,124 @@
+// list_pages.cc: weapons.html, maps.html and matches.html (matches-N.html
+// past `matches_per_page`), and the weapon, map and award tables the
+// leaderboard shows too.
+#include "host/site/site_pages.h"
+
+#include <algorithm>
+
+#include "host/platform/weapon_awards.h"
+#include "host/report/text_format.h"
+#include "host/report/tree_text.h"
+#include "host/site/html_text.h"
+#include "host/site/page_kit.h"
+#include "host/site/svg_chart.h"
+
+namespace brindle {
+
+namespace {
+
+constexpr size_t kChartBars = 30;
+
+}  // namespace
+
+mstch::map SiteRenderer::weapon_rows(size_t limit) const {
+  auto rows = records<NameCount>(stats_->weapons);
+  std::stable_sort(rows.begin(), rows.end(), [](const NameCount *a, const NameCount *b) {
+    return a->count > b->count;
+  });
+  double total = 0;
+  for (const NameCount *w : rows) total += w->count;
+  if (limit != 0 && rows.size() > limit) rows.resize(limit);
+  mstch::array out;
+  out.reserve(rows.size());
+  for (const NameCount *w : rows) {
+    double share = total > 0 ? 100.0 * w->count / total : 0.0;
+    out.push_back(map_of("name", visible_text(w->name),
+                         "kills", std::to_string(w->count),
+                         "share", shown_double(share, 1) + " %",
+                         "share_value", exact_double(share)));
+  }
+  return map_of("has_weapons", !out.empty(), "weapons", std::move(out));
+}
+
+mstch::map SiteRenderer::map_rows(size_t limit) const {
+  auto rows = records<MapStats>(stats_->maps);
+  std::stable_sort(rows.begin(), rows.end(), [](const MapStats *a, const MapStats *b) {
+    return a->starts > b->starts;
+  });
+  if (limit != 0 && rows.size() > limit) rows.resize(limit);
+  mstch::array out;
+  out.reserve(rows.size());
+  for (const MapStats *m : rows) {
+    out.push_back(map_of("name", visible_text(m->name),
+                         "starts", std::to_string(m->starts),
+                         "rounds", std::to_string(m->rounds),
+                         "kills", std::to_string(m->kills),
+                         "suicides", std::to_string(m->suicides)));
+  }
+  return map_of("has_maps", !out.empty(), "maps", std::move(out));
+}
+
+mstch::map SiteRenderer::award_rows(bool from_players) const {
+  mstch::array out;
+  for (const WeaponAward *a : sorted_weapon_awards(config_)) {
+    out.push_back(map_of("weapon", visible_text(a->weapon), "kills",
+                         std::to_string(a->best_kills), "holder",
+                         player_link(a->holder, from_players)));
+  }
+  return map_of("has_awards", !out.empty(), "awards", std::move(out));
+}
+
+bool SiteRenderer::weapons_page() const {
+  mstch::map context = page("Weapons", "", "Kills per weapon and the weapon awards.");
+  mstch::map weapons = weapon_rows(0);
+  merge(&context, weapons);
+  merge(&context, award_rows(false));
+  auto rows = records<NameCount>(stats_->weapons);
+  std::stable_sort(rows.begin(), rows.end(), [](const NameCount *a, const NameCount *b) {
+    return a->count > b->count;
+  });
+  if (rows.size() > kChartBars) rows.resize(kChartBars);
+  std::vector<std::pair<std::string, double>> bars;
+  for (const NameCount *w : rows) bars.emplace_back(visible_text(w->name), w->count);
+  std::string chart = bar_chart_svg(bars, "Kills per weapon");
+  context["has_chart"] = !chart.empty();
+  context["chart"] = std::move(chart);
+  return emit("weapons.html", "weapons.mustache", context);
+}
+
+bool SiteRenderer::maps_page() const {
+  mstch::map context = page("Maps", "", "Starts, rounds, kills and suicides per map.");
+  merge(&context, map_rows(0));
+  merge(&context, award_rows(false));
+  return emit("maps.html", "maps.mustache", context);
+}
+
+bool SiteRenderer::match_list_pages() const {
+  if (run_.matches == nullptr) return true;
+  const std::vector<Match> &matches = *run_.matches;
+  size_t per_page = run_.matches_per_page == 0 ? 100 : run_.matches_per_page;
+  size_t page_count = std::max<size_t>(1, (newest_.size() + per_page - 1) / per_page);
+  auto page_file = [](size_t number) {
+    return number == 1 ? std::string("matches.html") : format_text("matches-%zu.html", number);
+  };
+  for (size_t number = 1; number <= page_count; number++) {
+    mstch::map context =
+        page(number == 1 ? "Matches" : format_text("Matches, page %zu", number), "",
+             "Every match played, newest first.");
+    mstch::array pages;
+    for (size_t other = 1; other <= page_count && page_count > 1; other++) {
+      pages.push_back(map_of("number", std::to_string(other), "href", page_file(other), "current",
+                             other == number));
+    }
+    merge(&context, match_rows(per_page, (number - 1) * per_page));
+    merge(&context, map_of("paged", page_count > 1,
+                           "page", std::to_string(number),
+                           "page_count", std::to_string(page_count),
+                           "pages", pages,
+                           "match_count", std::to_string(matches.size())));
+    if (!emit(page_file(number), "matches.mustache", context)) return false;
+  }
+  return true;
+}
+
+}  // namespace brindle

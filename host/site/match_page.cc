@@ -1,0 +1,177 @@
+// match_page.cc: a match's page under matches/ (its scoreboards' rows
+// rendered in parts), and the rows of matches the other pages show.
+#include "host/site/site_pages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/matches/match_files.h"
+#include "host/matches/match_output.h"
+#include "host/report/report_text.h"
+#include "host/report/text_format.h"
+#include "host/report/tree_text.h"
+#include "host/site/html_text.h"
+#include "host/site/page_kit.h"
+
+namespace brindle {
+
+// The all-time record filed under a match player's key; null when none.
+const PlayerStats *SiteRenderer::all_time(const std::string &key) const {
+  return static_cast<const PlayerStats *>(
+      g_hash_table_lookup(stats_->players.table, key.c_str()));
+}
+
+void SiteRenderer::prepare_matches() {
+  if (run_.matches == nullptr) return;
+  const std::vector<Match> &matches = *run_.matches;
+  std::vector<std::string> keys;
+  for (const Match &m : matches) keys.push_back(m.file);
+  match_pages_ = match_page_names(keys);
+  newest_ = newest_first(matches);
+  for (size_t i : newest_) {
+    for (const MatchPlayer &mp : matches[i].players) {
+      const PlayerStats *p = all_time(mp.key);
+      if (p != nullptr) played_[p].push_back({i, &mp});
+    }
+  }
+  if (extras_.board_only) return;
+  // Teams by name, the players of each by kills; one table when no token
+  // named a team.
+  scoreboards_.resize(matches.size());
+  for (size_t i = 0; i < matches.size(); i++) {
+    std::map<std::string, std::vector<const MatchPlayer *>> teams;
+    for (const MatchPlayer *mp : by_kills(matches[i])) teams[mp->team].push_back(mp);
+    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty());
+    for (auto &team : teams) {
+      ScoreboardTeam board;
+      board.title = !by_team ? std::string("Scoreboard")
+                    : team.first.empty() ? std::string("No team")
+                                         : "Team " + visible_text(team.first.c_str());
+      board.players = std::move(team.second);
+      board.parts.resize(parts_for(board.players.size()));
+      scoreboards_[i].teams.push_back(std::move(board));
+    }
+  }
+}
+
+std::string SiteRenderer::match_href(size_t index, bool from_folder) const {
+  return (from_folder ? "../matches/" : "matches/") + match_pages_[index];
+}
+
+// A match player's name, linked to the player's page when the player
+// has one.
+mstch::map SiteRenderer::match_player_name(const MatchPlayer &mp, bool from_folder) const {
+  mstch::map name{{"name", shown_name(mp.name.c_str()).name}};
+  const PlayerStats *p = all_time(mp.key);
+  name["link"] = p != nullptr ? player_link(p, from_folder) : mstch::node(false);
+  return name;
+}
+
+std::string SiteRenderer::joined_maps(const Match &m) const {
+  std::string maps;
+  for (const std::string &map : m.maps) maps += (maps.empty() ? "" : ", ") + visible_text(map.c_str());
+  return maps.empty() ? "-" : maps;
+}
+
+// The newest `limit` matches (0: all) from position `begin` of the
+// newest-first order, as rows of the match table on a top-level page.
+mstch::map SiteRenderer::match_rows(size_t limit, size_t begin) const {
+  mstch::array rows;
+  if (run_.matches != nullptr) {
+    for (size_t n = begin; n < newest_.size() && (limit == 0 || n < begin + limit); n++) {
+      size_t i = newest_[n];
+      const Match &m = (*run_.matches)[i];
+      mstch::array top;
+      std::vector<const MatchPlayer *> best = by_kills(m);
+      if (best.size() > 3) best.resize(3);
+      for (size_t k = 0; k < best.size(); k++) {
+        mstch::map entry = match_player_name(*best[k], false);
+        entry["kills"] = std::to_string(best[k]->kills);
+        entry["last"] = k + 1 == best.size();
+        top.push_back(entry);
+      }
+      guint32 duration = match_duration(m);
+      rows.push_back(
+          map_of("start", m.has_times ? local_time(m.first_time) : std::string("-"),
+                 "start_value", m.has_times ? std::to_string(m.first_time) : std::string(),
+                 "duration", format_duration(duration),
+                 "duration_value", std::to_string(duration),
+                 "maps", joined_maps(m),
+                 "players", std::to_string(m.players.size()),
+                 "kills", std::to_string(m.kills()),
+                 "top", top,
+                 "file", visible_text(m.file.c_str()),
+                 "href", match_href(i, false)));
+    }
+  }
+  return map_of("has_matches", !rows.empty(), "matches", std::move(rows));
+}
+
+// The skill columns of a match player: before, after, change.
+void SiteRenderer::skill_columns(const MatchPlayer &mp, mstch::map *row) {
+  (*row)["before"] = shown_skill(mp.has_skill, mp.skill_before);
+  (*row)["before_value"] = mp.has_skill ? exact_double(mp.skill_before) : std::string();
+  (*row)["after"] = shown_skill(mp.has_skill, mp.skill_after);
+  (*row)["after_value"] = mp.has_skill ? exact_double(mp.skill_after) : std::string();
+  double change = mp.skill_after - mp.skill_before;
+  (*row)["change"] = mp.has_skill && std::isfinite(change) ? format_text("%+.1f", change)
+                                                             : std::string("-");
+  (*row)["change_value"] = mp.has_skill ? exact_double(change) : std::string();
+}
+
+// Rows [part * kRowsPerPart, ...) of a team's scoreboard, the
+// text of the scoreboard_rows template; only this task writes the part.
+bool SiteRenderer::scoreboard_part(ScoreboardTeam *team, size_t part) const {
+  size_t begin = part * kRowsPerPart;
+  size_t end = std::min(team->players.size(), begin + kRowsPerPart);
+  mstch::array players;
+  players.reserve(end - begin);
+  for (size_t n = begin; n < end; n++) {
+    const MatchPlayer *mp = team->players[n];
+    std::string roles;
+    for (const MatchRole &role : mp->roles) {
+      roles += (roles.empty() ? "" : ", ") + visible_text(role.role.c_str());
+    }
+    mstch::map row = match_player_name(*mp, true);
+    merge(&row, map_of("kills", std::to_string(mp->kills),
+                       "deaths", std::to_string(mp->deaths),
+                       "teamkills", std::to_string(mp->teamkills),
+                       "suicides", std::to_string(mp->suicides),
+                       "score", mp->has_score ? std::to_string(mp->score) : std::string("-"),
+                       "played", format_duration(mp->time_played),
+                       "played_value", std::to_string(mp->time_played),
+                       "roles", roles.empty() ? std::string("-") : roles));
+    skill_columns(*mp, &row);
+    players.push_back(std::move(row));
+  }
+  team->parts[part] = rows_text("scoreboard_rows.mustache", "players", std::move(players));
+  return true;
+}
+
+// A match's page, its scoreboards' rows already rendered in parts.
+// A match's page, its scoreboards' rows spliced in from their parts,
+// which are released once written.
+bool SiteRenderer::match_page(size_t index) {
+  const Match &m = (*run_.matches)[index];
+  std::string file = visible_text(m.file.c_str());
+  mstch::map context = page("Match " + file, "../", "The scoreboard of match " + file + ".");
+  mstch::array team_list;
+  std::vector<std::vector<std::string> *> rows;
+  for (ScoreboardTeam &team : scoreboards_[index].teams) {
+    team_list.push_back(map_of("title", team.title, "rows", rows_marker(rows.size())));
+    rows.push_back(&team.parts);
+  }
+  guint32 duration = match_duration(m);
+  merge(&context, map_of("file", file,
+                         "server", m.server.empty() ? mstch::node(false) : mstch::node(visible_text(m.server.c_str())),
+                         "start", m.has_times ? local_time(m.first_time) : std::string("-"),
+                         "end", m.has_times ? local_time(m.last_time) : std::string("-"),
+                         "duration", format_duration(duration),
+                         "maps", joined_maps(m),
+                         "player_count", std::to_string(m.players.size()),
+                         "kills", std::to_string(m.kills()),
+                         "teams", team_list));
+  return emit_spliced(match_href(index, false), "match.mustache", context, rows);
+}
+
+}  // namespace brindle

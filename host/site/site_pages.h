@@ -1,0 +1,140 @@
+// site_pages.h: the renderer of one site, its state shared by the kinds
+// of page. Each kind has a file of its own:
+//   site_renderer.cc  the order of the pages, the context every page
+//                     shares, writing a page
+//   board_page.cc     the leaderboard (index.html and its pages)
+//   player_page.cc    a player's page
+//   match_page.cc     a match's page, and the match rows other pages show
+//   list_pages.cc     weapons.html, maps.html and the list of matches
+//   search_index.cc   search-index.js
+// Log text enters a context only through visible_text() or shown_name() and
+// is escaped by {{...}}; triple braces hold markup written by our code alone
+// (the charts).
+#ifndef BRINDLE_HOST_SITE_SITE_PAGES_H
+#define BRINDLE_HOST_SITE_SITE_PAGES_H
+
+#include <mstch/mstch.hpp>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/matches/match.h"
+#include "host/report/ranking.h"
+#include "host/site/log_name.h"
+#include "host/site/player_address.h"
+#include "host/site/site_renderer.h"
+
+namespace brindle {
+
+// One table of a match page, by team.
+struct ScoreboardTeam {
+  std::string title;
+  std::vector<const MatchPlayer *> players;  // by kills
+  std::vector<std::string> parts;  // the rendered rows, kRowsPerPart each
+};
+struct Scoreboard {
+  std::vector<ScoreboardTeam> teams;
+};
+
+class SiteRenderer {
+ public:
+  SiteRenderer(const GameStats *stats, const HostConfig *config, const SiteRun &run,
+               const SkillHistory &history, const SiteFiles &files, const SiteSink &sink,
+               const SiteExtras &extras);
+
+  bool render(unsigned threads);
+
+ private:
+  // What every page of the board shows beside its own rows; the last page
+  // lists the players outside the ranking.
+  struct BoardParts {
+    size_t per_page = 0, page_count = 0;
+    mstch::array banned, bots, provisional;
+    std::vector<std::vector<std::string>> ranked;  // each page's rows, in parts
+  };
+
+  struct Played {
+    size_t match;
+    const MatchPlayer *player;
+  };
+
+  // site_renderer.cc
+  ShownName shown(const PlayerStats *p) const;
+  mstch::map page(const std::string &title, const std::string &root,
+                  const std::string &description, bool on_board = false) const;
+  bool emit(const std::string &relative, const std::string &template_name,
+            const mstch::map &context) const;
+  bool emit_spliced(const std::string &relative, const std::string &template_name,
+                    const mstch::map &context,
+                    const std::vector<std::vector<std::string> *> &rows);
+  std::string rows_text(const std::string &template_name, const char *key,
+                        mstch::array rows) const;
+  mstch::node player_link(const PlayerStats *p, bool from_players) const;
+  std::string page_of(const PlayerStats *p, bool from_players) const;
+
+  // search_index.cc
+  std::string search_index() const;
+
+  // board_page.cc
+  mstch::map player_numbers(const PlayerStats *p, bool from_players) const;
+  std::string board_page_file(size_t number) const;
+  void add_board_pages(std::vector<std::function<bool()>> *row_parts,
+                       std::vector<std::function<bool()>> *pages);
+  bool board_page(BoardParts &parts, size_t number);
+
+  // list_pages.cc
+  mstch::map weapon_rows(size_t limit) const;
+  mstch::map map_rows(size_t limit) const;
+  mstch::map award_rows(bool from_players) const;
+  bool weapons_page() const;
+  bool maps_page() const;
+  bool match_list_pages() const;
+
+  // player_page.cc
+  mstch::map teamkill_rows(const PlayerStats *killer, size_t limit, bool from_players) const;
+  mstch::map rival_rows(const PlayerStats *p) const;
+  mstch::map period_rows(const PlayerStats *p) const;
+  bool player_page(const PlayerStats *p) const;
+  mstch::map recent_matches(const PlayerStats *p) const;
+
+  // match_page.cc
+  const PlayerStats *all_time(const std::string &key) const;
+  void prepare_matches();
+  std::string match_href(size_t index, bool from_folder) const;
+  mstch::map match_player_name(const MatchPlayer &mp, bool from_folder) const;
+  std::string joined_maps(const Match &m) const;
+  mstch::map match_rows(size_t limit, size_t begin = 0) const;
+  static void skill_columns(const MatchPlayer &mp, mstch::map *row);
+  bool scoreboard_part(ScoreboardTeam *team, size_t part) const;
+  bool match_page(size_t index);
+
+  const GameStats *stats_;
+  const HostConfig *config_;
+  const SiteRun &run_;
+  const SkillHistory &history_;
+  const SiteFiles &files_;
+  const SiteSink &sink_;
+  const SiteExtras &extras_;
+  PlayerAddresses addresses_;
+  std::vector<std::string> match_pages_;  // page name of each match
+  std::vector<size_t> newest_;            // the matches, newest first
+  std::vector<Scoreboard> scoreboards_;   // each match's, in the order of run_.matches
+  // Each player's matches, newest first.
+  std::unordered_map<const PlayerStats *, std::vector<Played>> played_;
+  std::map<std::string, std::string> partials_;
+  // The partials each page's template can reach, by template file name.
+  std::map<std::string, std::map<std::string, std::string>> page_partials_;
+  PlayerRanking ranking_;
+  std::set<const PlayerStats *> banned_;
+  std::unordered_map<const PlayerStats *, size_t> rank_of_;
+  size_t player_count_ = 0;
+  bool has_ids_ = false;  // some name carries an ID: the tables get an ID column
+};
+
+}  // namespace brindle
+
+#endif
