@@ -415,7 +415,7 @@ case $step in
     files "$deb" >"$work/files"
     files "$dev" >"$work/dev-files"
     for file in usr/bin/brindle usr/share/man/man1/brindle.1.gz \
-                usr/share/bash-completion/completions/brindle usr/share/doc/brindle/README.md.gz \
+                usr/share/bash-completion/completions/brindle \
                 usr/share/doc/brindle/copyright usr/share/doc/brindle/changelog.gz \
                 usr/share/doc/brindle/examples/brindle.ini \
                 usr/share/doc/brindle/examples/cron.d/brindle \
@@ -435,10 +435,13 @@ case $step in
     for file in usr/include/brindle/plugin_api.h usr/include/brindle/host_api.h \
                 usr/lib/"$multiarch"/pkgconfig/brindle-plugins.pc \
                 usr/lib/"$multiarch"/cmake/brindle-plugins/brindle-plugins-config.cmake \
-                usr/share/doc/brindle-dev/integrating.md \
                 usr/share/doc/brindle-dev/copyright usr/share/doc/brindle-dev/changelog.gz; do
       grep -qx "$file" "$work/dev-files" || fail "brindle-dev lacks $file"
     done
+    # The pages, compressed or not by their size.
+    grep -qE '^usr/share/doc/brindle/README\.md(\.gz)?$' "$work/files" || fail "brindle lacks README.md"
+    grep -qE '^usr/share/doc/brindle-dev/integrating\.md(\.gz)?$' "$work/dev-files" ||
+      fail "brindle-dev lacks integrating.md"
     if grep -E '^usr/include/|/pkgconfig/|/cmake/|performance\.md|integrating\.md|LICENSE' "$work/files" ||
        grep -E '^usr/bin/|\.so$' "$work/dev-files" ||
        cat "$work/files" "$work/dev-files" | grep -Ev '^(usr|etc|lib)/' ||

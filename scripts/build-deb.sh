@@ -60,7 +60,10 @@ case " ${DEB_BUILD_OPTIONS:-} " in
      export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$jobs" ;;
 esac
 
-(cd "$copy" && env -u BRINDLE_DEB_WORK_DIR dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+# The compiler flags are dpkg-buildflags' (DEB_CFLAGS_APPEND and the like
+# still apply): a CFLAGS of the caller's environment would replace them.
+(cd "$copy" && env -u BRINDLE_DEB_WORK_DIR -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+   dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log" >&2; echo "build-deb.sh: the build failed (log: $work/build.log)" >&2
     trap - EXIT; exit 1; }
 changes=$(ls "$work"/brindle_*.changes)
