@@ -9,12 +9,12 @@
 #include "host/init/init_command.h"
 #include "host/matches/matches_command.h"
 #include "host/parse/parse_command.h"
+#include "host/report/report_command.h"
 #include "host/session/session.h"
 #include "host/site/site_command.h"
 
 namespace brindle {
 
-int run_report_command(Session *session);  // report_command.cc
 int run_listen_command(Session *session);  // listen_command.cc
 
 }  // namespace brindle

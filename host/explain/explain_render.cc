@@ -6,9 +6,9 @@
 
 #include "host/report/event_names.h"
 #include "host/report/json_writer.h"
-#include "host/report/text_format.h"
 #include "host/report/text_table.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <utility>
 
-#include "host/report/text_format.h"
 #include "host/session/settings.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

@@ -6,10 +6,10 @@
 
 #include "host/report/json_writer.h"
 #include "host/report/report_text.h"
-#include "host/report/text_format.h"
 #include "host/report/text_table.h"
 #include "host/report/tree_text.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

@@ -12,8 +12,8 @@
 
 #include "host/matches/match_watch.h"
 #include "host/platform/error_stream.h"
-#include "host/report/text_format.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

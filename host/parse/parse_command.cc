@@ -9,8 +9,8 @@
 
 #include "host/platform/plugin_loader.h"
 #include "host/report/event_names.h"
-#include "host/report/text_format.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

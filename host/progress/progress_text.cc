@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "host/report/text_format.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

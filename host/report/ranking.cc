@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/session/session.h"
 #include "host_api.h"
 
 namespace brindle {
@@ -59,6 +60,14 @@ PlayerRanking rank_players(const GameStats *stats, const RankingRules &rules) {
 std::string provisional_heading(guint32 min_kills) {
   return "Provisional (fewer than " + std::to_string(min_kills) + " kill" +
          (min_kills == 1 ? "" : "s") + ", not ranked)";
+}
+
+RankingRules ranking_rules(const Session &session) {
+  RankingRules rules;
+  rules.bot_patterns = session.settings.bot_names;
+  rules.bot_names = session.platform_ids.bot_names();
+  rules.min_kills = session.settings.rank_min_kills;
+  return rules;
 }
 
 }  // namespace brindle

@@ -16,6 +16,8 @@
 
 namespace brindle {
 
+struct Session;  // host/session/session.h
+
 // Who is not ranked besides the banned; the default ranks everyone else.
 struct RankingRules {
   // [report] bot_names: glob patterns (g_pattern_match_simple) matched
@@ -47,6 +49,10 @@ bool ranks_before(const PlayerStats *a, const PlayerStats *b);
 
 // True when the rules make `player` a bot.
 bool is_bot(const PlayerStats *player, const RankingRules &rules);
+
+// Who the outputs list apart from the ranked players, from the settings
+// and (after the run) the names the platform_ids split saw with id BOT.
+RankingRules ranking_rules(const Session &session);
 
 // Every player of `stats` in ranking order, the banned, the bots and the
 // provisional apart (a player in the first group that applies). Asks the

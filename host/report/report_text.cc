@@ -10,10 +10,10 @@
 
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
-#include "host/report/text_format.h"
 #include "host/report/text_table.h"
 #include "host/report/tree_text.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

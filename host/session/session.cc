@@ -68,14 +68,6 @@ bool bind_engine(const Session &session, Engine *engine) {
   return true;
 }
 
-RankingRules ranking_rules(const Session &session) {
-  RankingRules rules;
-  rules.bot_patterns = session.settings.bot_names;
-  rules.bot_names = session.platform_ids.bot_names();
-  rules.min_kills = session.settings.rank_min_kills;
-  return rules;
-}
-
 bool select_session_files(Session *session, const Period &period, Selection *selection) {
   std::string error;
   FirstLineClock clock;

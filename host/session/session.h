@@ -16,7 +16,6 @@
 #include "host/observe/log_dialect.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
-#include "host/report/ranking.h"
 #include "host/session/options.h"
 #include "host/session/settings.h"
 #include "host_config.h"
@@ -73,10 +72,6 @@ struct Session {
   // log_dialect and accept_partial_logs; the observers' when either is on.
   LogDialect dialect;
 };
-
-// Who the outputs list apart from the ranked players, from the settings
-// and (after the run) the names the platform_ids split saw with id BOT.
-RankingRules ranking_rules(const Session &session);
 
 // The dialect's options from the configuration.
 DialectOptions dialect_options(const Settings &settings);

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "host/report/report_text.h"
-#include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/page_kit.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "host/platform/weapon_awards.h"
-#include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/page_kit.h"
 #include "host/site/svg_chart.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

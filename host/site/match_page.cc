@@ -8,10 +8,10 @@
 #include "host/matches/match_files.h"
 #include "host/matches/match_output.h"
 #include "host/report/report_text.h"
-#include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/page_kit.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

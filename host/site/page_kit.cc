@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/report/text_format.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

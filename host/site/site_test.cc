@@ -21,6 +21,7 @@
 #include "host/observe/rating_ledger.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/weapon_awards.h"
+#include "host/report/test_tree.h"
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
 #include "host/site/player_address.h"
@@ -29,8 +30,7 @@
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
 #include "host/site/svg_chart.h"
-#include "host/report/test_tree.h"
-#include "host/report/text_format.h"
+#include "host/text/text_format.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <ctime>
 
-#include "host/report/text_format.h"
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
 

@@ -1,5 +1,5 @@
 // sqlite_report_command.cc: brindle --format sqlite -o FILE.
-#include "host/cli/sqlite_report_command.h"
+#include "host/report/sqlite/sqlite_report_command.h"
 
 #include <ctime>
 #include <memory>
@@ -8,6 +8,7 @@
 #include "host/observe/rating_ledger.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
+#include "host/report/ranking.h"
 #include "host/report/sqlite/sqlite_report.h"
 #include "host/session/tree_at_exit.h"
 

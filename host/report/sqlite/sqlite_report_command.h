@@ -1,8 +1,8 @@
 // sqlite_report_command.h: brindle --format sqlite -o FILE: the engine's run
 // watched for the files it reads (and, with --ledger, every rating change),
 // then the database (host/report/sqlite/sqlite_report.h).
-#ifndef BRINDLE_HOST_CLI_SQLITE_REPORT_COMMAND_H
-#define BRINDLE_HOST_CLI_SQLITE_REPORT_COMMAND_H
+#ifndef BRINDLE_HOST_REPORT_SQLITE_SQLITE_REPORT_COMMAND_H
+#define BRINDLE_HOST_REPORT_SQLITE_SQLITE_REPORT_COMMAND_H
 
 #include "host/session/session.h"
 

@@ -1,5 +1,5 @@
 // text_format.cc: printf into a std::string.
-#include "host/report/text_format.h"
+#include "host/text/text_format.h"
 
 #include <cstdarg>
 

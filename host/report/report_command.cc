@@ -1,18 +1,20 @@
 // report_command.cc: the plain run: the engine over LOG_DIR, then the text
 // or JSON report; the database has a file of its own.
-#include "host/cli/commands.h"
-#include "host/cli/sqlite_report_command.h"
+#include "host/report/report_command.h"
+
+#include <unistd.h>
+
 #include "host/observe/accepted_files.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/progress/last_file.h"
+#include "host/report/ranking.h"
 #include "host/report/report_json.h"
 #include "host/report/report_output.h"
 #include "host/report/report_text.h"
+#include "host/report/sqlite/sqlite_report_command.h"
 #include "host/session/tree_at_exit.h"
 #include "host/text/terminal_text.h"
-
-#include <unistd.h>
 
 namespace brindle {
 
