@@ -32,6 +32,8 @@ ASSIST_KILLING = re.compile(r'^%s assisted killing %s$' % (PLAYER, PLAYER))
 FLAG = re.compile(r'^%s triggered "flagevent" \(event "(captured|defended)"\)' % PLAYER)
 CAPTURE = re.compile(r'^Team "[^"]*" triggered "pointcaptured" .*?\(player1 %s\)' % PLAYER)
 TRIGGER = re.compile(r'^%s triggered "([^"]+)"' % PLAYER)
+MAP_LINE = re.compile(r'^(?:Loading map|Current map) "([^"]*)"|^World triggered "Match_Start" on "([^"]*)"')
+STARTED_MAP = re.compile(r'^Started map "([^"]*)"')
 SCORE_A = {"captureblocked", "Planted_The_Bomb", "Rescued_A_Hostage"}
 SCORE_B = {"Defused_The_Bomb"}
 PENALTY = {"Killed_A_Hostage"}
@@ -50,12 +52,27 @@ def expected():
     def rule(name):
         rules[name] = rules.get(name, 0) + 1
 
+    # A map line starts its map when it differs from the current one; the
+    # game's own start line of the map a map line started starts nothing.
+    current, from_line = None, False
     for name in sorted(os.listdir(FOLDER)):
         with open(os.path.join(FOLDER, name), encoding="utf-8") as log:
             text = log.read()
         for line in text.lstrip("\ufeff").splitlines():
             body = GROUP.sub('" ', line[25:])
-            if m := KILL.match(body):
+            if m := MAP_LINE.match(body):
+                map_name = (m[1] if m[1] is not None else m[2]).lower()
+                if map_name == current:
+                    rule("map_unchanged")
+                else:
+                    rule("map_line")
+                    current, from_line = map_name, True
+            elif m := STARTED_MAP.match(body):
+                if from_line and m[1].lower() == current:
+                    rule("map_unchanged")
+                else:
+                    current, from_line = m[1].lower(), False
+            elif m := KILL.match(body):
                 player(m[2])["kills"] += 1
                 player(m[4])["deaths"] += 1
             elif m := SUICIDE.match(body):
@@ -123,7 +140,7 @@ def main():
     check(checked["totals"]["dialect_rules"] == want_rules,
           "rules: check %s, counted %s" % (checked["totals"]["dialect_rules"], want_rules))
     check(checked["hints"] == [], "hints with the dialect on: %s" % checked["hints"])
-    check(len(want_rules) == 10, "a rule is missing from the samples: %s" % want_rules)
+    check(len(want_rules) == 12, "a rule is missing from the samples: %s" % want_rules)
 
     with tempfile.TemporaryDirectory() as folder:
         off = os.path.join(folder, "off.ini")

@@ -8,6 +8,7 @@
 #include "host/check/check_run.h"
 #include "host/check/check_text.h"
 #include "host/platform/error_stream.h"
+#include "host/session/duplicate_logs.h"
 #include "host/report/report_output.h"
 
 namespace brindle {
@@ -47,6 +48,11 @@ int run_check_command(Session *session) {
       return kExitNoReport;
   }
   report.account_hint = account_id_hint(accounts);
+  for (const std::vector<LogFile> &group : duplicate_logs(session)) {
+    report.duplicates.emplace_back();
+    for (const LogFile &file : group) report.duplicates.back().push_back(shown_log(*session, file));
+  }
+  report.copies_skipped = session->settings.skip_duplicate_logs;
   const Options &options = session->options;
   std::string text = options.format == ReportFormat::kJson ? render_check_json(report)
                                                            : render_check_text(report);

@@ -108,6 +108,14 @@ std::string render_check_json(const CheckReport &report) {
   json.begin_array();
   for (const std::string &hint : report.hints) json.string_value(hint.data(), hint.size());
   json.end_array();
+  json.key("duplicates");
+  json.begin_array();
+  for (const std::vector<std::string> &group : report.duplicates) {
+    json.begin_array();
+    for (const std::string &name : group) json.string_value(name.data(), name.size());
+    json.end_array();
+  }
+  json.end_array();
   json.key("files");
   json.begin_array();
   for (const FileCheck &file : report.files) file_object(&json, file);

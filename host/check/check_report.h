@@ -76,6 +76,10 @@ struct CheckReport {
   // the files left out before the run for want of a time on line 1.
   std::optional<RunScope> scope;
   std::vector<std::string> hints;       // about the whole folder
+  // Byte-identical files, in groups: first the one read first, then its
+  // copies (with skip_duplicate_logs the run read only the first).
+  std::vector<std::vector<std::string>> duplicates;
+  bool copies_skipped = false;          // skip_duplicate_logs was on
 
   guint64 files_read() const;
   // Every entry the run did not read, dot-names aside: the files it

@@ -203,9 +203,25 @@ void folder_hints(const CheckInputs &inputs, CheckReport *report) {
   if (!source && standard >= 10 && standard * 20 >= report->lines()) {
     report->hints.push_back(kDialectHint);
   }
+  // A file read after one that began later: the names do not follow time
+  // (a new year's files, files gathered from several places).
+  const FileCheck *latest = nullptr;
+  for (const FileCheck &file : report->files) {
+    if (!file.accepted || !file.has_time) continue;
+    if (latest != nullptr && file.first_time < latest->first_time) {
+      report->hints.push_back("the files' names are not in the order of their times: " +
+                              latest->name + " is read before " + file.name +
+                              ", which begins earlier; " + kTimeOrderAdvice);
+      break;
+    }
+    if (latest == nullptr || file.first_time > latest->first_time) latest = &file;
+  }
 }
 
 }  // namespace
+
+const char kTimeOrderAdvice[] =
+    "file_order = time reads a folder's files in the order of their first line's time";
 
 const char kDialectHint[] =
     "these logs are in the standard server log format: log_dialect = source counts their "

@@ -38,6 +38,9 @@ struct CheckInputs {
 // The folder hint when the dialect is off and at least 10 lines, and one
 // in 20 of the lines read, look like the standard server log format.
 extern const char kDialectHint[];
+// The advice of the folder hint when the files' names and times are in
+// different orders.
+extern const char kTimeOrderAdvice[];
 
 enum class CheckStatus {
   kDone,

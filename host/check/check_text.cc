@@ -85,6 +85,19 @@ void passed_over(std::string *out, const CheckReport &report) {
   }
 }
 
+void duplicates(std::string *out, const CheckReport &report) {
+  if (report.duplicates.empty()) return;
+  *out += report.copies_skipped ? "\nThe same log twice (skip_duplicate_logs: the copies are not "
+                                  "read)\n"
+                                : "\nThe same log twice (each copy is counted again; "
+                                  "skip_duplicate_logs = true reads only the first)\n";
+  for (const std::vector<std::string> &group : report.duplicates) {
+    std::string copies;
+    for (size_t i = 1; i < group.size(); i++) copies += (i > 1 ? ", " : "") + safe(group[i]);
+    *out += "  " + safe(group[0]) + ": the same bytes as " + copies + '\n';
+  }
+}
+
 void skipped(std::string *out, const CheckReport &report) {
   bool any = false;
   if (report.scope) {
@@ -185,6 +198,7 @@ std::string render_check_text(const CheckReport &report) {
   hints(&out, report);
   file_lines(&out, report);
   passed_over(&out, report);
+  duplicates(&out, report);
   skipped(&out, report);
   unrecognised(&out, report);
   clock(&out, report);

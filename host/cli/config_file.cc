@@ -441,6 +441,8 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.choice(main, "log_dialect", {"none", "source"}, &settings->log_dialect) &&
          reader.boolean(main, "accept_partial_logs", &settings->accept_partial_logs) &&
          reader.factor(main, "damage_rating_scale", &settings->damage_rating_scale) &&
+         reader.choice(main, "file_order", {"name", "time"}, &settings->file_order) &&
+         reader.boolean(main, "skip_duplicate_logs", &settings->skip_duplicate_logs) &&
          read_weights(file.get(), &reader, settings) &&
          reader.list("weapon_awards", "weapons", &settings->award_weapons) &&
          reader.list("banned", "names", &settings->banned_names) &&
@@ -460,6 +462,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("dialect", "score_a", &settings->dialect_score_a) &&
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
          reader.list("dialect", "penalty", &settings->dialect_penalty) &&
+         reader.boolean("dialect", "live_play", &settings->dialect_live_play) &&
          read_servers(file.get(), &reader, settings) && read_periods(&reader, settings);
   if (ok && warnings != nullptr) find_unsound(lines, *settings, warnings);
   return ok;

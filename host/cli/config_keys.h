@@ -22,6 +22,8 @@ inline const KnownKey kKnownKeys[] = {
     {"brindle", "log_dialect"},
     {"brindle", "accept_partial_logs"},
     {"brindle", "damage_rating_scale"},
+    {"brindle", "file_order"},
+    {"brindle", "skip_duplicate_logs"},
     {"weapon_weights", nullptr},
     {"weapon_awards", "weapons"},
     {"banned", "names"},
@@ -40,6 +42,7 @@ inline const KnownKey kKnownKeys[] = {
     {"dialect", "score_a"},
     {"dialect", "score_b"},
     {"dialect", "penalty"},
+    {"dialect", "live_play"},
     {"servers", nullptr},
     {"site", "periods"},
 };

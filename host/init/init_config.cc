@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/listing/duplicates.h"
 #include "host/session/settings.h"
 #include "host/text/text_format.h"
 
@@ -181,7 +182,18 @@ bool survey_logs(const ParserFunctions &parser, const HostConfig *config,
   // Whether a file is a log is told apart from its age: any age passes.
   HostConfig any_age = *config;
   any_age.max_log_age_months = 11;
+  std::vector<std::string> paths;
+  for (const std::string &name : names) {
+    gchar *path = g_build_filename(log_dir.c_str(), name.c_str(), nullptr);
+    paths.emplace_back(path);
+    g_free(path);
+  }
+  for (const std::vector<size_t> &group : identical_files(paths)) {
+    survey->duplicates.emplace_back();
+    for (size_t i : group) survey->duplicates.back().push_back(names[i]);
+  }
   Reading reading;
+  gint32 latest = G_MININT32;
   for (const std::string &name : names) {
     gchar *path = g_build_filename(log_dir.c_str(), name.c_str(), nullptr);
     bool regular = g_file_test(path, G_FILE_TEST_IS_REGULAR) != FALSE;
@@ -202,7 +214,12 @@ bool survey_logs(const ParserFunctions &parser, const HostConfig *config,
     } else {
       continue;
     }
-    if (has_time) survey->months_back = std::max(survey->months_back, months_back(time, now));
+    if (has_time) {
+      survey->months_back = std::max(survey->months_back, months_back(time, now));
+      survey->timed_files++;
+      if (time < latest) survey->out_of_order++;
+      latest = std::max(latest, time);
+    }
     reading.line(parser, &any_age, first, survey);
     while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
       reading.line(parser, &any_age, buffer, survey);
@@ -291,6 +308,35 @@ std::string init_configuration(const std::string &example, const std::string &he
   } else {
     reasons->push_back("max_log_age_months left at its default " + std::to_string(default_age) +
                        ": " + age_figures);
+  }
+
+  choose("brindle", "file_order", "time");
+  if (survey.out_of_order > 0) {
+    reasons->push_back("file_order = time: " + std::to_string(survey.out_of_order) + " of " +
+                       std::to_string(survey.timed_files) +
+                       " files begin before a file named before them, so name order would "
+                       "read them out of time order");
+  } else {
+    reasons->push_back("file_order = time: the files' names follow their times today; time "
+                       "order keeps the matches and the rating in order when files come "
+                       "under other names");
+  }
+
+  size_t copies = 0;
+  std::string named;
+  for (const std::vector<std::string> &group : survey.duplicates) {
+    for (size_t i = 1; i < group.size(); i++, copies++) {
+      if (copies < 3) named += (named.empty() ? "" : ", ") + group[i] + " of " + group[0];
+    }
+  }
+  if (copies > 0) {
+    choose("brindle", "skip_duplicate_logs", "true");
+    reasons->push_back("skip_duplicate_logs = true: " + std::to_string(copies) +
+                       (copies == 1 ? " file holds" : " files hold") +
+                       " the same bytes as another (" + named + (copies > 3 ? ", ..." : "") +
+                       "), which would be counted twice");
+  } else {
+    reasons->push_back("skip_duplicate_logs left off: no two files hold the same bytes");
   }
 
   std::vector<std::string> patterns = bot_patterns(survey.bots);

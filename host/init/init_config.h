@@ -31,6 +31,10 @@ struct LogSurvey {
   AccountTokens accounts;      // player tokens, and those with an account id
   guint32 months_back = 0;     // the largest month distance of a first line from today
   std::set<std::string> bots;  // names seen with the id BOT or the team NOTEAMBOT
+  guint64 timed_files = 0;     // files whose first line has a time
+  guint64 out_of_order = 0;    // of them, files that begin before a file named before them
+  // Byte-identical files by group (names, in name order).
+  std::vector<std::vector<std::string>> duplicates;
 };
 
 // Reads every regular file of `log_dir` through `parser` (the real

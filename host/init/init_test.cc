@@ -56,6 +56,7 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
        {{"brindle/log_dir", "samples/real-logs"},
         {"brindle/platform_ids", "true"},
         {"brindle/identity_mode", "1"},
+        {"brindle/file_order", "time"},
         {"report/bot_names", "Bot_*"}},
        {"read 6 files of \"samples/real-logs\" (6 logs, 5786 lines)",
         "platform_ids = true, identity_mode = 1: 6831 of 7324 player tokens (93.3 %) carry an "
@@ -64,9 +65,14 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         "format (triggered, attacked, position groups) (1 % would turn it on)",
         "accept_partial_logs left off: no file would be skipped only for its first line",
         "max_log_age_months left at its default 11: the logs' first lines lie up to 1 month back",
+        "file_order = time: the files' names follow their times today; time order keeps the "
+        "matches and the rating in order when files come under other names",
+        "skip_duplicate_logs left off: no two files hold the same bytes",
         "bot_names = Bot_*: 2 bots seen (Bot_Alpha, Bot_Bravo), listed apart and not ranked"}},
       {"samples/logs",
-       {{"brindle/log_dir", "samples/logs"}, {"report/bot_names", "Bot_*"}},
+       {{"brindle/log_dir", "samples/logs"},
+        {"brindle/file_order", "time"},
+        {"report/bot_names", "Bot_*"}},
        {"read 6 files of \"samples/logs\" (6 logs, 5938 lines)",
         "platform_ids and identity_mode left off: 0 of 7595 player tokens (0.0 %) carry an "
         "account id (at least half would turn them on)",
@@ -74,6 +80,9 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         "format (triggered, attacked, position groups) (1 % would turn it on)",
         "accept_partial_logs left off: no file would be skipped only for its first line",
         "max_log_age_months left at its default 11: the logs' first lines lie up to 1 month back",
+        "file_order = time: the files' names follow their times today; time order keeps the "
+        "matches and the rating in order when files come under other names",
+        "skip_duplicate_logs left off: no two files hold the same bytes",
         "bot_names = Bot_*: 2 bots seen (Bot_Alpha, Bot_Bravo), listed apart and not ranked"}},
   };
   for (const Case &c : cases) {
@@ -144,16 +153,22 @@ TEST(Init, PartialFilesAndTheStandardFormatTurnTheirKeysOn) {
   const std::map<std::string, std::string> want = {
       {"brindle/log_dir", dir.path + "/logs"}, {"brindle/platform_ids", "true"},
       {"brindle/identity_mode", "1"},          {"brindle/log_dialect", "source"},
-      {"brindle/accept_partial_logs", "true"}, {"report/bot_names", "Zed"}};
+      {"brindle/accept_partial_logs", "true"}, {"brindle/file_order", "time"},
+      {"report/bot_names", "Zed"}};
   EXPECT_EQ(keys, want) << r.err;
   std::vector<std::string> said = lines_of(r.err);
-  ASSERT_EQ(said.size(), 6u) << r.err;
+  ASSERT_EQ(said.size(), 8u) << r.err;
   EXPECT_EQ(said[0], "brindle: init: read 4 files of \"" + dir.path + "/logs\" (1 logs, 7 lines)");
   EXPECT_EQ(said[2], "brindle: init: log_dialect = source: 3 of 7 lines (42.9 %) are in the "
                      "standard server log format (triggered, attacked, position groups)");
   EXPECT_EQ(said[3], "brindle: init: accept_partial_logs = true: 2 of 4 files would be skipped "
                      "only because they start mid-match or with a byte-order mark");
-  EXPECT_EQ(said[5], "brindle: init: bot_names = Zed: 1 bot seen (Zed), listed apart and not "
+  // 3.log begins at the time of 1.log, before 2.log.
+  EXPECT_EQ(said[5], "brindle: init: file_order = time: 1 of 3 files begin before a file named "
+                     "before them, so name order would read them out of time order");
+  EXPECT_EQ(said[6], "brindle: init: skip_duplicate_logs left off: no two files hold the same "
+                     "bytes");
+  EXPECT_EQ(said[7], "brindle: init: bot_names = Zed: 1 bot seen (Zed), listed apart and not "
                      "ranked");
 
   // An existing file stays without --force.

@@ -37,10 +37,16 @@ bool FirstLineClock::first_time(const std::string &path, gint32 *time) const {
   if (file == nullptr) return false;
   char line[512];
   bool got = std::fgets(line, sizeof line, file) != nullptr;
+  const char *start = line;
+  if (got && skip_byte_order_mark && std::strncmp(start, "\xEF\xBB\xBF", 3) == 0) start += 3;
+  // A partial log read from its first line after its comments.
+  while (got && skip_byte_order_mark && start[0] == '#') {
+    got = std::fgets(line, sizeof line, file) != nullptr;
+    start = line;
+    if (got && std::strncmp(start, "\xEF\xBB\xBF", 3) == 0) start += 3;
+  }
   std::fclose(file);
   if (!got || parse_timestamp == nullptr) return false;
-  const char *start = line;
-  if (skip_byte_order_mark && std::strncmp(start, "\xEF\xBB\xBF", 3) == 0) start += 3;
   gint32 t = -1;
   if (parse_timestamp(start, &t, config) == 0 || t < 0) return false;
   *time = t;
@@ -87,7 +93,7 @@ bool list_timed_files(const std::vector<ServerFolder> &folders, const FirstLineC
 }
 
 Selection select_timed(const std::vector<ServerFolder> &folders,
-                       const std::vector<TimedFile> &files, const Period &period) {
+                       const std::vector<TimedFile> &files, const Period &period, bool by_time) {
   Selection selection;
   RunScope &scope = selection.scope;
   scope.period = period;
@@ -104,8 +110,9 @@ Selection select_timed(const std::vector<ServerFolder> &folders,
     }
   }
   // Within a folder the files are already in cmp_string's order; several
-  // folders are merged by time, the folders' order, then that order.
-  if (folders.size() > 1) {
+  // folders (or one, by_time) are merged by time, the folders' order, then
+  // that order.
+  if (folders.size() > 1 || by_time) {
     std::stable_sort(chosen.begin(), chosen.end(), [](const TimedFile *a, const TimedFile *b) {
       if (a->time != b->time) return a->time < b->time;
       return a->folder < b->folder;
@@ -118,10 +125,11 @@ Selection select_timed(const std::vector<ServerFolder> &folders,
 }
 
 bool select_files(const std::vector<ServerFolder> &folders, const Period &period,
-                  const FirstLineClock &clock, Selection *selection, std::string *error) {
+                  const FirstLineClock &clock, Selection *selection, std::string *error,
+                  bool by_time) {
   std::vector<TimedFile> files;
   if (!list_timed_files(folders, clock, &files, error)) return false;
-  *selection = select_timed(folders, files, period);
+  *selection = select_timed(folders, files, period, by_time);
   return true;
 }
 

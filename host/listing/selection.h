@@ -49,7 +49,8 @@ struct Period {
 // first read of at most 511 bytes, converted by logscan's parse_timestamp
 // with the run's configuration. With `skip_byte_order_mark` (the
 // accept_partial_logs setting) a UTF-8 byte-order mark before the line is
-// left out, as the run leaves it out.
+// left out, and comment lines ('#') before it are passed over, as the run
+// passes them over.
 struct FirstLineClock {
   ParseTimestampFn parse_timestamp = nullptr;
   HostConfig *config = nullptr;
@@ -87,12 +88,14 @@ struct Selection {
 // Selects from the regular files of `folders` (names not starting with a
 // dot) those whose first line's time lies in `period`; a file without a
 // valid time there is left out. One folder keeps the order cmp_string gives
-// its names, as a run over a folder holding just the selected files would;
-// several are read in the order of the first line's time, ties broken by
-// the folders' order, then by the names' bytes. Returns false with a
-// message naming the folder in *error when a folder cannot be listed.
+// its names, as a run over a folder holding just the selected files would,
+// unless `by_time` (file_order = time); several are read in the order of
+// the first line's time, ties broken by the folders' order, then by the
+// names' bytes. Returns false with a message naming the folder in *error
+// when a folder cannot be listed.
 bool select_files(const std::vector<ServerFolder> &folders, const Period &period,
-                  const FirstLineClock &clock, Selection *selection, std::string *error);
+                  const FirstLineClock &clock, Selection *selection, std::string *error,
+                  bool by_time = false);
 
 // The same from files whose first-line times are already known (times[i]
 // for the i-th file of `folders`' listings, -1 without one): the site
@@ -106,7 +109,8 @@ struct TimedFile {
 bool list_timed_files(const std::vector<ServerFolder> &folders, const FirstLineClock &clock,
                       std::vector<TimedFile> *files, std::string *error);
 Selection select_timed(const std::vector<ServerFolder> &folders,
-                       const std::vector<TimedFile> &files, const Period &period);
+                       const std::vector<TimedFile> &files, const Period &period,
+                       bool by_time = false);
 
 }  // namespace brindle
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "host/matches/match_watch.h"
+#include "host/session/duplicate_logs.h"
+#include "host/session/session.h"
 #include "host/platform/error_stream.h"
 #include "host/text/terminal_text.h"
 #include "host/text/text_format.h"
@@ -308,6 +310,17 @@ bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
     m++;
   }
   return true;
+}
+
+std::vector<MatchSource> without_copied_sources(Session *session,
+                                                const std::vector<MatchSource> &sources) {
+  if (!session->settings.skip_duplicate_logs) return sources;
+  const LogGroups &groups = duplicate_logs(session);
+  std::vector<MatchSource> kept;
+  for (const MatchSource &source : sources) {
+    if (!is_copy(groups, source.folder, source.name)) kept.push_back(source);
+  }
+  return kept;
 }
 
 }  // namespace brindle

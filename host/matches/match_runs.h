@@ -79,6 +79,11 @@ bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
 // plug-ins read and the host applies, and the plug-in files themselves.
 std::string match_configuration(const Session &session);
 
+// `sources` without the copies the session's run leaves out when
+// skip_duplicate_logs is on; `sources` as they are otherwise.
+std::vector<MatchSource> without_copied_sources(Session *session,
+                                                const std::vector<MatchSource> &sources);
+
 }  // namespace brindle
 
 #endif

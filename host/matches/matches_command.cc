@@ -17,6 +17,7 @@
 #include "host/platform/host_layer.h"
 #include "host/report/report_output.h"
 #include "host/report/sqlite/sqlite_report.h"
+#include "host/session/duplicate_logs.h"
 #include "host/text/terminal_text.h"
 
 namespace brindle {
@@ -42,14 +43,18 @@ int run_matches_command(Session *session) {
   // A folder that cannot be listed has no matches; the run says why.
   std::vector<MatchSource> sources;
   bool listed = true;
-  if (session->folders.size() > 1 || options.period.given()) {
-    // Several folders or a period: the matches are the chosen files.
+  if (reads_selection(*session)) {
+    // Several folders, a period or time order: the matches are the chosen
+    // files, in the run's order.
     Selection selection;
     if (!select_session_files(session, options.period, &selection)) return kExitNoReport;
     sources = match_sources_of(selection.files);
   } else {
     listed = list_match_sources(session->log_dir, &sources, &error);
   }
+  // With skip_duplicate_logs the copies of a log are no matches.
+  if (session->settings.skip_duplicate_logs && !prepare_run_files(session)) return kExitNoReport;
+  sources = without_copied_sources(session, sources);
   if (listed && !options.match_file.empty()) {
     const MatchSource *wanted = find_match_source(sources, options.match_file);
     std::string shown = terminal_safe(options.match_file.data(), options.match_file.size());

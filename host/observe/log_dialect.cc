@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/decimal_text.h"
+#include "host/observe/dialect_forms.h"
 
 namespace brindle {
 
@@ -51,16 +52,6 @@ const char *next_group(const char *line, const char *from) {
 // The line's body, after the time prefix, or null for a shorter line.
 const char *body_of(const char *line) {
   return std::strlen(line) < kTimePrefix ? nullptr : line + kTimePrefix;
-}
-
-bool is(const GString *token, const char *text) {
-  size_t length = std::strlen(text);
-  return token->len == length && std::memcmp(token->str, text, length) == 0;
-}
-
-bool begins(const GString *token, const char *text) {
-  size_t length = std::strlen(text);
-  return token->len >= length && std::memcmp(token->str, text, length) == 0;
 }
 
 bool one_of(const GString *token, const std::vector<std::string> &names) {
@@ -149,21 +140,21 @@ DialectRule player_line(ParsedEvent *event, const DialectActions &actions) {
   if (count < 2) return DialectRule::kNone;
   const char *amount = nullptr;
   size_t length = 0;
-  if (is(t[1], "triggered ") && count >= 3) {
-    if (count >= 5 && is(t[2], "damage") && is(t[3], "against ") &&
+  if (token_is(t[1], "triggered ") && count >= 3) {
+    if (count >= 5 && token_is(t[2], "damage") && token_is(t[3], "against ") &&
         damage_amount(event, 5, &amount, &length)) {
       copy_token(t[2], t[4]);
       return damage(event, amount, length, DialectRule::kDamageTriggered);
     }
-    if (count >= 5 && is(t[2], "kill assist") && is(t[3], "against ")) {
+    if (count >= 5 && token_is(t[2], "kill assist") && token_is(t[3], "against ")) {
       copy_token(t[2], t[4]);
       return give(event, EVENT_PAIR, DialectRule::kAssistTriggered);
     }
-    if (count >= 4 && is(t[2], "flagevent")) {
-      if (begins(t[3], "(event \"captured\")")) {
+    if (count >= 4 && token_is(t[2], "flagevent")) {
+      if (token_begins(t[3], "(event \"captured\")")) {
         return give(event, EVENT_SCORE_B, DialectRule::kFlagCaptured);
       }
-      if (begins(t[3], "(event \"defended\")")) {
+      if (token_begins(t[3], "(event \"defended\")")) {
         return give(event, EVENT_SCORE_A, DialectRule::kFlagDefended);
       }
     }
@@ -174,11 +165,11 @@ DialectRule player_line(ParsedEvent *event, const DialectActions &actions) {
     }
     return DialectRule::kNone;
   }
-  if (count >= 5 && is(t[1], "attacked ") && is(t[3], "with ") &&
+  if (count >= 5 && token_is(t[1], "attacked ") && token_is(t[3], "with ") &&
       damage_amount(event, 4, &amount, &length)) {
     return damage(event, amount, length, DialectRule::kDamageAttacked);
   }
-  if (count >= 3 && is(t[1], "assisted killing ")) {
+  if (count >= 3 && token_is(t[1], "assisted killing ")) {
     return give(event, EVENT_PAIR, DialectRule::kAssistKilling);
   }
   return DialectRule::kNone;
@@ -188,8 +179,8 @@ DialectRule team_line(ParsedEvent *event) {
   GString *const *t = event->tokens;
   const char *capper = nullptr;
   size_t length = 0;
-  if (event->token_count >= 5 && is(t[0], "Team ") && is(t[2], "triggered ") &&
-      is(t[3], "pointcaptured") && quoted_value(t[4], "(player1 \"", &capper, &length)) {
+  if (event->token_count >= 5 && token_is(t[0], "Team ") && token_is(t[2], "triggered ") &&
+      token_is(t[3], "pointcaptured") && quoted_value(t[4], "(player1 \"", &capper, &length)) {
     std::string player(capper, length);  // token 4 holds it
     set_token(t[0], player.data(), player.size());
     return give(event, EVENT_SCORE_B, DialectRule::kPointCaptured);
@@ -203,7 +194,9 @@ const char *dialect_rule_name(DialectRule rule) {
   static const char *const kNames[kDialectRules] = {
       "none",          "damage_triggered", "damage_attacked", "assist_triggered",
       "assist_killing", "flag_captured",   "flag_defended",   "point_captured",
-      "trigger_score_b", "trigger_score_a", "trigger_penalty"};
+      "trigger_score_b", "trigger_score_a", "trigger_penalty", "damage_untargeted",
+      "feign_death",   "item_dropped",    "same_team_kill",  "bomb_death",
+      "map_line",      "map_unchanged",   "spawned_as",      "outside_play"};
   size_t index = static_cast<size_t>(rule);
   return index < kDialectRules ? kNames[index] : "none";
 }
@@ -292,8 +285,12 @@ std::string shortest_number_text(double value) {
 
 void LogDialect::classify_again(ParsedEvent *event) {
   if (read_line_ == nullptr) return;
-  last_rule_ = reclassify_line(read_line_, event, options_.actions);
-  read_line_ = nullptr;
+  if (may_reclassify(event)) {
+    last_rule_ = reclassify_line(read_line_, event, options_.actions);
+    if (last_rule_ == DialectRule::kNone) last_rule_ = classify_new_form(event);
+  } else {
+    last_rule_ = classify_watched(event);
+  }
   if (last_rule_ != DialectRule::kNone) counts_[static_cast<size_t>(last_rule_)]++;
 }
 

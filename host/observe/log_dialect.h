@@ -15,11 +15,16 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "host/observe/live_play.h"
+#include "host_config.h"
 #include "parsed_event.h"
+#include "stats.h"
 
 namespace brindle {
 
@@ -36,8 +41,17 @@ enum class DialectRule {
   kTriggerScoreB,    // "P" triggered "A", A one of [dialect] score_b
   kTriggerScoreA,    // ... score_a
   kTriggerPenalty,   // ... penalty
+  kDamageUntargeted,  // "P" triggered "damage" (damage "N"): no victim named
+  kFeignDeath,        // ... killed ... (customkill "feign_death"): no event
+  kItemDropped,       // "P" dropped "W": no disconnect
+  kSameTeamKill,      // "P<u><id><T>" killed "V<u><id><T>" ...: a teamkill
+  kBombDeath,         // "P" was killed by the bomb.: a death without a killer
+  kMapLine,           // Loading map, Current map, Match_Start on: the map starts
+  kMapUnchanged,      // a map line of the map already current: no event
+  kSpawnedAs,         // "P" spawned as "R", R not the role held: a role change
+  kOutsidePlay,       // live_play: an event of play outside a round
 };
-constexpr size_t kDialectRules = 11;  // kNone included
+constexpr size_t kDialectRules = 20;  // kNone included
 
 // The rule's name in reports ("damage_triggered" ...); "none" for kNone.
 const char *dialect_rule_name(DialectRule rule);
@@ -95,6 +109,7 @@ std::string shortest_number_text(double value);
 struct DialectOptions {
   bool source = false;        // log_dialect = source
   bool partial_logs = false;  // accept_partial_logs
+  bool live_play = false;     // [dialect] live_play
   double damage_rating_scale = 0.0;
   DialectActions actions;
 };
@@ -113,7 +128,15 @@ inline bool may_reclassify(const ParsedEvent *event) {
   return entry == kIgnoredCode || event->token_count < entry;
 }
 
-// The two options on a run. The observer modules call it themselves, before
+// Codes of events logscan gives the engine as they stand that the dialect
+// looks at all the same: map starts, disconnects, role changes, kills and
+// round markers, some of which the game means otherwise.
+inline bool watched_code(gint32 code) {
+  return code == EVENT_MAP_START || code == EVENT_PLAYER_DISCONNECT ||
+         code == EVENT_ROLE_CHANGE || code == EVENT_KILL || code == EVENT_ROUND_MARKER;
+}
+
+// The options on a run. The observer modules call it themselves, before
 // any subscriber hears of a call (observers.h, set_dialect): before logscan
 // reads a line it hands it the line without a byte-order mark and position
 // groups, and with accept_partial_logs a first line that is no start line
@@ -124,42 +147,68 @@ inline bool may_reclassify(const ParsedEvent *event) {
 // until the next call. Not re-entrant, one run at a time, as the modules.
 class LogDialect {
  public:
-  LogDialect() = default;
-  explicit LogDialect(DialectOptions options) : options_(std::move(options)) {}
-  void set_options(DialectOptions options) { options_ = std::move(options); }
-  const DialectOptions &options() const { return options_; }
-  bool enabled() const { return options_.source || options_.partial_logs; }
-
-  // The line is_valid_log reads for a file's first line.
-  const gchar *first_line_for(const gchar *line) {
-    return first_line_as_read(line, options_.partial_logs, &read_);
+  LogDialect() { live_.reset(false); }
+  explicit LogDialect(DialectOptions options) : options_(std::move(options)) { begin_run(); }
+  // Sets the options and starts a run afresh: no map, no roles held.
+  void set_options(DialectOptions options) {
+    options_ = std::move(options);
+    begin_run();
   }
+  const DialectOptions &options() const { return options_; }
+  bool enabled() const {
+    return options_.source || options_.partial_logs || options_.live_play;
+  }
+  // Forgets the run's map, roles and rounds (set_options does too).
+  void begin_run();
+
+  // With accept_partial_logs, for a file whose first line begins with '#':
+  // the first timed line after its comments, which is judged in its place.
+  // The run's files are noted in the order it reads them; files with the
+  // same first line take their timed lines in that order.
+  void note_comment_head(const std::string &first_line, const std::string &timed_line) {
+    comment_heads_[first_line].push_back(timed_line);
+  }
+
+  // The line is_valid_log reads for a file's first line; a new file begins.
+  const gchar *first_line_for(const gchar *line);
   // The line parse_timestamp reads.
   const gchar *timestamp_line_for(const gchar *line) const {
     return options_.partial_logs ? without_byte_order_mark(line) : line;
   }
-  // The line parse_line reads; a line with no '[' costs one strchr.
+  // The line parse_line reads.
   const gchar *parse_line_for(const gchar *line) {
     last_rule_ = DialectRule::kNone;
     const gchar *read = timestamp_line_for(line);
-    const char *bracket = options_.source ? std::strchr(read, '[') : nullptr;
-    if (bracket != nullptr && strip_position_groups_from(read, bracket, &read_)) {
-      read = read_.c_str();
+    if (in_comment_head_) {
+      // Comments before a partial log's first timed line: no line at all.
+      if (read[0] == '#') {
+        read_line_ = nullptr;
+        return "";
+      }
+      in_comment_head_ = false;
     }
+    if (options_.source) read = source_line_for(read);
     read_line_ = read;
     return read;
   }
   // After parse_line read parse_line_for's line into `event`.
   void after_parse_line(ParsedEvent *event, int result) {
-    if (options_.source && result != 0 && may_reclassify(event)) classify_again(event);
-  }
-  // Before the rating sees `event` of the line parse_line read last.
-  void before_rating(ParsedEvent *event) {
-    if (event->code == EVENT_DAMAGE && (last_rule_ == DialectRule::kDamageTriggered ||
-                                        last_rule_ == DialectRule::kDamageAttacked)) {
-      scale_damage(event);
+    if (result == 0 || read_line_ == nullptr) return;
+    if (options_.source && (may_reclassify(event) || watched_code(event->code))) {
+      classify_again(event);
     }
+    live_.feed(read_line_, event);
+    if (!live_.counts()) outside_play(event);
+    read_line_ = nullptr;
   }
+  // Before the rating sees `event` of the line parse_line read last (the
+  // engine has counted it): the counts the engine has no event for go
+  // into `stats` here. False when the rating is not to see the event.
+  bool before_rating(HostConfig *config, GameStats *stats, ParsedEvent *event,
+                     const PlayerRef *actor);
+
+  // The rounds of the run, for every observer that counts only live play.
+  const LivePlay &live_play() const { return live_; }
 
   // The rule that the last parse_line's event got (kNone without one).
   DialectRule last_rule() const { return last_rule_; }
@@ -167,14 +216,30 @@ class LogDialect {
   const std::array<guint64, kDialectRules> &rule_counts() const { return counts_; }
 
  private:
+  const gchar *source_line_for(const gchar *line);
   void classify_again(ParsedEvent *event);
+  DialectRule classify_watched(ParsedEvent *event);
+  DialectRule classify_new_form(ParsedEvent *event);
+  DialectRule map_line(ParsedEvent *event, const GString *map);
+  DialectRule spawned_as(ParsedEvent *event);
+  void outside_play(ParsedEvent *event);
   void scale_damage(ParsedEvent *event) const;
 
   DialectOptions options_;
   std::string read_;                  // the last line handed to logscan, when not the engine's
+  std::string scratch_;
   const gchar *read_line_ = nullptr;  // the line parse_line last read
   DialectRule last_rule_ = DialectRule::kNone;
   std::array<guint64, kDialectRules> counts_{};
+  // The run's state for the rules that depend on what came before.
+  std::string current_map_;   // in lower case, as the engine keeps it
+  bool map_from_line_ = false;  // current_map_ came from a map line of the dialect
+  std::unordered_map<std::string, std::string> roles_;  // role_key -> role held
+  double pending_amount_ = 0.0;  // damage_untargeted: the amount
+  gint64 pending_time_ = -1;     // bomb_death: the line's time
+  std::unordered_map<std::string, std::deque<std::string>> comment_heads_;
+  bool in_comment_head_ = false;
+  LivePlay live_;
 };
 
 }  // namespace brindle

@@ -49,7 +49,10 @@ BRINDLE_EXPORT void skill_plugin_event(HostConfig *config, GameStats *stats, Par
                                        PlayerRef *actor, PlayerRef *second) {
   if (bound.event == nullptr) return;
   const SkillObserver &o = bound.observer;
-  if (bound.dialect != nullptr) bound.dialect->before_rating(event);
+  // The dialect may keep an event of its own from the rating.
+  if (bound.dialect != nullptr && !bound.dialect->before_rating(config, stats, event, actor)) {
+    return;
+  }
   if (o.before_event != nullptr) o.before_event(o.context, config, stats, event, actor, second);
   bound.event(config, stats, event, actor, second);
   if (o.after_event != nullptr) o.after_event(o.context, config, stats, event, actor, second);

@@ -13,10 +13,40 @@
 #include "host/report/report_output.h"
 #include "host/report/report_text.h"
 #include "host/report/sqlite/sqlite_report_command.h"
+#include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
 #include "host/text/terminal_text.h"
+#include "host/text/text_format.h"
 
 namespace brindle {
+
+namespace {
+
+// The header's warning of logs that are there twice.
+std::string copies_warning(Session *session) {
+  const LogGroups &groups = duplicate_logs(session);
+  size_t copies = 0;
+  std::string named;
+  for (const std::vector<LogFile> &group : groups) {
+    for (size_t i = 1; i < group.size(); i++, copies++) {
+      if (copies < 3) {
+        named += (named.empty() ? "" : ", ") + shown_log(*session, group[i]) + " of " +
+                 shown_log(*session, group[0]);
+      }
+    }
+  }
+  if (copies == 0) return "";
+  if (copies > 3) named += ", ...";
+  if (session->settings.skip_duplicate_logs) {
+    return format_text("%zu %s of another log not read (%s): skip_duplicate_logs", copies,
+                       copies == 1 ? "copy" : "copies", named.c_str());
+  }
+  return format_text("%zu %s the same bytes as another log and counted again (%s); "
+                     "skip_duplicate_logs = true reads only the first",
+                     copies, copies == 1 ? "file holds" : "files hold", named.c_str());
+}
+
+}  // namespace
 
 int run_report_command(Session *session) {
   Engine engine;
@@ -66,6 +96,7 @@ int run_report_command(Session *session) {
   text.top = options.top;
   text.ranking = ranking_rules(*session);
   text.hint = account_id_hint(accounts);
+  text.warning = copies_warning(session);
   if (last_file.found()) {
     text.last_file = last_file.path().c_str();
     text.last_file_lines = last_file.lines();

@@ -61,6 +61,21 @@ void section(std::string *out, const char *title, size_t shown, size_t total,
   *out += table.render(width);
 }
 
+// A note of the header under `label` (13 columns), wrapped at the words to
+// stay within 80 columns; nothing for an empty note.
+void header_note(std::string *out, const char *label, const std::string &note) {
+  if (note.empty()) return;
+  std::string line = label;
+  for (const std::string &word : split_words(safe(note.c_str()))) {
+    if (display_width(line) + 1 + display_width(word) > 79 && line.size() > 13) {
+      *out += line + '\n';
+      line = "             ";
+    }
+    line += " " + word;
+  }
+  *out += line + '\n';
+}
+
 void header(std::string *out, const GameStats *stats, const TextReportOptions &options) {
   const RunScope *scope = options.scope;
   if (scope != nullptr && scope->several_folders()) {
@@ -83,18 +98,8 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
             format_text(" (%" G_GUINT64_FORMAT " lines, %" G_GUINT64_FORMAT " bytes)\n",
                         options.last_file_lines, options.last_file_bytes);
   }
-  if (!options.hint.empty()) {
-    // Wrapped at the words to stay within 80 columns.
-    std::string line = "  hint       ";
-    for (const std::string &word : split_words(safe(options.hint.c_str()))) {
-      if (display_width(line) + 1 + display_width(word) > 79 && line.size() > 13) {
-        *out += line + '\n';
-        line = "             ";
-      }
-      line += " " + word;
-    }
-    *out += line + '\n';
-  }
+  header_note(out, "  warning    ", options.warning);
+  header_note(out, "  hint       ", options.hint);
 }
 
 TextTable player_columns() {

@@ -32,6 +32,8 @@ struct TextReportOptions {
   RankingRules ranking;
   // A hint for the header (the run looked miscounted); empty for none.
   std::string hint;
+  // A warning for the header (the same log read twice); empty for none.
+  std::string warning;
   // The terminal's width in columns, which the tables are fitted to; 0 off
   // a terminal, where no cell is cut.
   size_t width = 0;

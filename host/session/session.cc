@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include "host/observe/comment_heads.h"
+#include "host/session/duplicate_logs.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
@@ -46,6 +48,7 @@ DialectOptions dialect_options(const Settings &settings) {
   DialectOptions options;
   options.source = settings.log_dialect == "source";
   options.partial_logs = settings.accept_partial_logs;
+  options.live_play = settings.dialect_live_play;
   options.damage_rating_scale = settings.damage_rating_scale;
   options.actions.score_a = settings.dialect_score_a;
   options.actions.score_b = settings.dialect_score_b;
@@ -79,7 +82,8 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
     report_error("the log parser lacks an export: %s", error.c_str());
     return false;
   }
-  if (!select_files(session->folders, period, clock, selection, &error)) {
+  bool by_time = session->settings.file_order == "time";
+  if (!select_files(session->folders, period, clock, selection, &error, by_time)) {
     std::string shown = terminal_safe(error.c_str(), error.size());
     report_error("no statistics: %s", shown.c_str());
     return false;
@@ -96,18 +100,32 @@ std::string folders_read(const Session &session) {
   return names;
 }
 
+bool reads_selection(const Session &session) {
+  return session.folders.size() > 1 || session.options.period.given() ||
+         session.settings.file_order == "time";
+}
+
 bool prepare_run_files(Session *session) {
-  if (session->file_list || (session->folders.size() < 2 && !session->options.period.given())) {
-    return true;
+  bool skip_copies = session->settings.skip_duplicate_logs;
+  if (session->file_list || (!reads_selection(*session) && !skip_copies)) return true;
+  std::vector<LogFile> files;
+  if (reads_selection(*session)) {
+    Selection selection;
+    if (!select_session_files(session, session->options.period, &selection)) return false;
+    files = std::move(selection.files);
+    session->scope = std::move(selection.scope);
+  } else {
+    files = folder_files(session->log_dir);
   }
-  Selection selection;
-  if (!select_session_files(session, session->options.period, &selection)) return false;
-  session->file_list = file_list_of(selection.files);
+  if (skip_copies) {
+    session->duplicates = identical_logs(files);
+    files = without_copies(files, *session->duplicates);
+  }
+  session->file_list = file_list_of(files);
   // Nothing selected from one folder: that folder, holding nothing.
-  if (selection.files.empty() && session->folders.size() == 1) {
+  if (files.empty() && session->folders.size() == 1) {
     session->file_list->log_dir = session->log_dir;
   }
-  session->scope = std::move(selection.scope);
   return true;
 }
 
@@ -150,6 +168,12 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   LogDialect &dialect = session->dialect;
   dialect.set_options(dialect_options(session->settings));
   if (dialect.enabled()) session->observers.set_dialect(&dialect);
+  const FileList *list = session->file_list ? &*session->file_list : nullptr;
+  if (dialect.options().partial_logs) {
+    std::vector<std::string> paths;
+    for (const LogFile &file : run_files(*session)) paths.push_back(log_path(file));
+    note_comment_heads(paths, &dialect);
+  }
   std::string error;
   if (session->observers.wanted() &&
       !session->observers.install(session->plugin_folder, &session->config, &error)) {
@@ -161,7 +185,6 @@ GameStats *run_engine(Session *session, const Engine &engine) {
   ProgressStyle style = progress_style(session->options.progress, isatty(STDERR_FILENO) != 0);
   ProgressMeter progress(style, progress_delay());
   if (style != ProgressStyle::kNone) progress.count_lines(session->plugin_folder, &session->config);
-  const FileList *list = session->file_list ? &*session->file_list : nullptr;
   session->config.log_dir = list != nullptr ? list->log_dir.c_str() : log_dir.c_str();
   host_serve_file_list(list);
   GameStats *stats = engine.generate(&session->config, nullptr, session->config.log_dir);

@@ -71,6 +71,10 @@ struct Session {
   std::string explain_key;
   // log_dialect and accept_partial_logs; the observers' when either is on.
   LogDialect dialect;
+  // The byte-identical files of the run, once looked for
+  // (duplicate_logs.h); with skip_duplicate_logs the run reads only the
+  // first of each.
+  std::optional<std::vector<std::vector<LogFile>>> duplicates;
 };
 
 // The dialect's options from the configuration.
@@ -96,9 +100,15 @@ bool select_session_files(Session *session, const Period &period, Selection *sel
 // folders ("main, arena").
 std::string folders_read(const Session &session);
 
-// With several folders or a period given and no file_list set yet: sets
-// session->file_list and session->scope from select_session_files. Returns
-// false after reporting why there is no selection; true otherwise.
+// Whether a run reads a selection of files rather than one folder as it
+// lists: several folders, a period, or file_order = time.
+bool reads_selection(const Session &session);
+
+// With several folders, a period or file_order = time and no file_list set
+// yet: sets session->file_list and session->scope from
+// select_session_files; with skip_duplicate_logs, sets a file_list without
+// the copies of a log (and session->duplicates). Returns false after
+// reporting why there is no selection; true otherwise.
 bool prepare_run_files(Session *session);
 
 // One run of the engine over session->log_dir, or over session->file_list

@@ -44,6 +44,18 @@ struct Settings {
   std::vector<std::string> dialect_score_a = {"captureblocked", "Planted_The_Bomb",
                                               "Rescued_A_Hostage"};
   std::vector<std::string> dialect_penalty = {"Killed_A_Hostage"};
+  // file_order: "name" reads a folder's files in the order of their names,
+  // "time" in the order of their first line's time (host/listing/
+  // selection.h), as several folders are read. Changes results: "name" by
+  // default.
+  std::string file_order = "name";
+  // skip_duplicate_logs: of byte-identical files only the first in reading
+  // order is read (host/session/duplicate_logs.h). Changes results: off by
+  // default.
+  bool skip_duplicate_logs = false;
+  // [dialect] live_play: the events of play count only within rounds
+  // (host/observe/live_play.h). Changes results: off by default.
+  bool dialect_live_play = false;
   // [aliases]: CANONICAL = OTHER;OTHER..., in the file's order. A player
   // whose name (identity_mode 0) or id (identity_mode 1) is an OTHER reads
   // as CANONICAL (host/observe/aliases.h). No OTHER is listed twice and no

@@ -28,6 +28,7 @@
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
+#include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
@@ -132,13 +133,12 @@ class SiteBuilder {
     }
     // The first-line times, read once for every site.
     std::vector<TimedFile> timed;
-    if (folders.size() > 1 || session_->options.period.given() ||
-        !session_->settings.site_periods.empty()) {
+    if (reads_selection(*session_) || !session_->settings.site_periods.empty()) {
       FirstLineClock clock;
       if (!first_line_clock(&clock)) return kExitUsage;
       // One folder that cannot be listed: the run says so, as it always has.
       if (!list_timed_files(folders, clock, &timed, error)) {
-        if (folders.size() > 1 || session_->options.period.given()) {
+        if (reads_selection(*session_)) {
           *error = "no statistics: " + *error;
           return kExitNoReport;
         }
@@ -238,8 +238,10 @@ class SiteBuilder {
     *tree = Tree();
   }
 
+  bool by_time() const { return session_->settings.file_order == "time"; }
+
   Selection select(const Site &site, const Period &period) const {
-    return select_timed(site.folders, site.timed, period);
+    return select_timed(site.folders, site.timed, period, by_time());
   }
 
   // The match cache: the old site's, read, and the new one's, written.
@@ -261,7 +263,7 @@ class SiteBuilder {
     if (site.plain) {
       // A folder that cannot be listed has no matches; the run says why.
       list_match_sources(session_->log_dir, &sources, &error);
-      return sources;
+      return without_copied_sources(session_, sources);
     }
     sources = match_sources_of(site.main_files);
     return sources;
@@ -296,8 +298,11 @@ class SiteBuilder {
 
   bool main_run(Site *site, bool with_matches) {
     const Period &option = session_->options.period;
-    site->plain = site->folders.size() == 1 && session_->folders.size() == 1 && !option.given();
+    site->plain = site->folders.size() == 1 && !reads_selection(*session_);
     Selection selection = select(*site, option);
+    if (session_->settings.skip_duplicate_logs) {
+      selection.files = without_copies(selection.files, identical_logs(selection.files));
+    }
     site->main_files = selection.files;
     site->no_time = static_cast<unsigned>(selection.scope.no_time.size());
     site->watch = std::make_unique<SiteWatch>(&site->history);
