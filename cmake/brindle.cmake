@@ -1,15 +1,17 @@
 # Helpers shared by every folder of the build.
 
-# brindle_plugin(NAME [TEST_ONLY] SOURCES...): a GModule plug-in, loaded by
-# its file name, so without a SONAME (a shared library all the same, which
-# the unit tests of its code may link).
+# brindle_plugin(NAME [TEST_ONLY] [VERSION_SCRIPT FILE] SOURCES...): a
+# GModule plug-in, loaded by its file name, so without a SONAME (a shared
+# library all the same, which the unit tests of its code may link). Its
+# linker version script is FILE, or cmake/plugin_exports.map, which keeps
+# every C++ symbol inside.
 # Built with hidden visibility so that only the symbols marked BRINDLE_EXPORT leave it;
 # the host functions it calls stay undefined and are resolved from the
 # program that loads it. Installed into the plug-in folder, and listed in
 # the global property BRINDLE_INSTALLED_PLUGINS for the tests of the
 # installation, unless TEST_ONLY.
 function(brindle_plugin name)
-  cmake_parse_arguments(P "TEST_ONLY" "" "" ${ARGN})
+  cmake_parse_arguments(P "TEST_ONLY" "VERSION_SCRIPT" "" ${ARGN})
   add_library(${name} SHARED ${P_UNPARSED_ARGUMENTS})
   if(NOT P_TEST_ONLY)
     install(TARGETS ${name} LIBRARY DESTINATION ${BRINDLE_INSTALL_PLUGINDIR})
@@ -22,10 +24,11 @@ function(brindle_plugin name)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     NO_SONAME ON)
-  target_link_options(${name} PRIVATE
-    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
-    ${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map)
+  if(NOT P_VERSION_SCRIPT)
+    set(P_VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map)
+  endif()
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${P_VERSION_SCRIPT}")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${P_VERSION_SCRIPT})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE PkgConfig::GLIB)
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
