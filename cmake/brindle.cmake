@@ -34,6 +34,20 @@ function(brindle_plugin name)
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
 endfunction()
 
+# brindle_without_export_dynamic(IMPORTED_TARGET...): drops the
+# --export-dynamic that a pkg-config file asks for through gmodule (libsoup's
+# does): it would export every symbol of a program, which exports the host
+# functions alone.
+function(brindle_without_export_dynamic)
+  foreach(target ${ARGN})
+    get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+    if(options)
+      list(REMOVE_ITEM options "-Wl,--export-dynamic")
+      set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+    endif()
+  endforeach()
+endfunction()
+
 # brindle_program(NAME [INSTALLED] SOURCES...): an executable that carries
 # the host layer and exports the host functions (host_exports.list) and no
 # other symbol, so the plug-ins it loads find them. Programs that only ever run from the build tree (tests,
