@@ -248,7 +248,8 @@ bool CollectorService::write_status(std::string *error) const {
   std::string text = collector_->status_json(listener_status());
   if (config_.status_members) {
     std::string more = config_.status_members();
-    if (!more.empty() && text.size() >= 2) text.insert(text.size() - 2, "," + more);
+    size_t end = text.rfind('}');
+    if (!more.empty() && end != std::string::npos) text.insert(end, "," + more);
   }
   // Replaced whole (a temporary file renamed into place), so a monitor
   // never reads half of it.
