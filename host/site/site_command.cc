@@ -30,6 +30,7 @@
 #include "host/report/ranking.h"
 #include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
+#include "host/site/page_json.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
@@ -287,7 +288,9 @@ class SiteBuilder {
                          watch->subscribe_to(&session_->observers);
                          site->extras = watch_extra_figures(session_);
                        },
-                       &skills, false,
+                       &skills,
+                       // The match JSON files hold each player's entry.
+                       session_->settings.site_json,
                        &site->matches, &tree.stats)) {
       tree.stats = nullptr;
     }
@@ -332,6 +335,7 @@ class SiteBuilder {
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);
+    info.json = session_->settings.site_json;
     if (with_matches) info.matches = &site->matches;
     if (site->extras != nullptr) {
       site->extras->finish();
@@ -400,7 +404,13 @@ class SiteBuilder {
     std::mutex *mutex = &error_mutex_;
     return [writer, prefix, error, mutex](const std::string &path, const std::string &text) {
       std::string failure;
-      if (writer->write(prefix + path, text, &failure)) return true;
+      // A JSON file keeps its bytes and modification time while they are
+      // the same, for the programs that poll it.
+      bool json = path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+      if (json ? writer->write_unchanged(prefix + path, text, &failure)
+               : writer->write(prefix + path, text, &failure)) {
+        return true;
+      }
       std::lock_guard<std::mutex> lock(*mutex);
       if (error->empty()) *error = failure;
       return false;
@@ -410,6 +420,7 @@ class SiteBuilder {
   // The switcher and the links to the same player on every site.
   void link_sites(const Site &site, SiteExtras *extras,
                   std::unordered_map<std::string, std::vector<SiteLink>> *elsewhere) const {
+    extras->folder = site.prefix;
     if (sites_.size() < 2) return;
     extras->up = site.name.empty() ? "" : "../../";
     extras->server = site.name;
@@ -438,6 +449,11 @@ class SiteBuilder {
       extras.boards.push_back({"Last " + words, "index-" + length + ".html", false});
     }
     SiteSink to_site = sink(*site, error);
+    // The matches' JSON first: it releases what only those files show.
+    if (site->run.json && site->run.matches != nullptr &&
+        !write_match_json(&site->matches, to_site)) {
+      return false;
+    }
     std::unordered_map<std::string, std::vector<PeriodPlace>> places;
 
     for (size_t i = 0; i < periods.size(); i++) {
