@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_input.h"
 #include "host/observe/extra_figures.h"
 #include "host/observe/extra_lines.h"
+#include "host/observe/live_play.h"
 #include "host/observe/log_dialect.h"
 #include "parser/player_token.h"
 #include "parser/print_event.h"
@@ -96,6 +97,42 @@ brindle::LogDialect &dialect() {
   return made;
 }
 
+// True when `code` is an event the dialect's `rule` may give.
+bool rule_gives(brindle::DialectRule rule, gint32 code) {
+  using brindle::DialectRule;
+  switch (rule) {
+    case DialectRule::kFeignDeath:
+    case DialectRule::kItemDropped:
+    case DialectRule::kMapUnchanged:
+      return code == EVENT_NONE;
+    case DialectRule::kDamageUntargeted:
+    case DialectRule::kBombDeath:
+      return code == EVENT_PLAYER_ACTIVITY;
+    case DialectRule::kSameTeamKill:
+      return code == EVENT_TEAMKILL;
+    case DialectRule::kMapLine:
+      return code == EVENT_MAP_START;
+    case DialectRule::kSpawnedAs:
+      return code == EVENT_ROLE_CHANGE;
+    case DialectRule::kOutsidePlay:
+      return code == EVENT_PAIR || code == EVENT_PLAYER_ACTIVITY || code == EVENT_NONE;
+    default:
+      return code == EVENT_DAMAGE || code == EVENT_PAIR || code == EVENT_SCORE_A ||
+             code == EVENT_SCORE_B || code == EVENT_PENALTY_A;
+  }
+}
+
+// The tokens the engine reads of an event a rule gives.
+guint32 minimum_tokens(gint32 code) {
+  switch (code) {
+    case EVENT_NONE: return 0;
+    case EVENT_DAMAGE: return 4;
+    case EVENT_ROLE_CHANGE:
+    case EVENT_TEAMKILL: return 3;
+    default: return 2;
+  }
+}
+
 // The line through the dialect: what it hands logscan, what it makes of
 // the event, what the rating gets.
 void check_dialect(const char *line, ParsedEvent *event, const HostConfig &config) {
@@ -115,15 +152,15 @@ void check_dialect(const char *line, ParsedEvent *event, const HostConfig &confi
   }
   if (rule != brindle::DialectRule::kNone) {
     gint32 code = event->code;
-    fuzz_input::check(code == EVENT_DAMAGE || code == EVENT_PAIR || code == EVENT_SCORE_A ||
-                          code == EVENT_SCORE_B || code == EVENT_PENALTY_A,
-                      "a rule gives one of its codes");
-    fuzz_input::check(event->token_count >= (code == EVENT_DAMAGE ? 4u : 2u),
-                      "a rule gives enough tokens");
+    fuzz_input::check(rule_gives(rule, code), "a rule gives one of its codes");
+    fuzz_input::check(event->token_count >= minimum_tokens(code), "a rule gives enough tokens");
   }
-  if (event->code == EVENT_DAMAGE && rule != brindle::DialectRule::kNone) {
+  bool damage_rule = rule == brindle::DialectRule::kDamageTriggered ||
+                     rule == brindle::DialectRule::kDamageAttacked;
+  if (event->code == EVENT_DAMAGE && damage_rule) {
     fuzz_input::check(event->tokens[3]->len > 4, "a damage rule gives an amount");
-    adapter.before_rating(event);
+    // A damage rule only scales the amount: no player or tree is needed.
+    adapter.before_rating(nullptr, nullptr, event, nullptr);
     const GString *amount = event->tokens[3];
     fuzz_input::check(amount->len > 4 && std::memcmp(amount->str, "for ", 4) == 0,
                       "the scaled amount stands after four bytes");
@@ -214,7 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_input::check(inside(capper), "a capper lies in the line");
   }
   fuzz_input::check(extra.amount >= 0, "an amount is not negative");
-  gint32 at = 0;
-  if (brindle::line_time(line, &at)) fuzz_input::check(at >= 0, "a line's time is not negative");
+  fuzz_input::check(brindle::line_prefix_time(line) >= -1, "a line's time is -1 or a time");
   return 0;
 }

@@ -327,4 +327,22 @@ TEST(LivePlay, ARoundCutOffByItsFileEndsAtItsLastLine) {
   EXPECT_EQ(live.rounds_started(), 1u);
 }
 
+// A time prefix whose fields run on into long digit strings overflowed the
+// field's int (found by fuzzing); it wraps as logscan's reading does and is
+// no time at all.
+TEST(LivePlay, APrefixOfOverlongFieldsIsNoTime) {
+  const struct {
+    const char *line;
+    gint64 expected;
+  } cases[] = {
+      {"L 1<STEAM_2533333333333333333333333333333333 - 20:0%:09: Log file closed", -1},
+      {"L 99999999999/99999999999/9999 - 99999999999: x", -1},
+      {"L 11/03/2025", -1},
+      {"X 11/03/2025 - 19:30:00: x", -1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(brindle::line_prefix_time(c.line), c.expected) << c.line;
+  EXPECT_GT(brindle::line_prefix_time("L 11/03/2025 - 19:30:00: World triggered \"Round_Start\""),
+            0);
+}
+
 }  // namespace

@@ -14,11 +14,15 @@ constexpr size_t kPrefix = 25;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal field at `at`, digits as long as they run, as logscan reads it.
-int field(const char *line, size_t at) {
-  int value = 0;
-  for (size_t i = at; i < kPrefix && is_digit(line[i]); i++) value = value * 10 + (line[i] - '0');
-  return value;
+// A decimal field at `at`, digits as long as they run, as logscan reads it:
+// the value wraps modulo 2^32 instead of overflowing, and `offset` is taken
+// off the same way; mktime then rejects whatever it becomes.
+int field(const char *line, size_t at, guint32 offset = 0) {
+  guint32 value = 0;
+  for (size_t i = at; i < kPrefix && is_digit(line[i]); i++) {
+    value = value * 10u + static_cast<guint32>(line[i] - '0');
+  }
+  return static_cast<int>(value - offset);
 }
 
 }  // namespace
@@ -29,9 +33,9 @@ gint64 line_prefix_time(const char *line) {
     if (line[i] == '\0' || line[i] == '\r' || line[i] == '\n') return -1;
   }
   std::tm fields{};
-  fields.tm_mon = field(line, 2) - 1;
+  fields.tm_mon = field(line, 2, 1);
   fields.tm_mday = field(line, 5);
-  fields.tm_year = field(line, 8) - 1900;
+  fields.tm_year = field(line, 8, 1900);
   fields.tm_hour = field(line, 15);
   fields.tm_min = field(line, 18);
   fields.tm_sec = field(line, 21);
