@@ -8,7 +8,7 @@
 # table is there without scripting, that axe-core finds no accessibility
 # violation in light or dark, and what a phone of 390 px shows.
 #
-#   browser_test.py BRINDLE SOURCE_DIR
+#   browser_test.py BRINDLE SOURCE_DIR [TEST...]
 import json
 import os
 import shutil
@@ -27,6 +27,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 BRINDLE, SOURCE = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "host", "site", "testdata"))
+import crowd_logs  # noqa: E402
 import hostile_logs  # noqa: E402
 
 WORK = tempfile.mkdtemp(prefix="brindle-browser-")
@@ -39,6 +40,9 @@ ODD_SITE = os.path.join(WORK, "odd-site")  # a sample log under hostile file nam
 ODD_NAMES = ["<img src=x onerror=\"window.pwned=1\">.log", "a b.log", "a_b.log", "é\x01.log"]
 PERIOD_SITE = os.path.join(WORK, "period-site")    # boards of 2 days and 1 week
 SERVERS_SITE = os.path.join(WORK, "servers-site")  # the samples split between two servers
+# The samples and an evening of 80 players with account ids, boards of 7
+# and 30 days: a leaderboard longer than its box, with Move and ID columns.
+CROWD_SITE = os.path.join(WORK, "crowd-site")
 # "Now" for the period site: 2025-11-08 21:00 in Berlin, after the last
 # sample. The last 2 days hold the samples of 7 and 8 November, the 2 days
 # before them those of 5 and 6 November.
@@ -88,6 +92,15 @@ def make_period_and_server_sites():
             shutil.copy(os.path.join(SOURCE, "samples", "logs", log), folder)
         lines += "%s = %s\n" % (name, folder)
     run_brindle("-c", with_samples_settings("servers.ini", lines), "site", SERVERS_SITE, env=NOW)
+    crowd = os.path.join(WORK, "crowd-logs")
+    shutil.copytree(os.path.join(SOURCE, "samples", "logs"), crowd)
+    subprocess.run([sys.executable, crowd_logs.__file__, crowd], check=True)
+    settings = with_samples_settings("crowd.ini", "[site]\nperiods = 7d;30d\n")
+    with open(settings, encoding="utf-8") as f:
+        text = f.read().replace("[brindle]\n", "[brindle]\nplatform_ids = true\n", 1)
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text)
+    run_brindle("-c", settings, "site", CROWD_SITE, crowd, env=NOW)
 
 
 def make_sites():
@@ -433,6 +446,40 @@ class Phone(unittest.TestCase):
             self.assertEqual(head.value_of_css_property("position"), "sticky")
         finally:
             phone.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+def page_kinds(site):
+    """One page of each kind: the boards, the lists, a player and a match."""
+    pages = [p for p in ["index.html", "index-7d.html", "index-30d.html", "weapons.html",
+                         "maps.html", "matches.html"] if os.path.exists(os.path.join(site, p))]
+    return pages + player_pages(site, 1) + match_pages(site)[-1:]
+
+
+SCREENS = [("desktop", 1280, 1000, False), ("phone", 390, 844, True)]
+
+
+def on_screen(driver, width, height, mobile):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+
+
+class Layout(unittest.TestCase):
+    """How the pages sit on a desktop of 1280 px and a phone of 390 px."""
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_no_page_scrolls_on_below_its_footer(self):
+        for screen, width, height, mobile in SCREENS:
+            on_screen(DRIVER, width, height, mobile)
+            for site in (CROWD_SITE, SAMPLES_SITE, PERIOD_SITE):
+                for page in page_kinds(site):
+                    DRIVER.get(url(site, page))
+                    below = DRIVER.execute_script(
+                        "var f = document.querySelector('footer').getBoundingClientRect();"
+                        "return document.documentElement.scrollHeight -"
+                        " Math.max(innerHeight, f.bottom + scrollY);")
+                    self.assertLessEqual(below, 50, (screen, site, page))
+
+
 def match_pages(site):
     return ["matches/" + p for p in sorted(os.listdir(os.path.join(site, "matches")))]
 
@@ -789,4 +836,5 @@ class WithoutScripting(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    # Names after the two arguments pick tests: browser_test.py B S Layout
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
