@@ -216,7 +216,8 @@ case $step in
     # the completions expected (sorted, one line).
     cases=(
       "brindle ch|check"
-      "brindle s|site"
+      "brindle s|serve site"
+      "brindle se|serve"
       "brindle --format |json sqlite text"
       "brindle explain --format |json text"
       "brindle -f j|json"
@@ -235,7 +236,9 @@ case $step in
       "brindle listen --not|--notify"
       "brindle check --st|--strict --strict-config"
       "brindle site --f|"
-      "brindle help s|site"
+      "brindle help s|serve site"
+      "brindle serve --se|--serve"
+      "brindle serve out |logs out"
     )
     # Every command word and every long option of --help, no more.
     help=$("$PREFIX/bin/brindle" --help)
@@ -278,19 +281,23 @@ case $step in
       { echo "skipped: systemd-analyze is not installed (scripts/install-deps.sh installs systemd)" >&2; exit 77; }
     # The units as installed, calling the brindle installed beside them.
     mkdir "$work/units"
-    for unit in brindle-listen.service brindle-site.service brindle-site.timer; do
+    for unit in brindle-listen.service brindle-site.service brindle-site.timer \
+      brindle-serve.service; do
       sed "s|/usr/bin/brindle|$PREFIX/bin/brindle|" "$examples/$unit" >"$work/units/$unit"
     done
-    (cd "$work/units" && systemd-analyze verify ./*) >"$work/verify" 2>&1 ||
+    (cd "$work/units" && MANPATH=$PREFIX/share/man systemd-analyze verify ./*) >"$work/verify" 2>&1 ||
       fail "systemd-analyze verify: $(cat "$work/verify")"
     [ ! -s "$work/verify" ] || fail "systemd-analyze verify warns: $(cat "$work/verify")"
-    for unit in brindle-listen.service brindle-site.service; do
+    for unit in brindle-listen.service brindle-site.service brindle-serve.service; do
+      # The one service that faces the network is held to 2.
+      most=4.5
+      [ "$unit" = brindle-serve.service ] && most=2
       systemd-analyze security --offline=yes "$work/units/$unit" >"$work/security" 2>&1 ||
         fail "systemd-analyze security $unit: $(cat "$work/security")"
       level=$(sed -nE 's/.*Overall exposure level for [^:]+: ([0-9.]+) .*/\1/p' "$work/security")
       [ -n "$level" ] || fail "systemd-analyze security printed no level: $(cat "$work/security")"
-      awk -v level="$level" 'BEGIN { exit !(level <= 4.5) }' ||
-        fail "$unit rates $level in systemd-analyze security, above 4.5"
+      awk -v level="$level" -v most="$most" 'BEGIN { exit !(level <= most) }' ||
+        fail "$unit rates $level in systemd-analyze security, above $most"
     done
     ;;
 

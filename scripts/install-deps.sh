@@ -3,7 +3,7 @@
 # needs, only those missing, and says which. Runs apt-get as root, or
 # through sudo.
 #   run   building brindle and running it: compiler, CMake, GLib, SQLite,
-#         the mustache template library and libsoup's HTTP server
+#         the mustache template library, libsoup's HTTP server and JSON-GLib
 #         (scripts/run-samples.sh)
 #   deb   run's, and what the Debian packages are made with: the manual
 #         page's Python, dpkg-dev (scripts/build-deb.sh)
@@ -13,7 +13,8 @@
 set -euo pipefail
 
 purpose=${1:-test}
-packages=(g++ make cmake pkg-config libglib2.0-dev libsqlite3-dev libmstch-dev libsoup-3.0-dev)
+packages=(g++ make cmake pkg-config libglib2.0-dev libsqlite3-dev libmstch-dev libsoup-3.0-dev
+          libjson-glib-dev)
 case $purpose in
   run) ;;
   deb|test)

@@ -37,9 +37,12 @@ void apply_settings(const Settings &settings, HostConfig *config) {
   config->weapon_awards = new_weapon_awards(settings.award_weapons);
 }
 
-// Which plug-ins a command loads: parse needs the parser alone, listen none.
+// Which plug-ins a command loads: parse needs the parser alone, listen and
+// serve none.
 bool load_plugins(Session *session) {
-  if (session->options.command == Command::kListen) return true;
+  Command command = session->options.command;
+  // The serve command's builds and runs load them in processes of their own.
+  if (command == Command::kListen || command == Command::kServe) return true;
   std::string error;
   Modules &modules = session->modules;
   std::string looked;
@@ -101,6 +104,8 @@ int run_command(Session *session) {
       return run_init_command(session);
     case Command::kMatches:
       return run_matches_command(session);
+    case Command::kServe:
+      return run_serve_command(session);
     default:
       report_error("%s is not available in this build", command_name(session->options.command));
       return kExitUsage;
@@ -128,7 +133,8 @@ int run_session(const Options &options, std::string *explain_key) {
   }
   if (!session.folders.empty()) session.log_dir = session.folders[0].path;
   Command command = options.command;
-  if (session.log_dir.empty() && command != Command::kParse && command != Command::kListen) {
+  if (session.log_dir.empty() && command != Command::kParse && command != Command::kListen &&
+      command != Command::kServe) {
     std::string help = command == Command::kReport ? std::string("brindle --help")
                                                    : std::string("brindle help ") +
                                                          command_name(command);

@@ -763,10 +763,10 @@ TEST(Cli, FirstContactTable) {
        "brindle: --top goes with the text report, not --format json"},
       {{"-f", "json", "parse", "x"}, 2, "",
        "brindle: --format does not apply to parse; report, explain, check and matches take it"},
-      {{"--theme", "t"}, 2, "", "brindle: --theme does not apply to report; site takes it"},
+      {{"--theme", "t"}, 2, "", "brindle: --theme does not apply to report; site and serve take it"},
       {{"--allow-empty", "check"}, 2, "", "--allow-empty does not apply to check; site takes it"},
       {{"--strict", "site", "out"}, 2, "", "--strict does not apply to site; check takes it"},
-      {{"--bind", "x", "check"}, 2, "", "--bind does not apply to check; listen takes it"},
+      {{"--bind", "x", "check"}, 2, "", "--bind does not apply to check; listen and serve take it"},
       {{"--progress", "listen", "out"}, 2, "",
        "--progress does not apply to listen; report, explain, check, site and matches take it"},
       // No configuration and no LOG_DIR: how to give one, not a folder of

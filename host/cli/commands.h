@@ -16,6 +16,7 @@
 namespace brindle {
 
 int run_listen_command(Session *session);  // listen_command.cc
+int run_serve_command(Session *session);   // serve_command.cc
 
 }  // namespace brindle
 

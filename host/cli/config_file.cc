@@ -427,6 +427,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
     return false;
   }
   if (warnings != nullptr) find_unknown(lines, warnings);
+  if (g_key_file_has_group(file.get(), "listen")) settings->listen_given = true;
   Reader reader(file.get(), lines, error);
   const char *main = "brindle";
   bool ok =
@@ -463,7 +464,18 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.list("dialect", "score_b", &settings->dialect_score_b) &&
          reader.list("dialect", "penalty", &settings->dialect_penalty) &&
          reader.boolean("dialect", "live_play", &settings->dialect_live_play) &&
-         read_servers(file.get(), &reader, settings) && read_periods(&reader, settings);
+         read_servers(file.get(), &reader, settings) && read_periods(&reader, settings) &&
+         reader.text("serve", "bind", &settings->serve_bind) &&
+         reader.text("serve", "log_root", &settings->serve_log_root) &&
+         reader.unsigned32("serve", "settle_seconds", &settings->serve_settle_seconds) &&
+         reader.unsigned32("serve", "min_rebuild_seconds",
+                           &settings->serve_min_rebuild_seconds) &&
+         reader.unsigned32("serve", "live_seconds", &settings->serve_live_seconds) &&
+         reader.unsigned32("serve", "live_idle_seconds", &settings->serve_live_idle_seconds) &&
+         reader.unsigned32("serve", "max_connections", &settings->serve_max_connections) &&
+         reader.unsigned32("serve", "idle_seconds", &settings->serve_idle_seconds) &&
+         reader.boolean("serve", "gzip", &settings->serve_gzip) &&
+         reader.list("serve", "metrics_from", &settings->serve_metrics_from);
   if (ok && warnings != nullptr) find_unsound(lines, *settings, warnings);
   return ok;
 }

@@ -1,6 +1,6 @@
 // config_file.h: the brindle configuration file, a GLib key file with the
 // groups [brindle], [weapon_weights], [weapon_awards], [banned], [aliases],
-// [report], [site], [listen], [dialect] and [servers]. Every key is
+// [report], [site], [listen], [dialect], [servers] and [serve]. Every key is
 // optional; numbers are read in the C locale whatever the user's.
 #ifndef BRINDLE_HOST_CLI_CONFIG_FILE_H
 #define BRINDLE_HOST_CLI_CONFIG_FILE_H

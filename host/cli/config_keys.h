@@ -45,6 +45,16 @@ inline const KnownKey kKnownKeys[] = {
     {"dialect", "live_play"},
     {"servers", nullptr},
     {"site", "periods"},
+    {"serve", "bind"},
+    {"serve", "log_root"},
+    {"serve", "settle_seconds"},
+    {"serve", "min_rebuild_seconds"},
+    {"serve", "live_seconds"},
+    {"serve", "live_idle_seconds"},
+    {"serve", "max_connections"},
+    {"serve", "idle_seconds"},
+    {"serve", "gzip"},
+    {"serve", "metrics_from"},
 };
 
 }  // namespace brindle

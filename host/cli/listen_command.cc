@@ -7,6 +7,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/config_file.h"
+#include "host/cli/listen_settings.h"
 #include "host/listen/http_body.h"
 #include "host/listen/listener.h"
 #include "host/platform/error_stream.h"
@@ -14,11 +15,7 @@
 
 namespace brindle {
 
-namespace {
-
-// What [listen] says may change while the collector runs. False with the
-// message in *error for a setting that is wrong.
-bool read_rules(const Settings &settings, CollectorRules *rules, std::string *error) {
+bool read_listen_rules(const Settings &settings, CollectorRules *rules, std::string *error) {
   const std::string &secret = settings.listen_secret;
   if (!secret.empty() && (g_ascii_isspace(secret.front()) || g_ascii_isspace(secret.back()))) {
     // A server's secret never has them; a space left after "secret =" would
@@ -45,9 +42,8 @@ bool read_rules(const Settings &settings, CollectorRules *rules, std::string *er
   return true;
 }
 
-// ADDR:PORT, or "none" for off.
-bool read_address(const std::string &text, const std::string &where, bool *on, Endpoint *out,
-                  std::string *error) {
+bool read_listen_address(const std::string &text, const std::string &where, bool *on,
+                         Endpoint *out, std::string *error) {
   *on = text != "none";
   if (!*on) return true;
   if (!parse_endpoint(text, out, error)) {
@@ -57,7 +53,14 @@ bool read_address(const std::string &text, const std::string &where, bool *on, E
   return true;
 }
 
-}  // namespace
+bool notify_usable(bool notify, std::string *error) {
+  const char *notify_socket = std::getenv("NOTIFY_SOCKET");
+  if (notify && (notify_socket == nullptr || *notify_socket == '\0')) {
+    *error = "--notify: NOTIFY_SOCKET is not set (the service manager sets it)";
+    return false;
+  }
+  return true;
+}
 
 int run_listen_command(Session *session) {
   const Options &options = session->options;
@@ -65,22 +68,18 @@ int run_listen_command(Session *session) {
   ListenConfig config;
   std::string error;
   bool ok =
-      read_address(options.bind.empty() ? settings.listen_bind : options.bind,
+      read_listen_address(options.bind.empty() ? settings.listen_bind : options.bind,
                    options.bind.empty() ? "configuration: [listen] bind" : "--bind", &config.udp,
                    &config.bind, &error) &&
-      read_address(options.http.empty() ? settings.listen_http_bind : options.http,
+      read_listen_address(options.http.empty() ? settings.listen_http_bind : options.http,
                    options.http.empty() ? "configuration: [listen] http_bind" : "--http",
                    &config.http, &config.http_bind, &error) &&
-      read_rules(settings, &config.rules, &error);
+      read_listen_rules(settings, &config.rules, &error);
   if (ok && !config.udp && !config.http) {
     error = "listen: nothing to receive on: UDP is off (none) and no HTTP address is given";
     ok = false;
   }
-  const char *notify_socket = std::getenv("NOTIFY_SOCKET");
-  if (ok && options.notify && (notify_socket == nullptr || *notify_socket == '\0')) {
-    error = "--notify: NOTIFY_SOCKET is not set (the service manager sets it)";
-    ok = false;
-  }
+  ok = ok && notify_usable(options.notify, &error);
   if (!ok) {
     report_error("%s", terminal_safe(error.c_str()).c_str());
     return kExitUsage;
@@ -94,7 +93,7 @@ int run_listen_command(Session *session) {
       *reason = "configuration " + path + ": " + *reason;
       return false;
     }
-    return read_rules(fresh, rules, reason);
+    return read_listen_rules(fresh, rules, reason);
   };
   return run_listener(config) == 0 ? kExitReport : kExitNoReport;
 }

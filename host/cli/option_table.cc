@@ -27,6 +27,10 @@ const std::vector<CommandSpec> kCommands = {
      "Collects game servers' log streams (UDP, or HTTP with --http) into one folder per\n"
      "server below OUT_DIR.",
      "brindle -c /etc/brindle.ini listen --bind 0.0.0.0:27500 /var/lib/brindle/logs"},
+    {"serve", Command::kServe, "OUT_DIR [LOG_DIR...]",
+     "Keeps the site in OUT_DIR current and serves it over HTTP, with the match in progress\n"
+     "live; collects the logs as listen does when [listen] or --bind/--http asks.",
+     "brindle -c /etc/brindle.ini serve --serve 127.0.0.1:8080 /var/lib/brindle/site"},
     {"init", Command::kInit, "[LOG_DIR]",
      "Writes a complete configuration that turns on what the logs of LOG_DIR need, and says\n"
      "on standard error why for each choice. -o FILE writes it to FILE, which --force may\n"
@@ -42,7 +46,8 @@ std::vector<OptionSpec> option_table(Raw *raw) {
   const CommandSet report = only(Command::kReport), explain = only(Command::kExplain),
                    check = only(Command::kCheck), parse = only(Command::kParse),
                    site = only(Command::kSite), listen = only(Command::kListen),
-                   init = only(Command::kInit), matches = only(Command::kMatches);
+                   init = only(Command::kInit), matches = only(Command::kMatches),
+                   serve = only(Command::kServe);
   return {
       {{"config", 'c', 0, G_OPTION_ARG_FILENAME, &raw->config,
         "Read the configuration from FILE (a GLib key file)", "FILE"},
@@ -64,22 +69,25 @@ std::vector<OptionSpec> option_table(Raw *raw) {
        kEveryCommand},
       {{"theme", 0, 0, G_OPTION_ARG_FILENAME, &raw->theme,
         "site: take templates and stylesheet from DIR where it has them", "DIR"},
-       site},
+       site | serve},
       {{"allow-empty", 0, 0, G_OPTION_ARG_NONE, &raw->allow_empty,
         "site: write the site even when no log file was read", nullptr},
        site},
       {{"bind", 0, 0, G_OPTION_ARG_STRING, &raw->bind,
         "listen: the UDP address to receive on (default 0.0.0.0:27500; none: no UDP)",
         "ADDR:PORT"},
-       listen},
+       listen | serve},
       {{"http", 0, 0, G_OPTION_ARG_STRING, &raw->http,
         "listen: also receive logs POSTed over HTTP on this address (default: none)",
         "ADDR:PORT"},
-       listen},
+       listen | serve},
+      {{"serve", 0, 0, G_OPTION_ARG_STRING, &raw->serve,
+        "serve: the address to serve the site on (default 127.0.0.1:8080)", "ADDR:PORT"},
+       serve},
       {{"notify", 0, 0, G_OPTION_ARG_NONE, &raw->notify,
         "listen: tell the service manager (NOTIFY_SOCKET) when ready, and keep its watchdog",
         nullptr},
-       listen},
+       listen | serve},
       {{"since", 0, 0, G_OPTION_ARG_STRING, &raw->since,
         "Read only the logs whose first line is at WHEN or later: YYYY-MM-DD, \"YYYY-MM-DD "
         "HH:MM[:SS]\", Nd, Nw, Nm (days, weeks, months back), today, yesterday",

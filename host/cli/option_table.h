@@ -25,6 +25,7 @@ struct Raw {
   gchar *since = nullptr;
   gchar *until = nullptr;
   gchar *http = nullptr;
+  gchar *serve = nullptr;
   gboolean notify = FALSE;
   gboolean strict = FALSE;
   gboolean ledger = FALSE;
@@ -49,6 +50,7 @@ struct Raw {
     g_free(since);
     g_free(until);
     g_free(http);
+    g_free(serve);
     g_strfreev(rest);
   }
 };
@@ -70,8 +72,9 @@ constexpr CommandSet only(Command command) { return 1u << static_cast<unsigned>(
 constexpr CommandSet kReadsLogs = only(Command::kReport) | only(Command::kExplain) |
                                   only(Command::kCheck) | only(Command::kSite) |
                                   only(Command::kMatches);
-constexpr CommandSet kEveryCommand =
-    kReadsLogs | only(Command::kParse) | only(Command::kListen) | only(Command::kInit);
+constexpr CommandSet kEveryCommand = kReadsLogs | only(Command::kParse) |
+                                     only(Command::kListen) | only(Command::kInit) |
+                                     only(Command::kServe);
 
 // One option of the command line: GLib's entry and the commands that take
 // it. A new option adds one row, naming its commands; given to any other

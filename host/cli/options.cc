@@ -167,6 +167,7 @@ bool take_arguments(const std::vector<std::string> &words, Options *options,
       return true;
     case Command::kExplain:
     case Command::kSite:
+    case Command::kServe:
     case Command::kListen: {
       const char *what = options->command == Command::kExplain ? "PLAYER" : "OUT_DIR";
       if (words.empty()) {
@@ -252,6 +253,8 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
       "  matches [FILE_NAME] [LOG_DIR...]  every match (one log file each), newest first;\n"
       "                              with FILE_NAME that match's scoreboard\n"
       "  listen OUT_DIR              collect game servers' log streams (UDP, HTTP) into folders\n"
+      "  serve OUT_DIR [LOG_DIR...]  keep the site current and serve it, the match in progress\n"
+      "                              live (and collect the logs as listen does)\n"
       "  init [LOG_DIR]              write a configuration that fits the logs of LOG_DIR\n"
       "                              (-o FILE; --force replaces an existing FILE)\n"
       "  help COMMAND                a command's own usage, options and example");
@@ -286,6 +289,7 @@ bool parse_options(int argc, char **argv, Options *options, std::string *error) 
   options->theme_dir = take(raw.theme);
   options->bind = take(raw.bind);
   options->http = take(raw.http);
+  options->serve = take(raw.serve);
   options->notify = raw.notify != FALSE;
   options->strict = raw.strict != FALSE;
   options->ledger = raw.ledger != FALSE;

@@ -6,6 +6,7 @@
 //   brindle [OPTIONS] site OUT_DIR [LOG_DIR...]
 //   brindle [OPTIONS] matches [FILE_NAME] [LOG_DIR...]
 //   brindle [OPTIONS] listen OUT_DIR
+//   brindle [OPTIONS] serve OUT_DIR [LOG_DIR...]
 //   brindle [OPTIONS] init [LOG_DIR]
 // Options may stand before or after the command word.
 #ifndef BRINDLE_HOST_CLI_OPTIONS_H

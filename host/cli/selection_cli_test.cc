@@ -2,8 +2,10 @@
 // to end: each equals a run over one folder holding just the files it
 // reads, in the order it reads them; one folder alone is the plain run.
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,84 @@ TEST(Selection, OneFolderAloneIsThePlainRunByteForByte) {
     EXPECT_EQ(plain.out.find("\"folders\""), std::string::npos);
     EXPECT_EQ(plain.out.find("files_without_time"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every file below `root` (its path from root, its bytes), in order.
+void files_below(const std::string &root, const std::string &relative,
+                 std::vector<std::pair<std::string, std::string>> *out) {
+  std::string path = relative.empty() ? root : root + "/" + relative;
+  GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
+  if (dir == nullptr) {
+    out->push_back({relative, read_file(path)});
+    return;
+  }
+  std::vector<std::string> names;
+  while (const gchar *name = g_dir_read_name(dir)) names.push_back(name);
+  g_dir_close(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) {
+    files_below(root, relative.empty() ? name : relative + "/" + name, out);
+  }
+}
+
+TEST(Selection, CollectorFoldersOfTheSameFileNamesGiveTheSameSiteEveryTime) {
+  // Two collectors' folders: both begin at L00000001.log.
+  TempDir dir;
+  std::string main = dir.path + "/main", arena = dir.path + "/arena";
+  ASSERT_EQ(g_mkdir(main.c_str(), 0755), 0);
+  ASSERT_EQ(g_mkdir(arena.c_str(), 0755), 0);
+  dir.write("main/L00000001.log", sample("L1103000.log"));
+  dir.write("main/L00000002.log", sample("L1105002.log"));
+  dir.write("arena/L00000001.log", sample("L1104001.log"));
+  dir.write("arena/L00000002.log", sample("L1106003.log"));
+  std::vector<std::pair<std::string, std::string>> first;
+  for (int run = 0; run < 4; run++) {
+    std::string out = dir.path + "/site" + std::to_string(run);
+    Result r = brindle({"-c", kIni, "site", out, main, arena}, "", "export BRINDLE_NOW=1798980929; ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<std::string, std::string>> files;
+    files_below(out, "", &files);
+    ASSERT_GT(files.size(), 20u);
+    if (run == 0) {
+      first = files;
+      continue;
+    }
+    ASSERT_EQ(files.size(), first.size()) << "run " << run;
+    for (size_t i = 0; i < files.size(); i++) {
+      EXPECT_EQ(files[i].first, first[i].first) << "run " << run;
+      EXPECT_TRUE(files[i].second == first[i].second) << "run " << run << ": " << files[i].first;
+    }
+  }
+  // Each server's matches on pages of their own, named by the server.
+  std::string site = dir.path + "/site0/matches/";
+  struct Page {
+    const char *name, *server, *day, *other_day;
+  };
+  const Page pages[] = {{"main_L00000001.log.html", "main", "2025-11-03", "2025-11-04"},
+                        {"main_L00000002.log.html", "main", "2025-11-05", "2025-11-06"},
+                        {"arena_L00000001.log.html", "arena", "2025-11-04", "2025-11-03"},
+                        {"arena_L00000002.log.html", "arena", "2025-11-06", "2025-11-05"}};
+  for (const Page &page : pages) {
+    std::string html = read_file(site + page.name);
+    EXPECT_NE(html.find(std::string("id=\"match-server\">") + page.server + "<"),
+              std::string::npos)
+        << page.name;
+    size_t start = html.find("id=\"match-start\">");
+    ASSERT_NE(start, std::string::npos) << page.name;
+    EXPECT_EQ(html.compare(start + 17, 10, page.day), 0) << page.name;
+    EXPECT_EQ(html.find(page.other_day), std::string::npos) << page.name;
+  }
+  // `matches` takes a server's file by its key; a bare name two servers
+  // share names none.
+  Result one = brindle({"-c", kIni, "-f", "json", "matches", "arena/L00000001.log", main, arena});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("\"first_time\": 1762281420"), std::string::npos) << one.out;
+  Result shared = brindle({"-c", kIni, "matches", "L00000001.log", main, arena});
+  EXPECT_EQ(shared.status, 1);
 }
 
 }  // namespace

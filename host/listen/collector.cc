@@ -112,8 +112,9 @@ Collector::Source *Collector::add_source(const std::string &name, int64_t now_us
   auto source = std::make_unique<Source>();
   source->name = name;
   source->active_us = now_us;
-  source->folder = std::make_unique<LogFolder>(config_.out_dir + "/" + name, &closer_,
+  source->folder = std::make_unique<LogFolder>(folder_of(name), &closer_,
                                                config_.rules.max_files_per_minute);
+  source->folder->set_on_finished(config_.on_file_finished);
   Source *added = source.get();
   by_name_[name] = added;
   sources_.push_back(std::move(source));
@@ -129,6 +130,27 @@ void Collector::remove_source(Source *source, int64_t now_us) {
                               [source](const std::unique_ptr<Source> &s) {
                                 return s.get() == source;
                               }));
+}
+
+std::string Collector::folder_of(const std::string &name) const {
+  auto found = config_.rules.folders.find(name);
+  return found != config_.rules.folders.end() ? found->second : config_.out_dir + "/" + name;
+}
+
+std::vector<SourceView> Collector::sources() const {
+  std::vector<SourceView> views;
+  for (const auto &source : sources_) {
+    SourceView view;
+    view.name = source->name;
+    view.folder = source->folder->folder();
+    view.open_file = source->folder->open_file();
+    view.last_line_us = source->last_line_us;
+    view.lines_received = source->lines_received;
+    view.lines_lost = source->folder->lines_lost();
+    std::copy(std::begin(source->dropped), std::end(source->dropped), view.dropped);
+    views.push_back(std::move(view));
+  }
+  return views;
 }
 
 // The sources the rules name get their slot (and keep it while the rules
@@ -149,7 +171,10 @@ void Collector::apply_rules(int64_t now_us) {
     } else {
       keep = http_names_.empty() || http_names_.count(source->name) > 0;
     }
-    if (!keep) leaving.push_back(source.get());
+    // A source whose folder the rules moved begins anew there.
+    if (!keep || source->folder->folder() != folder_of(source->name)) {
+      leaving.push_back(source.get());
+    }
   }
   for (Source *source : leaving) remove_source(source, now_us);
   for (const NamedSource &named : rules.sources) {

@@ -34,6 +34,9 @@ struct CollectorRules {
   std::vector<NamedSource> sources;       // empty: every UDP sender, named by its address
   std::vector<std::string> http_sources;  // empty: every name a request gives
   uint32_t max_files_per_minute = 30;     // per source; 0: no limit
+  // Source name -> the folder its files go to; any other source writes
+  // into a folder of its name in out_dir.
+  std::map<std::string, std::string> folders;
 };
 
 struct CollectorConfig {
@@ -44,6 +47,19 @@ struct CollectorConfig {
   // Told of each file that cannot be made or written (a path and the
   // system's reason); may be empty.
   std::function<void(const std::string &)> on_error;
+  // Told the path of each file once it is finished; may be empty.
+  std::function<void(const std::string &)> on_file_finished;
+};
+
+// One source as it stands, for those who watch the collector.
+struct SourceView {
+  std::string name;
+  std::string folder;
+  std::string open_file;     // empty: none open
+  int64_t last_line_us = -1;  // none yet
+  uint64_t lines_received = 0;
+  uint64_t lines_lost = 0;   // could not be written
+  uint64_t dropped[static_cast<size_t>(Drop::kCount)] = {};
 };
 
 // Why an HTTP request was refused; counted in status.json's "http".
@@ -110,6 +126,11 @@ class Collector {
   // The same as a JSON document, with what the listener adds.
   std::string status_json(const ListenerStatus &listener) const;
 
+  // Every source with a slot, in the order of their first lines.
+  std::vector<SourceView> sources() const;
+  // Datagrams and request lines of senders without a slot, by reason.
+  const uint64_t *other_drops() const { return refused_; }
+
  private:
   struct Source {
     bool has_endpoint = false;  // a UDP sender
@@ -124,6 +145,7 @@ class Collector {
   };
 
   Source *add_source(const std::string &name, int64_t now_us);
+  std::string folder_of(const std::string &name) const;
   void remove_source(Source *source, int64_t now_us);
   void apply_rules(int64_t now_us);
   void write_text(Source *source, const char *text, size_t length, int64_t now_us);

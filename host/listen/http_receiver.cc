@@ -148,6 +148,34 @@ GSocketAddress *socket_address(const Endpoint &endpoint) {
 
 }  // namespace
 
+GSocketService *listen_stream(const Endpoint &bind, int backlog, const std::string &what,
+                              Endpoint *bound, std::string *error) {
+  GSocketService *service = g_socket_service_new();
+  g_socket_listener_set_backlog(G_SOCKET_LISTENER(service), backlog);
+  GSocketAddress *address = socket_address(bind);
+  GSocketAddress *effective = nullptr;
+  GError *failure = nullptr;
+  gboolean added = g_socket_listener_add_address(G_SOCKET_LISTENER(service), address,
+                                                 G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                                                 nullptr, &effective, &failure);
+  g_object_unref(address);
+  if (!added) {
+    *error = "cannot " + what + " on " + endpoint_text(bind) + ": " + failure->message;
+    g_error_free(failure);
+    g_object_unref(service);
+    return nullptr;
+  }
+  sockaddr_storage native;
+  if (!g_socket_address_to_native(effective, &native, sizeof native, nullptr) ||
+      !endpoint_from_socket(reinterpret_cast<sockaddr *>(&native),
+                            static_cast<socklen_t>(g_socket_address_get_native_size(effective)),
+                            bound)) {
+    *bound = bind;
+  }
+  g_object_unref(effective);
+  return service;
+}
+
 HttpReceiver::~HttpReceiver() {
   stop();
   if (server_ != nullptr) g_object_unref(server_);
@@ -158,29 +186,9 @@ bool HttpReceiver::start(const Endpoint &bind, Endpoint *bound, std::string *err
   server_ = soup_server_new("server-header", "brindle-listen", nullptr);
   soup_server_add_early_handler(server_, nullptr, on_headers, this, nullptr);
   soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
-  service_ = g_socket_service_new();
   // Room for every server connecting at once (GIO's default is 10).
-  g_socket_listener_set_backlog(G_SOCKET_LISTENER(service_), 128);
-  GSocketAddress *address = socket_address(bind);
-  GSocketAddress *effective = nullptr;
-  GError *failure = nullptr;
-  gboolean added = g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address,
-                                                 G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
-                                                 nullptr, &effective, &failure);
-  g_object_unref(address);
-  if (!added) {
-    *error = "cannot receive HTTP on " + endpoint_text(bind) + ": " + failure->message;
-    g_error_free(failure);
-    return false;
-  }
-  sockaddr_storage native;
-  if (!g_socket_address_to_native(effective, &native, sizeof native, nullptr) ||
-      !endpoint_from_socket(reinterpret_cast<sockaddr *>(&native),
-                            static_cast<socklen_t>(g_socket_address_get_native_size(effective)),
-                            bound)) {
-    *bound = bind;
-  }
-  g_object_unref(effective);
+  service_ = listen_stream(bind, 128, "receive HTTP", bound, error);
+  if (service_ == nullptr) return false;
   g_signal_connect(service_, "incoming", G_CALLBACK(on_incoming), this);
   g_socket_service_start(service_);
   return true;

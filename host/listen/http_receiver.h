@@ -26,6 +26,12 @@ namespace brindle {
 constexpr int kMaxConnections = 64;
 constexpr unsigned kConnectionIdleSeconds = 60;
 
+// A socket service listening on `bind` (port 0: one the system chooses)
+// with room for `backlog` connections waiting; *bound is the address
+// bound. Null with "cannot WHAT on ADDR:PORT: reason" in *error.
+GSocketService *listen_stream(const Endpoint &bind, int backlog, const std::string &what,
+                              Endpoint *bound, std::string *error);
+
 class HttpReceiver {
  public:
   explicit HttpReceiver(Collector *collector) : collector_(collector) {}

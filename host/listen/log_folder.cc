@@ -93,6 +93,7 @@ bool LogFolder::finish_file(std::string *error) {
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
+  if (on_finished_) on_finished_(path_);
   if (closer_ != nullptr) {
     closer_->close_later(fd, path_);
     return true;

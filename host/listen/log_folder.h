@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace brindle {
@@ -59,6 +60,14 @@ class LogFolder {
   bool close(int64_t now_us, std::string *error);
 
   void set_files_per_minute(uint32_t limit) { files_per_minute_ = limit; }
+  // Told the path of each file once it is finished (its lines written).
+  void set_on_finished(std::function<void(const std::string &)> told) {
+    on_finished_ = std::move(told);
+  }
+
+  const std::string &folder() const { return folder_; }
+  // The file being written; empty when none is open.
+  std::string open_file() const { return fd_ >= 0 ? path_ : std::string(); }
 
   uint64_t lines_written() const { return lines_written_; }
   uint64_t lines_lost() const { return lines_lost_; }
@@ -79,6 +88,7 @@ class LogFolder {
   std::string folder_;
   FileCloser *closer_;
   uint32_t files_per_minute_;
+  std::function<void(const std::string &)> on_finished_;
   std::string path_;          // the open file
   int fd_ = -1;
   uint64_t file_size_ = 0;    // bytes in the open file, all whole lines

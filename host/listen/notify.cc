@@ -64,7 +64,8 @@ bool Notifier::open(std::string *error) {
 
 bool Notifier::send(const std::string &state, std::string *error) const {
   if (fd_ < 0) return true;
-  ssize_t sent = ::sendto(fd_, state.data(), state.size(), MSG_NOSIGNAL,
+  // Never waits: a manager that does not read its socket stops no loop.
+  ssize_t sent = ::sendto(fd_, state.data(), state.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                           reinterpret_cast<const sockaddr *>(address_.data()),
                           static_cast<socklen_t>(address_.size()));
   if (sent < 0) {

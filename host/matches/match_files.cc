@@ -28,12 +28,18 @@ bool stat_source(MatchSource *source) {
 
 }  // namespace
 
-std::vector<MatchSource> match_sources_of(const std::vector<LogFile> &files) {
+std::vector<MatchSource> match_sources_of(const std::vector<LogFile> &files,
+                                          const std::vector<ServerFolder> &folders) {
   std::vector<MatchSource> sources;
   for (const LogFile &file : files) {
     MatchSource source;
     source.folder = file.folder;
     source.name = file.name;
+    if (folders.size() > 1) {
+      for (const ServerFolder &folder : folders) {
+        if (folder.path == file.folder) source.server = folder.name;
+      }
+    }
     if (stat_source(&source)) sources.push_back(std::move(source));
   }
   return sources;
@@ -64,17 +70,27 @@ bool list_match_sources(const std::string &folder, std::vector<MatchSource> *sou
   return true;
 }
 
-const std::string &match_key(const MatchSource &source) { return source.name; }
+std::string match_key(const std::string &server, const std::string &file) {
+  return server.empty() ? file : server + "/" + file;
+}
+
+std::string match_key(const MatchSource &source) { return match_key(source.server, source.name); }
 
 const MatchSource *find_match_source(const std::vector<MatchSource> &sources,
                                      const std::string &file_name) {
+  for (const MatchSource &source : sources) {
+    if (!source.server.empty() && match_key(source) == file_name) return &source;
+  }
   gchar *base = g_path_get_basename(file_name.c_str());
   std::string wanted = base;
   g_free(base);
+  const MatchSource *found = nullptr;
   for (const MatchSource &source : sources) {
-    if (match_key(source) == wanted) return &source;
+    if (source.name != wanted) continue;
+    if (found != nullptr) return nullptr;  // one name on several servers
+    found = &source;
   }
-  return nullptr;
+  return found;
 }
 
 std::string engine_path(const MatchSource &source) {

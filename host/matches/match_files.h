@@ -13,13 +13,17 @@
 #include <vector>
 
 #include "host/listing/file_list.h"
+#include "host/listing/selection.h"
 
 namespace brindle {
 
 // One log file of a folder, as a run would read it.
 struct MatchSource {
   std::string folder;  // as the user gave it
-  std::string name;    // the file's name in the folder: the match key
+  std::string name;    // the file's name in the folder
+  // In a run over several folders the name of the file's server, which is
+  // part of the key; empty otherwise.
+  std::string server;
   guint64 size = 0;
   gint64 mtime = 0;    // modification time, microseconds
 };
@@ -31,14 +35,21 @@ bool list_match_sources(const std::string &folder, std::vector<MatchSource> *sou
                         std::string *error);
 
 // The chosen files of a run over several folders or a period, in the
-// order given; a file that is gone is left out.
-std::vector<MatchSource> match_sources_of(const std::vector<LogFile> &files);
+// order given; a file that is gone is left out. With more than one of
+// `folders` every source names its server.
+std::vector<MatchSource> match_sources_of(const std::vector<LogFile> &files,
+                                          const std::vector<ServerFolder> &folders);
 
-// The match key of a source: its base name.
-const std::string &match_key(const MatchSource &source);
+// The match key of a source: its name, and before it its server's and a
+// '/' when it has one ("main/L00000001.log"), since every collector
+// folder begins at the same file name.
+std::string match_key(const MatchSource &source);
+// The same for a match already built.
+std::string match_key(const std::string &server, const std::string &file);
 
-// The source whose key is `file_name` (a bare name, or a path whose last
-// part is the name); null when there is none.
+// The source whose key is `file_name`, or else the one source whose name
+// is `file_name`'s last part (a bare name, or a path); null when there is
+// none, or several servers have such a file.
 const MatchSource *find_match_source(const std::vector<MatchSource> &sources,
                                      const std::string &file_name);
 

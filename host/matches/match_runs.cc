@@ -145,8 +145,7 @@ std::vector<bool> accepted_files(const Session &session, const std::vector<Match
   session->observers.subscribe(&watch);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) _exit(1);
-  Match match =
-      match_of_tree(match_key(source), stats, &session->config, watch.sight(), with_json);
+  Match match = match_of_tree(source.name, stats, &session->config, watch.sight(), with_json);
   _exit(write_whole(entry, result_bytes(key, match)) ? 0 : 1);
 }
 
@@ -270,12 +269,13 @@ bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
     size_t line_end = read ? bytes.find('\n') : std::string::npos;
     if (!read || line_end == std::string::npos ||
         !read_match(bytes.substr(line_end + 1), &match)) {
-      const std::string &name = match_key(sources_[i]);
+      std::string name = match_key(sources_[i]);
       *error = "the match of \"" + terminal_safe(name.data(), name.size()) +
                "\" could not be built";
       return false;
     }
     match.folder = sources_[i].folder;
+    match.server = sources_[i].server;
     if (match.accepted) matches->push_back(std::move(match));
   }
   if (!ok) {
@@ -305,7 +305,8 @@ bool build_matches(Session *session, const Engine &engine, MatchRuns *runs,
     return false;
   }
   for (size_t i = 0, m = 0; i < sources.size() && m < matches->size(); i++) {
-    if (match_key(sources[i]) != (*matches)[m].file) continue;
+    const Match &match = (*matches)[m];
+    if (sources[i].folder != match.folder || sources[i].name != match.file) continue;
     skills->fill(engine_path(sources[i]), &(*matches)[m]);
     m++;
   }

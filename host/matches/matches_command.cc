@@ -48,7 +48,7 @@ int run_matches_command(Session *session) {
     // files, in the run's order.
     Selection selection;
     if (!select_session_files(session, options.period, &selection)) return kExitNoReport;
-    sources = match_sources_of(selection.files);
+    sources = match_sources_of(selection.files, session->folders);
   } else {
     listed = list_match_sources(session->log_dir, &sources, &error);
   }

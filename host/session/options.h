@@ -10,7 +10,7 @@
 
 namespace brindle {
 
-enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen, kInit, kMatches };
+enum class Command { kReport, kParse, kExplain, kCheck, kSite, kListen, kInit, kMatches, kServe };
 
 enum class ReportFormat { kText, kJson, kSqlite };
 
@@ -32,12 +32,13 @@ struct Options {
   Period period;            // --since, --until; read against host_now()
   std::vector<std::string> parse_lines;  // parse: the lines given
   std::string player;       // explain: the key, exact bytes
-  std::string out_dir;      // site, listen: the folder written
+  std::string out_dir;      // site, listen, serve: the folder written
   std::string match_file;   // matches: FILE_NAME, empty for the list
-  std::string theme_dir;    // site: --theme
-  std::string bind;         // listen: --bind, empty: the configuration's
-  std::string http;         // listen: --http, empty: the configuration's
-  bool notify = false;      // listen: --notify
+  std::string theme_dir;    // site, serve: --theme
+  std::string bind;         // listen, serve: --bind, empty: the configuration's
+  std::string http;         // listen, serve: --http, empty: the configuration's
+  std::string serve;        // serve: --serve, empty: the configuration's
+  bool notify = false;      // listen, serve: --notify
   bool strict = false;      // check: --strict
   bool ledger = false;      // sqlite: --ledger
   bool force = false;       // init: --force, replace an existing -o FILE

@@ -71,7 +71,8 @@ struct Settings {
   // the leaderboard's rows per page.
   std::string site_title = "Server statistics";
   guint32 site_players_per_page = 1000;
-  // [listen]: the log collector.
+  // [listen]: the log collector; listen_given when the file has the group.
+  bool listen_given = false;
   std::string listen_bind = "0.0.0.0:27500";     // "none": no UDP
   std::string listen_http_bind = "none";          // ADDR:PORT for HTTP
   std::string listen_secret;                     // empty: R datagrams count
@@ -81,6 +82,19 @@ struct Settings {
   // [servers]: NAME = FOLDER, in the file's order; read instead of log_dir
   // when no LOG_DIR is given.
   std::vector<std::pair<std::string, std::string>> servers;
+  // [serve]: brindle serve (host/serve/serve.h).
+  std::string serve_bind = "127.0.0.1:8080";
+  std::string serve_log_root;               // empty: none
+  guint32 serve_settle_seconds = 30;
+  guint32 serve_min_rebuild_seconds = 60;
+  guint32 serve_live_seconds = 15;
+  guint32 serve_live_idle_seconds = 300;
+  guint32 serve_max_connections = 256;
+  guint32 serve_idle_seconds = 30;
+  // The site writes FILE.gz beside each page and script, and serve sends
+  // it to clients that take gzip.
+  bool serve_gzip = false;
+  std::vector<std::string> serve_metrics_from;  // addresses besides loopback
   // [site] periods: the boards besides the all-time one (Nd, Nw, Nm).
   std::vector<std::string> site_periods = {"7d", "30d"};
 };

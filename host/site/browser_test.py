@@ -539,9 +539,12 @@ class HostileSite(unittest.TestCase):
         self.assertIn(visible(hostile_logs.IMG.encode()), names)
         self.assertIsNone(DRIVER.execute_script("return window.pwned;"))
         self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#player-results img"), [])
-        # Our inline script and the index it loaded, nothing else.
+        # Our one script file and the index it loaded, nothing else.
+        ours = [name for name in os.listdir(HOSTILE_SITE)
+                if name.startswith("site-") and name.endswith(".js")]
+        self.assertEqual(len(ours), 1, ours)
         scripts = sorted(s.get_attribute("src") for s in DRIVER.find_elements(By.TAG_NAME, "script"))
-        self.assertEqual(scripts, ["", url(HOSTILE_SITE, "search-index.js")])
+        self.assertEqual(scripts, [url(HOSTILE_SITE, "search-index.js"), url(HOSTILE_SITE, ours[0])])
 
     def test_each_hostile_text_is_shown_as_it_was_written(self):
         DRIVER.get(url(HOSTILE_SITE, "index.html"))

@@ -25,7 +25,9 @@ void SiteRenderer::prepare_matches() {
   if (run_.matches == nullptr) return;
   const std::vector<Match> &matches = *run_.matches;
   std::vector<std::string> keys;
-  for (const Match &m : matches) keys.push_back(m.file);
+  // Named by the server too, so a page keeps its name while another
+  // server's files come and go.
+  for (const Match &m : matches) keys.push_back(match_key(m.server, m.file));
   match_pages_ = match_page_names(keys);
   newest_ = newest_first(matches);
   for (size_t i : newest_) {

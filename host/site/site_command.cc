@@ -265,7 +265,7 @@ class SiteBuilder {
       list_match_sources(session_->log_dir, &sources, &error);
       return without_copied_sources(session_, sources);
     }
-    sources = match_sources_of(site.main_files);
+    sources = match_sources_of(site.main_files, session_->folders);
     return sources;
   }
 
@@ -319,7 +319,7 @@ class SiteBuilder {
     info.has_span = site->watch->has_span();
     info.first_time = site->watch->first_time();
     info.last_time = site->watch->last_time();
-    info.made_at = std::time(nullptr);
+    info.made_at = now_;
     info.platform_ids = session_->settings.platform_ids;
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
@@ -535,6 +535,7 @@ int run_site_command(Session *session) {
   }
   // Checked before the runs, so a refused folder costs no reading.
   SiteWriter writer;
+  writer.set_compressed_copies(session->settings.serve_gzip);
   switch (writer.open(options.out_dir, &error)) {
     case SiteFolderState::kReady: break;
     case SiteFolderState::kRefused: report_error("%s", error.c_str()); return kExitUsage;

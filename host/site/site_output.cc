@@ -1,6 +1,8 @@
 // site_output.cc: build beside, then rename into place.
 #include "host/site/site_output.h"
 
+#include <gio/gio.h>
+
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
@@ -98,8 +100,49 @@ SiteFolderState SiteWriter::open(const std::string &out_dir, std::string *error)
 // the folders are made with g_mkdir_with_parents, which takes a folder made
 // meanwhile by another thread as made. The whole content goes to the file
 // in one write where the kernel takes it so.
+std::string gzip_bytes(const std::string &content) {
+  GZlibCompressor *compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 6);
+  std::string out;
+  out.resize(content.size() / 2 + 64);
+  const char *in = content.data();
+  size_t in_left = content.size();
+  size_t written = 0;
+  for (;;) {
+    gsize read = 0, made = 0;
+    GError *failure = nullptr;
+    GConverterResult result = g_converter_convert(
+        G_CONVERTER(compressor), in, in_left, &out[written], out.size() - written,
+        G_CONVERTER_INPUT_AT_END, &read, &made, &failure);
+    in += read;
+    in_left -= read;
+    written += made;
+    if (result == G_CONVERTER_FINISHED) break;
+    bool no_room = result != G_CONVERTER_ERROR ||
+                   g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_NO_SPACE);
+    if (failure != nullptr) g_error_free(failure);
+    if (!no_room) break;
+    if (out.size() - written < 4096) out.resize(out.size() * 2 + 4096);
+  }
+  g_object_unref(compressor);
+  out.resize(written);
+  return out;
+}
+
 bool SiteWriter::write(const std::string &relative, const std::string &content,
                        std::string *error) const {
+  if (!write_one(relative, content, error)) return false;
+  if (!compressed_) return true;
+  for (const char *kind : {".html", ".js", ".css"}) {
+    size_t n = std::strlen(kind);
+    if (relative.size() > n && relative.compare(relative.size() - n, n, kind) == 0) {
+      return write_one(relative + ".gz", gzip_bytes(content), error);
+    }
+  }
+  return true;
+}
+
+bool SiteWriter::write_one(const std::string &relative, const std::string &content,
+                           std::string *error) const {
   std::string path = temp_ + "/" + relative;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0 && errno == ENOENT) {

@@ -35,6 +35,10 @@ class SiteWriter {
   // Several threads may write at once, each with its own *error.
   bool write(const std::string &relative, const std::string &content, std::string *error) const;
 
+  // With `on`, each page, script and stylesheet also gets a gzip copy
+  // beside it (FILE.gz) for a server to send to clients that take it.
+  void set_compressed_copies(bool on) { compressed_ = on; }
+
   // Writes the marker and puts the new site in place of `out_dir`; the old
   // site, if any, is removed afterwards. Returns false with *error when the
   // new site could not be put in place (then the old one still stands).
@@ -47,7 +51,15 @@ class SiteWriter {
   std::string temp_;
   bool existed_ = false;
   bool committed_ = false;
+  bool compressed_ = false;
+
+  bool write_one(const std::string &relative, const std::string &content,
+                 std::string *error) const;
 };
+
+// `content` compressed in the gzip format (no name, no time: the same bytes
+// give the same copy).
+std::string gzip_bytes(const std::string &content);
 
 }  // namespace brindle
 

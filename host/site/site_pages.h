@@ -76,6 +76,9 @@ class SiteRenderer {
   mstch::node player_link(const PlayerStats *p, bool from_players) const;
   std::string page_of(const PlayerStats *p, bool from_players) const;
 
+  // The page for addresses that name none (its links from the root).
+  bool not_found_page() const;
+
   // search_index.cc
   std::string search_index() const;
 
@@ -120,6 +123,9 @@ class SiteRenderer {
   const SiteSink &sink_;
   const SiteExtras &extras_;
   PlayerAddresses addresses_;
+  // The pages' one script, named by its content's hash: a new version is a
+  // new name, so a client may keep it for good.
+  std::string script_file_;
   std::vector<std::string> match_pages_;  // page name of each match
   std::vector<size_t> newest_;            // the matches, newest first
   std::vector<Scoreboard> scoreboards_;   // each match's, in the order of run_.matches

@@ -36,8 +36,9 @@ SiteRenderer::SiteRenderer(const GameStats *stats, const HostConfig *config, con
                            sink_(sink), extras_(extras), addresses_(stats, config) {
   // Every .mustache file but the pages is a partial. mstch parses every
   // partial it is given on each page, so the pages stay out.
-  const std::set<std::string> pages = {"index",   "player", "weapons",        "maps",
-                                       "matches", "match",  "scoreboard_rows", "board_rows"};
+  const std::set<std::string> pages = {"index",   "player", "weapons",         "maps",
+                                       "matches", "match",  "scoreboard_rows", "board_rows",
+                                       "404"};
   for (const auto &file : files.all()) {
     const std::string &name = file.first;
     const std::string suffix = ".mustache";
@@ -51,6 +52,11 @@ SiteRenderer::SiteRenderer(const GameStats *stats, const HostConfig *config, con
     std::string name = stem + ".mustache";
     page_partials_[name] = partials_used(files.get(name), partials_);
   }
+  const std::string &script = files.get("table.js");
+  gchar *sum = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar *>(script.data()), script.size());
+  script_file_ = "site-" + std::string(sum).substr(0, 12) + ".js";
+  g_free(sum);
   ranking_ = rank_players(stats, run.ranking);
   for (size_t i = 0; i < ranking_.ranked.size(); i++) rank_of_[ranking_.ranked[i]] = i + 1;
   banned_.insert(ranking_.banned.begin(), ranking_.banned.end());
@@ -74,7 +80,8 @@ bool SiteRenderer::render(unsigned threads) {
   }
   if (!sink_("style.css", files_.get("style.css")) ||
       !sink_("favicon.svg", files_.get("favicon.svg")) ||
-      !sink_("search-index.js", search_index())) {
+      !sink_(script_file_, files_.get("table.js")) ||
+      !sink_("search-index.js", search_index()) || !not_found_page()) {
     return false;
   }
   for (Scoreboard &board : scoreboards_) {
@@ -141,9 +148,13 @@ mstch::map SiteRenderer::page(const std::string &title, const std::string &root,
                 "files_read", std::to_string(run_.files_read),
                 "has_ids", has_ids_,
                 "has_match_pages", run_.matches != nullptr,
-                // Inserted as it stands: parsed as a partial it cost every
-                // page a scan of its 6 KB for tags it does not have.
-                "table_js", files_.get("table.js"));
+                "script", script_file_);
+}
+
+bool SiteRenderer::not_found_page() const {
+  // Served for any address, at any depth: its links start at the root.
+  mstch::map context = page("Page not found", "/", "There is no page at this address.");
+  return emit("404.html", "404.mustache", context);
 }
 
 bool SiteRenderer::emit(const std::string &relative, const std::string &template_name,

@@ -347,6 +347,17 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
                             sizeof(double)), 0);
     }
   }
+  // The pages' one script, named by its content's hash, and the page for
+  // addresses that name none.
+  std::string script;
+  for (const auto &page : site.pages) {
+    if (page.first.rfind("site-", 0) == 0) script = page.first;
+  }
+  ASSERT_EQ(script.size(), std::string("site-0123456789ab.js").size()) << script;
+  EXPECT_EQ(script.find_first_not_of("0123456789abcdef", 5), 17u) << script;
+  EXPECT_EQ(site.pages[script], brindle::SiteFiles().get("table.js"));
+  want.insert(script);
+  want.insert("404.html");
   std::set<std::string> got;
   for (const auto &page : site.pages) got.insert(page.first);
   EXPECT_EQ(got, want);
@@ -354,12 +365,23 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   for (const auto &page : site.pages) {
     bool in_players = page.first.rfind("players/", 0) == 0;
     const std::string &text = page.second;
+    if (page.first.size() > 5 && page.first.compare(page.first.size() - 5, 5, ".html") == 0) {
+      // No script inline: each page loads the one file and nothing else.
+      EXPECT_EQ(text.find("<script>"), std::string::npos) << page.first;
+      std::string root = page.first == "404.html" ? "/" : in_players ? "../" : "";
+      EXPECT_NE(text.find("<script src=\"" + root + script + "\"></script>"), std::string::npos)
+          << page.first;
+    }
     for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
       size_t begin = at + 6, end = text.find('"', begin);
       ASSERT_NE(end, std::string::npos);
       std::string folder = in_players ? "players/" : "";
       std::string target = text.substr(begin, end - begin);
       if (target == "#main") continue;  // the skip link
+      if (target.rfind("/", 0) == 0) {  // from the root, where the site is served
+        target = target.substr(1);
+        folder.clear();
+      }
       while (target.rfind("../", 0) == 0) {
         ASSERT_EQ(folder, "players/") << page.first << " " << target;
         target = target.substr(3);
@@ -419,8 +441,8 @@ TEST(RenderSite, MatchPagesArePagedNewestFirstAndTheirLinksResolve) {
       std::string target = text.substr(begin, end - begin);
       if (target[0] == '#') continue;  // the skip link, within the page
       std::string from = folder;
-      if (target.rfind("../", 0) == 0) {
-        target = target.substr(3);
+      if (target.rfind("../", 0) == 0 || target.rfind("/", 0) == 0) {  // up, or from the root
+        target = target.substr(target[0] == '/' ? 1 : 3);
         from.clear();
       }
       EXPECT_EQ(site.pages.count(from + target), 1u) << page.first << " links " << target;

@@ -139,6 +139,72 @@
       if (first) window.location.href = first.href;
     });
   }
+  // live.html: its scoreboards follow live.json. The page is complete
+  // without this, and the server's Refresh header reloads it.
+  function twoDigits(n) { return (n < 10 ? '0' : '') + n; }
+  function followLive(main) {
+    var url = main.getAttribute('data-live');
+    var every = 1000 * (parseInt(main.getAttribute('data-every'), 10) || 15);
+    function number(value, decimals) {
+      if (typeof value !== 'number') return '-';
+      return decimals ? value.toFixed(decimals) : String(value);
+    }
+    function played(seconds) {
+      seconds = typeof seconds === 'number' ? seconds : 0;
+      return Math.floor(seconds / 3600) + ':' + twoDigits(Math.floor(seconds / 60) % 60) + ':' +
+             twoDigits(seconds % 60);
+    }
+    function show(section, source) {
+      var body = section.querySelector('tbody');
+      while (body.firstChild) body.removeChild(body.firstChild);
+      var players = source.players.slice();
+      players.sort(function (a, b) { return (b.kills || 0) - (a.kills || 0); });
+      players.forEach(function (p) {
+        var row = document.createElement('tr');
+        var name = document.createElement('th');
+        name.scope = 'row';
+        name.textContent = p.display_name || p.name || '';
+        row.appendChild(name);
+        [number(p.kills), number(p.deaths), number(p.teamkills), number(p.suicides),
+         number(p.detail ? p.detail.score : null), played(p.time_played),
+         number(p.skill_before, 1), number(p.skill_after, 1)].forEach(function (text) {
+          var cell = document.createElement('td');
+          cell.textContent = text;
+          row.appendChild(cell);
+        });
+        body.appendChild(row);
+      });
+      var when = new Date(source.read_at * 1000);
+      section.querySelector('.read-at').textContent = when.getFullYear() + '-' +
+          twoDigits(when.getMonth() + 1) + '-' + twoDigits(when.getDate()) + ' ' +
+          twoDigits(when.getHours()) + ':' + twoDigits(when.getMinutes()) + ':' +
+          twoDigits(when.getSeconds());
+    }
+    function update(data) {
+      var sections = main.querySelectorAll('section[data-source]');
+      // A match begun or ended: the page anew.
+      if (sections.length !== data.sources.length) { window.location.reload(); return; }
+      data.sources.forEach(function (source, i) {
+        if (sections[i].getAttribute('data-source') !== source.name) {
+          window.location.reload();
+          return;
+        }
+        show(sections[i], source);
+      });
+    }
+    function poll() {
+      var request = new XMLHttpRequest();
+      request.open('GET', url);
+      request.onload = function () {
+        try { update(JSON.parse(request.responseText)); } catch (e) { /* the next read */ }
+        window.setTimeout(poll, every);
+      };
+      request.onerror = function () { window.setTimeout(poll, every); };
+      request.send();
+    }
+    window.setTimeout(poll, every);
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('main[data-live]'), followLive);
   Array.prototype.forEach.call(document.querySelectorAll('[data-search]'), makeSearch);
   Array.prototype.forEach.call(document.querySelectorAll('table.sortable'), makeSortable);
   Array.prototype.forEach.call(document.querySelectorAll('table[data-filter]'), makeFilter);
