@@ -43,6 +43,7 @@ SERVERS_SITE = os.path.join(WORK, "servers-site")  # the samples split between t
 # The samples and an evening of 80 players with account ids, boards of 7
 # and 30 days: a leaderboard longer than its box, with Move and ID columns.
 CROWD_SITE = os.path.join(WORK, "crowd-site")
+REAL_SITE = os.path.join(WORK, "real-site")  # the logs in real servers' form, keyed by id
 # "Now" for the period site: 2025-11-08 21:00 in Berlin, after the last
 # sample. The last 2 days hold the samples of 7 and 8 November, the 2 days
 # before them those of 5 and 6 November.
@@ -101,6 +102,7 @@ def make_period_and_server_sites():
     with open(settings, "w", encoding="utf-8") as f:
         f.write(text)
     run_brindle("-c", settings, "site", CROWD_SITE, crowd, env=NOW)
+    run_brindle("-c", "samples/real.ini", "site", REAL_SITE)
 
 
 def make_sites():
@@ -478,6 +480,77 @@ class Layout(unittest.TestCase):
                         "return document.documentElement.scrollHeight -"
                         " Math.max(innerHeight, f.bottom + scrollY);")
                     self.assertLessEqual(below, 50, (screen, site, page))
+
+    def test_on_a_desktop_every_table_fits_its_column(self):
+        on_screen(DRIVER, 1280, 1000, False)
+        for site in (CROWD_SITE, SAMPLES_SITE, SERVERS_SITE, REAL_SITE):
+            for page in page_kinds(site):
+                DRIVER.get(url(site, page))
+                wider = DRIVER.execute_script(
+                    "var main = document.querySelector('main'), style = getComputedStyle(main);"
+                    "var column = main.clientWidth - parseFloat(style.paddingLeft) -"
+                    " parseFloat(style.paddingRight);"
+                    "return Array.from(document.querySelectorAll('table'))"
+                    ".filter(t => t.getBoundingClientRect().width > column + 0.5)"
+                    ".map(t => [t.id || t.className, t.getBoundingClientRect().width, column]);")
+                self.assertEqual(wider, [], (site, page))
+                self.assertLessEqual(DRIVER.execute_script(
+                    "return document.documentElement.scrollWidth - innerWidth"), 0, (site, page))
+
+    def test_a_phones_first_screen(self):
+        on_screen(DRIVER, 390, 844, True)
+        for site in (CROWD_SITE, SERVERS_SITE, REAL_SITE):
+            for page in page_kinds(site):
+                DRIVER.get(url(site, page))
+                header = DRIVER.find_element(By.CSS_SELECTOR, "header.top").rect["height"]
+                self.assertLessEqual(header, 120, (site, page))
+            # The name and the skill of the first three players are in view
+            # and nothing covers them.
+            boards = 0
+            for board in [p for p in page_kinds(site) if p.startswith("index")]:
+                DRIVER.get(url(site, board))
+                if not DRIVER.find_elements(By.ID, "leaderboard"):
+                    continue  # a period with no game in it
+                boards += 1
+                skill = DRIVER.execute_script(
+                    "return Array.from(document.querySelectorAll('#leaderboard thead th'))"
+                    ".findIndex(th => th.textContent.trim() === 'Skill') + 1;")
+                self.assertGreater(skill, 0, (site, board))
+                hidden = DRIVER.execute_script(
+                    "var skill = arguments[0], out = [];"
+                    "Array.from(document.querySelectorAll('#leaderboard tbody tr')).slice(0, 3)"
+                    ".forEach(function (row) {"
+                    "  [row.querySelector('td.name a'), row.children[skill - 1]].forEach("
+                    "   function (cell) {"
+                    "    var r = cell.getBoundingClientRect();"
+                    "    var seen = r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&"
+                    "      r.bottom <= innerHeight && r.width > 0 &&"
+                    "      cell.contains(document.elementFromPoint(r.left + r.width / 2,"
+                    "                                              r.top + r.height / 2));"
+                    "    if (!seen) out.push(cell.textContent);"
+                    "  });"
+                    "});"
+                    "return out;", skill)
+                self.assertEqual(hidden, [], (site, board))
+            self.assertGreater(boards, 0, site)
+            # Each match of the list has a link into it in view across.
+            DRIVER.get(url(site, "matches.html"))
+            rows = DRIVER.execute_script(
+                "return Array.from(document.querySelectorAll('table.matches tbody tr'))"
+                ".map(row => Array.from(row.querySelectorAll('a[href^=\"matches/\"]'))"
+                "  .some(a => { var r = a.getBoundingClientRect();"
+                "               return r.left >= 0 && r.right <= innerWidth && r.width > 0; }));")
+            self.assertTrue(rows, site)
+            self.assertTrue(all(rows), (site, rows))
+            first = DRIVER.find_element(By.CSS_SELECTOR, "table.matches tbody tr a").rect
+            self.assertLessEqual(first["y"] + first["height"], 844, site)
+            # Chart text is at least 10 px on screen.
+            DRIVER.get(url(site, "weapons.html"))
+            sizes = DRIVER.execute_script(
+                "return Array.from(document.querySelectorAll('svg.chart text')).map(t =>"
+                " parseFloat(getComputedStyle(t).fontSize) * t.getScreenCTM().a);")
+            self.assertTrue(sizes, site)
+            self.assertGreaterEqual(min(sizes), 10, (site, sizes))
 
 
 def match_pages(site):

@@ -45,8 +45,6 @@ void append_coordinate(std::string *out, double value) {
   *out += static_cast<char>('0' + tenths % 10);
 }
 
-constexpr double kWidth = 640, kHeight = 260;
-constexpr double kLeft = 56, kRight = 16, kTop = 28, kBottom = 48;
 
 }  // namespace
 
@@ -147,14 +145,15 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
 std::string bar_chart_svg(const std::vector<std::pair<std::string, double>> &bars,
                           const std::string &title) {
   if (bars.empty()) return "";
-  constexpr double kBar = 18, kGap = 6, kLabel = 150, kValue = 60;
+  // Drawn as narrow as the skill chart, so its text stays readable on a phone.
+  constexpr double kBarsWidth = kSkillWidth, kBar = 20, kGap = 6, kLabel = 150, kValue = 64;
   double top = 0;
   for (const auto &bar : bars) top = std::max(top, bar.second);
   if (!(top > 0)) top = 1;
   double height = static_cast<double>(bars.size()) * (kBar + kGap) + kGap;
-  double plot_w = kWidth - kLabel - kValue;
+  double plot_w = kBarsWidth - kLabel - kValue;
   std::string svg = format_text(
-      "<svg class=\"chart bars\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" aria-label=\"", kWidth,
+      "<svg class=\"chart bars\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" aria-label=\"", kBarsWidth,
       height);
   svg += html_escape(title) + "\" xmlns=\"http://www.w3.org/2000/svg\">";
   double y = kGap;

@@ -94,6 +94,7 @@
     var input = document.createElement('input');
     input.type = 'search';
     input.id = 'player-search';
+    input.placeholder = 'Find a player';
     input.autocomplete = 'off';
     input.setAttribute('aria-controls', 'player-results');
     var list = document.createElement('ul');
