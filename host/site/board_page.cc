@@ -173,6 +173,10 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
       "provisional_players", last ? parts.provisional : mstch::array(),
       "first_page", number == 1 && !extras_.board_only,
       "board_title", extras_.board_title,
+      "quiet_board", extras_.quiet_board,
+      "has_quiet_note", !extras_.quiet_note.empty() && number == 1 &&
+                            (extras_.quiet_board || !extras_.board_only),
+      "quiet_note", extras_.quiet_note,
       "has_moves", extras_.moves != nullptr,
       "moves_since", extras_.moves_since));
   if (number == 1) {

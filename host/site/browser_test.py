@@ -48,6 +48,10 @@ REAL_SITE = os.path.join(WORK, "real-site")  # the logs in real servers' form, k
 # sample. The last 2 days hold the samples of 7 and 8 November, the 2 days
 # before them those of 5 and 6 November.
 NOW = {"BRINDLE_NOW": "1762632000", "TZ": "Europe/Berlin"}
+# The samples' boards of 7 and 30 days 12 days after the last sample: no
+# game falls in the last 7 days, some in the last 30.
+LATER_SITE = os.path.join(WORK, "later-site")
+LATER = {"BRINDLE_NOW": str(int(NOW["BRINDLE_NOW"]) + 12 * 86400), "TZ": "Europe/Berlin"}
 
 
 def run_brindle(*args, env=None):
@@ -102,7 +106,10 @@ def make_period_and_server_sites():
     with open(settings, "w", encoding="utf-8") as f:
         f.write(text)
     run_brindle("-c", settings, "site", CROWD_SITE, crowd, env=NOW)
+    # Today, long after the real logs' last day.
     run_brindle("-c", "samples/real.ini", "site", REAL_SITE)
+    run_brindle("-c", with_samples_settings("later.ini", "[site]\nperiods = 7d;30d\n"),
+                "site", LATER_SITE, env=LATER)
 
 
 def make_sites():
@@ -827,6 +834,63 @@ class PeriodBoards(unittest.TestCase):
                 self.assertEqual(cells[1], "%.1f" % player["skill"], (name, label))
                 self.assertEqual(int(cells[2]), player["kills"], (name, label))
                 self.assertEqual(int(cells[3]), player["deaths"], (name, label))
+
+
+def newest_log_day(folder):
+    """The day of the last line of the newest log, as YYYY-MM-DD."""
+    days = []
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+            stamps = [line[2:12] for line in f if line.startswith("L ")]
+        month, day, year = stamps[-1].split("/")
+        days.append("%s-%s-%s" % (year, month, day))
+    return max(days)
+
+
+class OldLogs(unittest.TestCase):
+    """Periods that no log reaches into."""
+
+    def links(self):
+        return [a.get_attribute("href") or "" for a in DRIVER.find_elements(By.TAG_NAME, "a")]
+
+    def test_every_log_older_than_every_period(self):
+        newest = newest_log_day(os.path.join(SOURCE, "samples", "real-logs"))
+        DRIVER.get(url(REAL_SITE, "index.html"))
+        notes = [p.text for p in DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet")]
+        self.assertEqual(notes, ["No game falls in the last 7 days or the last 30 days: "
+                                 "the newest log is from %s." % newest])
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "nav.boards"), [])
+        self.assertFalse([h for h in self.links() if "index-7d" in h or "index-30d" in h])
+        self.assertNotIn("No ranked players.", DRIVER.page_source)
+        for board in ["index-7d.html", "index-30d.html"]:
+            if not os.path.exists(os.path.join(REAL_SITE, board)):
+                continue
+            DRIVER.get(url(REAL_SITE, board))
+            note = DRIVER.find_element(By.CSS_SELECTOR, "p.quiet")
+            self.assertIn("the newest log is from %s." % newest, note.text)
+            self.assertEqual(note.find_element(By.TAG_NAME, "a").get_attribute("href"),
+                             url(REAL_SITE, "index.html"))
+            self.assertNotIn("No ranked players.", DRIVER.page_source)
+        for page in player_pages(REAL_SITE):
+            DRIVER.get(url(REAL_SITE, page))
+            self.assertEqual(DRIVER.find_elements(By.ID, "periods"), [], page)
+            self.assertNotIn("did not play", DRIVER.page_source, page)
+            self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet"), [], page)
+
+    def test_a_period_with_games_stays_beside_one_without(self):
+        DRIVER.get(url(LATER_SITE, "index.html"))
+        boards = [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "nav.boards a")]
+        self.assertEqual(boards, ["All time", "Last 30 days"])
+        notes = [p.text for p in DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet")]
+        self.assertEqual(len(notes), 1)
+        self.assertTrue(notes[0].startswith("No game falls in the last 7 days: "), notes)
+        DRIVER.get(url(LATER_SITE, "index-30d.html"))
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet"), [])
+        self.assertTrue(leaderboard_rows(DRIVER))
+        DRIVER.get(url(LATER_SITE, player_pages(LATER_SITE)[0]))
+        rows = [r.find_element(By.TAG_NAME, "th").text
+                for r in DRIVER.find_elements(By.CSS_SELECTOR, "#periods tbody tr")]
+        self.assertEqual(rows, ["Last 30 days"])
 
 
 class ServerSites(unittest.TestCase):

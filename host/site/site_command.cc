@@ -28,6 +28,7 @@
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
+#include "host/report/tree_text.h"
 #include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
 #include "host/site/site_output.h"
@@ -47,6 +48,20 @@ std::string period_words(const std::string &length) {
   std::string count = length.substr(0, length.size() - 1);
   const char *unit = length.back() == 'd' ? "day" : length.back() == 'w' ? "week" : "month";
   return count + " " + unit + (count == "1" ? "" : "s");
+}
+
+// What the boards say when no log reaches into some periods ("the last 7
+// days"): once, with the day of the newest log. Empty when every period
+// has a game.
+std::string quiet_note(const std::vector<std::string> &quiet, const SiteRun &run) {
+  if (quiet.empty()) return "";
+  std::string text = "No game falls in ";
+  for (size_t i = 0; i < quiet.size(); i++) {
+    if (i > 0) text += i + 1 == quiet.size() ? " or " : ", ";
+    text += quiet[i];
+  }
+  if (!run.has_span) return text + ": no line of the logs has a time.";
+  return text + ": the newest log is from " + strftime_local(run.last_time, "%Y-%m-%d") + ".";
 }
 
 // The period [since, until) within what --since and --until allow.
@@ -418,13 +433,28 @@ class SiteBuilder {
     SiteExtras extras;
     std::unordered_map<std::string, std::vector<SiteLink>> elsewhere;
     link_sites(*site, &extras, &elsewhere);
-    if (!periods.empty()) extras.boards.push_back({"All time", "index.html", false});
+    // A period that no log reaches into has no board to show: it is left
+    // out of the navigation and the player pages, and the boards say once
+    // how old the newest log is. Its page is still written, for old links.
+    std::vector<SiteLink> period_boards;
+    std::vector<Selection> selected;
+    std::vector<std::string> quiet;
     for (const std::string &length : periods) {
       // "Last 7 days", "Last week".
       std::string words = period_words(length);
       if (words.compare(0, 2, "1 ") == 0) words = words.substr(2);
-      extras.boards.push_back({"Last " + words, "index-" + length + ".html", false});
+      period_boards.push_back({"Last " + words, "index-" + length + ".html", false});
+      selected.push_back(select(*site, within(session_->options.period, true,
+                                               period_start(length, now_), false, 0)));
+      if (selected.back().files.empty()) quiet.push_back("the last " + words);
     }
+    if (quiet.size() < periods.size()) {
+      extras.boards.push_back({"All time", "index.html", false});
+      for (size_t i = 0; i < periods.size(); i++) {
+        if (!selected[i].files.empty()) extras.boards.push_back(period_boards[i]);
+      }
+    }
+    extras.quiet_note = quiet_note(quiet, site->run);
     SiteSink to_site = sink(*site, error);
     std::unordered_map<std::string, std::vector<PeriodPlace>> places;
 
@@ -432,7 +462,8 @@ class SiteBuilder {
       const std::string &length = periods[i];
       std::time_t start = period_start(length, now_);
       const Period &option = session_->options.period;
-      Selection current = select(*site, within(option, true, start, false, 0));
+      const Selection &current = selected[i];
+      const SiteLink &this_board = period_boards[i];
       Selection earlier =
           select(*site, within(option, true, period_start(length, start), true, start));
       const Tree *tree = tree_for(site, current.files);
@@ -444,9 +475,10 @@ class SiteBuilder {
           moves(board, board_for(*site, before, &made_before));
 
       for (const auto &entry : site->board) {
+        if (current.files.empty()) break;
         PeriodPlace place;
-        place.label = extras.boards[i + 1].label;
-        place.href = extras.boards[i + 1].href;
+        place.label = this_board.label;
+        place.href = this_board.href;
         auto in_period = board.find(entry.first);
         if (in_period != board.end()) {
           const PlayerStats *p = in_period->second.player;
@@ -463,9 +495,10 @@ class SiteBuilder {
       }
 
       SiteExtras board_extras = extras;
-      for (SiteLink &link : board_extras.boards) link.current = link.href == extras.boards[i + 1].href;
-      board_extras.board_file = extras.boards[i + 1].href;
-      board_extras.board_title = extras.boards[i + 1].label;
+      for (SiteLink &link : board_extras.boards) link.current = link.href == this_board.href;
+      board_extras.board_file = this_board.href;
+      board_extras.board_title = this_board.label;
+      board_extras.quiet_board = current.files.empty();
       board_extras.board_only = true;
       board_extras.moves = &moved;
       board_extras.moves_since = period_words(length) + " ago";
@@ -498,7 +531,7 @@ class SiteBuilder {
       extras.moves = &moved;
       extras.moves_since = period_words(periods[0]) + " ago";
       extras.periods = &places;
-      extras.boards[0].current = true;
+      if (!extras.boards.empty()) extras.boards[0].current = true;
     }
     session_->config.weapon_awards = site->main.awards;
     bool written = render_site(site->main.stats, config, site->run, site->history, files_,

@@ -86,6 +86,11 @@ struct SiteExtras {
   std::string board_file = "index.html";
   std::string board_title = "Leaderboard";
   bool board_only = false;
+  // Said once on the all-time board when no log reaches into some periods;
+  // `quiet_board`: this is such a period's board, which says it in place
+  // of its rows and links the all-time board.
+  std::string quiet_note;
+  bool quiet_board = false;
   // board_only: the all-time site's page of a player, from its root.
   std::function<std::string(const PlayerStats *)> player_page;
   // Rank movement by player key, and the period it is measured against.

@@ -429,8 +429,11 @@ TEST(RenderSite, MatchPagesArePagedNewestFirstAndTheirLinksResolve) {
       order.push_back(text.substr(at + 14, text.find('"', at + 14) - at - 14));
     }
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"m4.log.html", "m3.log.html", "m1.log.html",
-                                             "m0.log.html", "m2.log.html"}));
+  // Each row links its match twice: from its start and from its log file.
+  EXPECT_EQ(order, (std::vector<std::string>{"m4.log.html", "m4.log.html", "m3.log.html",
+                                             "m3.log.html", "m1.log.html", "m1.log.html",
+                                             "m0.log.html", "m0.log.html", "m2.log.html",
+                                             "m2.log.html"}));
   EXPECT_EQ(site.pages.count("matches-4.html"), 0u);
   for (const auto &page : site.pages) {
     size_t slash = page.first.find('/');
@@ -823,7 +826,7 @@ TEST(SiteCommand, AccountIdsReadOutOfTheNamesShowApart) {
   Result result = brindle({"-c", "samples/real.ini", "site", out});
   ASSERT_EQ(result.status, 0) << result.err;
   std::string index = read_file(out + "/index.html");
-  EXPECT_NE(index.find("<th data-type=\"text\">ID</th>"), std::string::npos);
+  EXPECT_NE(index.find("<th class=\"id\" data-type=\"text\">ID</th>"), std::string::npos);
   EXPECT_NE(index.find("<td class=\"id\">STEAM_0:"), std::string::npos);
   EXPECT_NE(index.find("title=\"STEAM_0:"), std::string::npos);
   EXPECT_EQ(index.find("&lt;STEAM_0:"), std::string::npos);  // no name keeps its id
