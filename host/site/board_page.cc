@@ -152,8 +152,8 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
       "files_skipped", std::to_string(run_.files_skipped),
       "bytes", std::to_string(stats_->total_bytes),
       "player_count", std::to_string(player_count_),
-      "span_from", run_.has_span ? local_time(run_.first_time) : std::string("-"),
-      "span_to", run_.has_span ? local_time(run_.last_time) : std::string("-"));
+      "span_from", run_.has_span ? shown_time(run_.first_time) : std::string("-"),
+      "span_to", run_.has_span ? shown_time(run_.last_time) : std::string("-"));
   merge(&context, map_of(
       "facts", std::move(facts),
       "paged", page_count > 1,

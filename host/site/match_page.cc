@@ -94,7 +94,7 @@ mstch::map SiteRenderer::match_rows(size_t limit, size_t begin) const {
       }
       guint32 duration = match_duration(m);
       rows.push_back(
-          map_of("start", m.has_times ? local_time(m.first_time) : std::string("-"),
+          map_of("start", m.has_times ? shown_time(m.first_time) : std::string("-"),
                  "start_value", m.has_times ? std::to_string(m.first_time) : std::string(),
                  "duration", format_duration(duration),
                  "duration_value", std::to_string(duration),
@@ -166,8 +166,8 @@ bool SiteRenderer::match_page(size_t index) {
   guint32 duration = match_duration(m);
   merge(&context, map_of("file", file,
                          "server", m.server.empty() ? mstch::node(false) : mstch::node(visible_text(m.server.c_str())),
-                         "start", m.has_times ? local_time(m.first_time) : std::string("-"),
-                         "end", m.has_times ? local_time(m.last_time) : std::string("-"),
+                         "start", m.has_times ? shown_time(m.first_time) : std::string("-"),
+                         "end", m.has_times ? shown_time(m.last_time) : std::string("-"),
                          "duration", format_duration(duration),
                          "maps", joined_maps(m),
                          "player_count", std::to_string(m.players.size()),

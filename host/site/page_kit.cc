@@ -4,12 +4,19 @@
 
 #include <cmath>
 
+#include "host/report/tree_text.h"
 #include "host/text/text_format.h"
 
 namespace brindle {
 
 void merge(mstch::map *into, mstch::map from) {
   for (auto &entry : from) (*into)[entry.first] = std::move(entry.second);
+}
+
+std::string shown_time(gint32 calendar_time) {
+  std::string text =
+      calendar_time > 0 ? strftime_local(calendar_time, "%Y-%m-%d %H:%M %Z") : std::string();
+  return text.empty() ? "-" : text;
 }
 
 std::string shown_double(double value, int digits) {

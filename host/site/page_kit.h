@@ -4,6 +4,7 @@
 #ifndef BRINDLE_HOST_SITE_PAGE_KIT_H
 #define BRINDLE_HOST_SITE_PAGE_KIT_H
 
+#include <glib.h>
 #include <mstch/mstch.hpp>
 
 #include <map>
@@ -53,6 +54,10 @@ mstch::map map_of(Entries &&...entries) {
 
 // Every entry of `from` put into `into`, over an entry of the same key.
 void merge(mstch::map *into, mstch::map from);
+
+// A time of the logs as the site shows it: local date, hour and minute
+// and the zone's abbreviation ("2025-11-08 21:00 CET"); "-" for none.
+std::string shown_time(gint32 calendar_time);
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits);

@@ -44,7 +44,7 @@ mstch::map SiteRenderer::teamkill_rows(const PlayerStats *killer, size_t limit, 
   out.reserve(rows.size());
   for (const Row &row : rows) {
     const KillRecord *k = row.kill;
-    out.push_back(map_of("time", local_time(k->time),
+    out.push_back(map_of("time", shown_time(k->time),
                          "time_value", std::to_string(k->time),
                          "killer", player_link(row.killer, from_players),
                          "victim", player_link(k->victim, from_players),
@@ -169,7 +169,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
                               "kills", std::to_string(m->kills),
                               "deaths", std::to_string(m->deaths),
                               "suicides", std::to_string(m->suicides),
-                              "last", local_time(m->last_time),
+                              "last", shown_time(m->last_time),
                               "last_value", std::to_string(m->last_time)));
   }
   context["has_maps"] = !map_list.empty();
@@ -211,7 +211,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
     }
     name_list.push_back(map_of("name", visible_text(use->name),
                                "uses", std::to_string(use->uses),
-                               "last", local_time(use->last_used),
+                               "last", shown_time(use->last_used),
                                "last_value", std::to_string(use->last_used)));
   }
   context["has_names"] = !name_list.empty();
@@ -245,7 +245,7 @@ mstch::map SiteRenderer::recent_matches(const PlayerStats *p) const {
       const MatchPlayer &mp = *entry.player;
       double ratio = mp.deaths > 0 ? static_cast<double>(mp.kills) / mp.deaths : 0.0;
       mstch::map row{
-          {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
+          {"start", m.has_times ? shown_time(m.first_time) : std::string("-")},
           {"start_value", m.has_times ? std::to_string(m.first_time) : std::string()},
           {"file", visible_text(m.file.c_str())},
           {"href", match_href(entry.match, true)},

@@ -40,8 +40,10 @@ namespace brindle {
 
 namespace {
 
-// The folder of the matches' results inside the site.
-constexpr char kMatchCache[] = ".brindle-matches";
+// The folder of the matches' results in the site's state, and where an
+// older brindle kept it, inside the site.
+constexpr char kMatchCache[] = "matches";
+constexpr char kOldMatchCache[] = ".brindle-matches";
 
 // "7d" -> "7 days", "1w" -> "1 week", "3m" -> "3 months".
 std::string period_words(const std::string &length) {
@@ -259,11 +261,14 @@ class SiteBuilder {
     return select_timed(site.folders, site.timed, period, by_time());
   }
 
-  // The match cache: the old site's, read, and the new one's, written.
+  // The match cache: the last build's, read, and the new one's, written,
+  // both beside the site. A site of an older brindle kept it inside.
   bool open_match_cache(std::string *error) {
-    old_cache_ = session_->options.out_dir + G_DIR_SEPARATOR_S + kMatchCache;
+    old_cache_ = writer_->old_state_dir();
+    old_cache_ = old_cache_.empty() ? session_->options.out_dir + G_DIR_SEPARATOR_S + kOldMatchCache
+                                    : old_cache_ + G_DIR_SEPARATOR_S + kMatchCache;
     if (!g_file_test(old_cache_.c_str(), G_FILE_TEST_IS_DIR)) old_cache_.clear();
-    new_cache_ = writer_->temp_dir() + G_DIR_SEPARATOR_S + kMatchCache;
+    new_cache_ = writer_->new_state_dir() + G_DIR_SEPARATOR_S + kMatchCache;
     if (g_mkdir_with_parents(new_cache_.c_str(), 0777) != 0) {
       *error = "cannot write the site: cannot make " + new_cache_ + ": " + g_strerror(errno);
       return false;
@@ -334,7 +339,6 @@ class SiteBuilder {
     info.has_span = site->watch->has_span();
     info.first_time = site->watch->first_time();
     info.last_time = site->watch->last_time();
-    info.made_at = now_;
     info.platform_ids = session_->settings.platform_ids;
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
@@ -510,9 +514,14 @@ class SiteBuilder {
       SiteRun run = site->run;
       run.files_read = static_cast<unsigned>(current.files.size());
       run.files_skipped = 0;
-      run.has_span = start >= 0 && start <= G_MAXINT32 && now_ <= G_MAXINT32;
-      run.first_time = static_cast<gint32>(std::max<std::time_t>(start, 0));
-      run.last_time = static_cast<gint32>(std::min<std::time_t>(now_, G_MAXINT32));
+      // The span of the period's logs, not of the period, which moves
+      // with the clock: a rebuild over the same logs gives the same page.
+      run.has_span = false;
+      for (const TimedFile &file : site->timed) {
+        if (!file.has_time || file.time < start) continue;
+        if (!run.has_span || file.time < run.first_time) run.first_time = file.time;
+        run.has_span = site->run.has_span;
+      }
       session_->config.weapon_awards = tree->awards;
       bool written = render_site(tree->stats, config, run, site->history, files_, to_site,
                                  board_extras);

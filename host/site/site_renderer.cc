@@ -144,7 +144,9 @@ mstch::map SiteRenderer::page(const std::string &title, const std::string &root,
                 "site_title", extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server,
                 "root", root,
                 "version", std::string(BRINDLE_VERSION),
-                "made_at", local_time(static_cast<gint32>(run_.made_at)),
+                // The newest log's time, not the build's: a rebuild over
+                // the same logs writes the same pages.
+                "newest", run_.has_span ? shown_time(run_.last_time) : std::string(),
                 "files_read", std::to_string(run_.files_read),
                 "has_ids", has_ids_,
                 "has_match_pages", run_.matches != nullptr,

@@ -28,7 +28,6 @@ struct SiteRun {
   unsigned files_skipped = 0;  // listed but not read (rejected, empty or unreadable)
   bool has_span = false;       // false: no line converted a time
   gint32 first_time = 0, last_time = 0;
-  std::time_t made_at = 0;
   size_t players_per_page = 1000;
   std::string title = "Server statistics";  // [site] title: every page's title and heading
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a

@@ -28,6 +28,7 @@
 #include "host/site/site_files.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
+#include "host/site/site_test_kit.h"
 #include "host/site/site_watch.h"
 #include "host/site/svg_chart.h"
 #include "host/text/text_format.h"
@@ -38,12 +39,7 @@ namespace {
 using testing_support::Plugins;
 using testing_support::TempDir;
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using site_test_kit::read_file;
 
 bool exists(const std::string &path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
 
@@ -691,32 +687,8 @@ TEST(RenderSite, APeriodBoardIsItsLeaderboardPagesAloneWithEveryMoveInWords) {
 
 // `brindle site` end to end: the built program in the source folder, so
 // the sample paths resolve.
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-// The built brindle in the source folder, so the sample paths resolve.
-Result brindle(const std::vector<std::string> &args) {
-  std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
-  for (const auto &arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  Result result;
-  gchar *err = nullptr;
-  gint wait_status = 0;
-  GError *error = nullptr;
-  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                    G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &err, &wait_status,
-                    &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
-    return result;
-  }
-  result.err = err != nullptr ? err : "";
-  g_free(err);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return result;
-}
+using site_test_kit::brindle;
+using site_test_kit::Result;
 
 TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   TempDir dir;
@@ -790,12 +762,12 @@ TEST(SiteCommand, AFailedRunLeavesTheOldSiteStanding) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("cannot read the log directory"), std::string::npos) << result.err;
   EXPECT_EQ(read_file(out + "/index.html"), before);
-  // Nothing left beside it.
+  // Nothing left beside it but what the first run keeps for the next.
   GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
-  std::vector<std::string> names;
-  while (const gchar *name = g_dir_read_name(listing)) names.push_back(name);
+  std::set<std::string> names;
+  while (const gchar *name = g_dir_read_name(listing)) names.insert(name);
   g_dir_close(listing);
-  EXPECT_EQ(names, std::vector<std::string>{"site"});
+  EXPECT_EQ(names, (std::set<std::string>{"site", ".site.brindle-state"}));
 }
 
 TEST(SiteCommand, ThemeFilesReplaceTheBuiltInOnes) {
