@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 import urllib.parse
 import urllib.request
@@ -23,6 +24,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 BRINDLE, SOURCE = sys.argv[1], sys.argv[2]
@@ -275,7 +277,8 @@ class SamplesSite(unittest.TestCase):
         name = DRIVER.find_element(By.CSS_SELECTOR, f"#leaderboard thead th:nth-child({at}) button")
         name.click()
         names = [r.find_element(By.CSS_SELECTOR, "td.name").text for r in leaderboard_rows(DRIVER)]
-        self.assertEqual(names, sorted(names))
+        # Case and accents set aside: Élodie between Dmitri and Farah.
+        self.assertEqual(names, sorted(names, key=lambda n: (fold(n), n)))
 
     def test_filter_by_name(self):
         field = DRIVER.find_element(By.CSS_SELECTOR, "input.filter")
@@ -305,6 +308,28 @@ class SamplesSite(unittest.TestCase):
             self.assertEqual(page, before[name], name)
             DRIVER.get(url(FEWER_SITE, page))
             self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+
+
+def script_value(path, before):
+    """The JSON value a search index script assigns, after `before`."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    return json.loads(text[text.index(before) + len(before):text.rindex(";")])
+
+
+def search_index(site):
+    """The names of the search index and the [address, sequence] of each."""
+    index = script_value(os.path.join(site, "search-index.js"), "window.brindleSearch = ")
+    entries = []
+    for block in range((len(index["names"]) + index["block"] - 1) // index["block"]):
+        entries += script_value(os.path.join(site, "search-index-%d.js" % block), "] = ")
+    return index, entries
+
+
+def fold(text):
+    """Accents and case set aside, as the search box compares."""
+    return "".join(c for c in unicodedata.normalize("NFD", text)
+                   if not 0x300 <= ord(c) <= 0x36f).lower()
 
 
 class PagedSite(unittest.TestCase):
@@ -338,15 +363,18 @@ class PagedSite(unittest.TestCase):
         self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, "Oskar")
 
     def test_the_index_lists_every_player_once(self):
-        with open(os.path.join(PAGED_SITE, "search-index.js"), encoding="utf-8") as f:
-            text = f.read()
-        entries = json.loads(text[text.index("= ") + 2:text.rindex(";")])
-        self.assertEqual(sorted(e["sequence"] for e in entries),
+        index, entries = search_index(PAGED_SITE)
+        self.assertEqual(len(index["names"]), len(entries))
+        self.assertEqual(sorted(e[1] for e in entries),
                          sorted(p["sequence"] for p in REPORT["players"]))
-        for entry in entries:
-            self.assertTrue(os.path.isfile(os.path.join(PAGED_SITE, entry["url"])), entry)
-        ranks = [e["rank"] for e in entries if e["rank"] is not None]
-        self.assertEqual(ranks, list(range(1, len(ranks) + 1)))
+        by_sequence = {p["sequence"]: p for p in REPORT["players"]}
+        for name, entry in zip(index["names"], entries):
+            self.assertTrue(os.path.isfile(os.path.join(PAGED_SITE, entry[0])), entry)
+            self.assertEqual(name, by_sequence[entry[1]]["name"])
+        # The ranked first, in rank order.
+        ranked = ranked_names(REPORT)
+        self.assertEqual(index["ranked"], len(ranked))
+        self.assertEqual(index["names"][:len(ranked)], ranked)
 
     def test_pager_title_and_link_preview(self):
         DRIVER.get(url(PAGED_SITE, "index-2.html"))
@@ -619,12 +647,14 @@ class HostileSite(unittest.TestCase):
         self.assertIn(visible(hostile_logs.IMG.encode()), names)
         self.assertIsNone(DRIVER.execute_script("return window.pwned;"))
         self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#player-results img"), [])
-        # Our one script file and the index it loaded, nothing else.
+        # Our one script file and the index it loaded (the names and the
+        # one block of addresses of this small site), nothing else.
         ours = [name for name in os.listdir(HOSTILE_SITE)
                 if name.startswith("site-") and name.endswith(".js")]
         self.assertEqual(len(ours), 1, ours)
         scripts = sorted(s.get_attribute("src") for s in DRIVER.find_elements(By.TAG_NAME, "script"))
-        self.assertEqual(scripts, [url(HOSTILE_SITE, "search-index.js"), url(HOSTILE_SITE, ours[0])])
+        self.assertEqual(scripts, [url(HOSTILE_SITE, "search-index-0.js"),
+                                   url(HOSTILE_SITE, "search-index.js"), url(HOSTILE_SITE, ours[0])])
 
     def test_each_hostile_text_is_shown_as_it_was_written(self):
         DRIVER.get(url(HOSTILE_SITE, "index.html"))
@@ -845,6 +875,105 @@ def newest_log_day(folder):
         month, day, year = stamps[-1].split("/")
         days.append("%s-%s-%s" % (year, month, day))
     return max(days)
+
+
+class Search(unittest.TestCase):
+    """The search box over a crowd of accented, upper and lower case names."""
+
+    def setUp(self):
+        DRIVER.get(url(CROWD_SITE, "index.html"))
+        self.box = DRIVER.find_element(By.ID, "player-search")
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def results(self):
+        return [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "#player-results a")]
+
+    def search(self, text):
+        self.box.clear()
+        self.box.send_keys(text)
+        status = DRIVER.find_element(By.ID, "player-search-status")
+        WebDriverWait(DRIVER, 10).until(
+            lambda d: status.get_attribute("textContent") not in ("", "Loading the players"))
+        return status.get_attribute("textContent")
+
+    def test_case_and_accents_are_set_aside_and_the_count_is_told(self):
+        index, _ = search_index(CROWD_SITE)
+        for query, want in [("elodie", "Élodie"), ("ELODIE", "Élodie"), ("zoe", "Zoë"),
+                            ("ÉMILE", "émile"), ("Adam", "adam"), ("crowd07", "Crowd070")]:
+            status = self.search(query)
+            self.assertIn(want, self.results(), query)
+            found = [n for n, i in zip(index["names"], index["ids"] or [""] * len(index["names"]))
+                     if fold(query) in fold(n) + "\n" + fold(i)]
+            self.assertEqual(status, "1 player found" if len(found) == 1
+                             else "%d players found" % len(found), query)
+            self.assertEqual(self.results(), found[:20], query)
+        self.assertEqual(self.search("no such player"), "No player found")
+
+    def test_arrow_keys_escape_and_a_click_outside(self):
+        self.search("crowd")
+        links = DRIVER.find_elements(By.CSS_SELECTOR, "#player-results a")
+        self.assertGreater(len(links), 2)
+        active = lambda: DRIVER.switch_to.active_element
+        self.box.send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(active(), links[0])
+        active().send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(active(), links[1])
+        active().send_keys(Keys.ARROW_UP)
+        active().send_keys(Keys.ARROW_UP)
+        self.assertEqual(active(), self.box)
+        self.box.send_keys(Keys.ARROW_DOWN)
+        active().send_keys(Keys.ESCAPE)
+        self.assertEqual(self.results(), [])
+        self.assertEqual(active(), self.box)
+        self.search("crowd")
+        self.assertTrue(self.results())
+        DRIVER.find_element(By.TAG_NAME, "h1").click()
+        self.assertEqual(self.results(), [])
+
+    def test_a_search_loads_the_names_and_only_the_blocks_it_shows(self):
+        index, entries = search_index(CROWD_SITE)
+        self.assertGreater(len(entries), index["block"])  # more than one block
+        last = index["names"][-1]
+        # One search, as if pasted: its blocks alone load.
+        DRIVER.execute_script("arguments[0].value = arguments[1];"
+                              "arguments[0].dispatchEvent(new Event('input'));", self.box, last)
+        WebDriverWait(DRIVER, 10).until(lambda d: d.find_elements(By.LINK_TEXT, last))
+        loaded = [e.get_attribute("src") for e in DRIVER.find_elements(By.CSS_SELECTOR, "script")
+                  if "search-index" in (e.get_attribute("src") or "")]
+        hits = [i for i, n in enumerate(index["names"]) if fold(last) in fold(n)]
+        blocks = sorted({i // index["block"] for i in hits[:20]})
+        self.assertEqual(sorted(loaded), sorted(
+            [url(CROWD_SITE, "search-index.js")] +
+            [url(CROWD_SITE, "search-index-%d.js" % b) for b in blocks]))
+        link = DRIVER.find_element(By.LINK_TEXT, last)
+        self.assertEqual(link.get_attribute("href"), url(CROWD_SITE, entries[hits[0]][0]))
+
+    def test_axe_finds_nothing_with_the_list_open(self):
+        self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
+        DRIVER.set_script_timeout(60)
+        try:
+            for scheme in ["light", "dark"]:
+                DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                for screen, width, height, mobile in SCREENS:
+                    on_screen(DRIVER, width, height, mobile)
+                    for page in ["index.html", "matches.html", player_pages(CROWD_SITE)[0]]:
+                        DRIVER.get(url(CROWD_SITE, page))
+                        self.box = DRIVER.find_element(By.ID, "player-search")
+                        self.search("o")
+                        self.assertTrue(self.results())
+                        self.assertEqual(run_axe(DRIVER), [], (scheme, screen, page))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_sorting_by_name_sets_case_and_accents_aside(self):
+        DRIVER.find_element(By.XPATH, "//table[@id='leaderboard']//th[.//text()='Name']//button").click()
+        names = [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.name a")]
+        self.assertEqual(names, sorted(names, key=lambda n: (fold(n), n)))
+        self.assertLess(names.index("Élodie"), names.index("Zoë"))
+        self.assertLess(names.index("adam"), names.index("Bob"))
 
 
 class OldLogs(unittest.TestCase):

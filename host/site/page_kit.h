@@ -23,6 +23,11 @@ namespace brindle {
 // thread at once took a hundred megabytes.
 constexpr size_t kRowsPerPart = 250;
 
+// The search box loads the page addresses of the players it shows in
+// blocks of this many (search-index-N.js), so a first search of a large
+// community transfers the names and a few blocks, not every address.
+constexpr size_t kSearchBlock = 64;
+
 inline size_t parts_for(size_t rows) { return (rows + kRowsPerPart - 1) / kRowsPerPart; }
 
 // A context map with each value moved in. mstch::map{{"key", value}, ...}

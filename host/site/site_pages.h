@@ -6,7 +6,7 @@
 //   player_page.cc    a player's page
 //   match_page.cc     a match's page, and the match rows other pages show
 //   list_pages.cc     weapons.html, maps.html and the list of matches
-//   search_index.cc   search-index.js
+//   search_index.cc   search-index.js and its blocks of addresses
 // Log text enters a context only through visible_text() or shown_name() and
 // is escaped by {{...}}; triple braces hold markup written by our code alone
 // (the charts).
@@ -25,6 +25,7 @@
 #include "host/matches/match.h"
 #include "host/report/ranking.h"
 #include "host/site/log_name.h"
+#include "host/site/page_kit.h"
 #include "host/site/player_address.h"
 #include "host/site/site_renderer.h"
 
@@ -81,6 +82,13 @@ class SiteRenderer {
 
   // search_index.cc
   std::string search_index() const;
+  std::string search_block(size_t number) const;
+  size_t search_blocks() const;
+  // The players of the search index in its order: the ranked, then the banned.
+  size_t searched_count() const { return ranking_.ranked.size() + ranking_.banned.size(); }
+  const PlayerStats *searched(size_t i) const {
+    return i < ranking_.ranked.size() ? ranking_.ranked[i] : ranking_.banned[i - ranking_.ranked.size()];
+  }
 
   // board_page.cc
   mstch::map player_numbers(const PlayerStats *p, bool from_players) const;

@@ -14,6 +14,7 @@
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
 #include "host/site/page_kit.h"
+#include "host/text/text_format.h"
 #include "host/site/render_pool.h"
 #include "host/site/site_pages.h"
 
@@ -83,6 +84,11 @@ bool SiteRenderer::render(unsigned threads) {
       !sink_(script_file_, files_.get("table.js")) ||
       !sink_("search-index.js", search_index()) || !not_found_page()) {
     return false;
+  }
+  for (size_t block = 0; block < search_blocks(); block++) {
+    pages.emplace_back([this, block] {
+      return sink_(format_text("search-index-%zu.js", block), search_block(block));
+    });
   }
   for (Scoreboard &board : scoreboards_) {
     for (ScoreboardTeam &team : board.teams) {
