@@ -9,7 +9,8 @@
 #         page's Python, dpkg-dev (scripts/build-deb.sh)
 #   test  (the default) deb's, and the tests and the benchmark: GoogleTest,
 #         Google Benchmark, valgrind, clang for the fuzzers, Chromium for the
-#         site's browser test, lintian, hardening-check, systemd-analyze
+#         site's browser test, lintian, hardening-check, systemd-analyze, wrk
+#         for the load on serve (bench/serve_load.sh)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -22,7 +23,7 @@ case $purpose in
     if [ "$purpose" = test ]; then
       packages+=(build-essential googletest libgtest-dev libbenchmark-dev valgrind clang
                  libclang-rt-14-dev time hyperfine tzdata man-db bash-completion
-                 lintian devscripts systemd)
+                 lintian devscripts systemd wrk)
       # The site's browser test drives Chromium through WebDriver from
       # Debian's Python; the SQLite tests read the file with python3.
       packages+=(chromium chromium-driver python3-selenium)

@@ -37,6 +37,8 @@ const RefusalName kRefusalNames[] = {
     {"wrong_secret", "wrong secret"},
     {"missing_secret", "missing secret"},
     {"too_many_connections", "beyond the connection limit"},
+    {"slow_headers", "headers too slow"},
+    {"crowded_out", "closed for another address"},
     {"not_written", "not written"},
 };
 static_assert(sizeof kRefusalNames / sizeof kRefusalNames[0] ==
@@ -96,6 +98,7 @@ void write_drops(JsonWriter *json, const uint64_t *counts, const Drop (&reasons)
 const HttpRefusal kRefusals[] = {HttpRefusal::kNotFound,       HttpRefusal::kMethodNotAllowed,
                                  HttpRefusal::kTooLarge,       HttpRefusal::kWrongSecret,
                                  HttpRefusal::kMissingSecret,  HttpRefusal::kTooManyConnections,
+                                 HttpRefusal::kSlowHeaders,    HttpRefusal::kCrowdedOut,
                                  HttpRefusal::kNotWritten};
 
 const char *refusal_words(HttpRefusal reason) {
@@ -104,26 +107,49 @@ const char *refusal_words(HttpRefusal reason) {
 
 }  // namespace
 
-Collector::Collector(CollectorConfig config) : config_(std::move(config)) { apply_rules(0); }
+// Folders remembered without a slot, at most: beyond it one is forgotten
+// (the first by name), whose next line then begins a new file.
+constexpr size_t kRestingLimit = 4 * kMaxSources;
+
+Collector::Collector(CollectorConfig config) : config_(std::move(config)) {
+  if (!config_.elapsed) config_.elapsed = g_get_monotonic_time;
+  apply_rules();
+}
 
 Collector::~Collector() { close_all(0); }
 
-Collector::Source *Collector::add_source(const std::string &name, int64_t now_us) {
+int64_t Collector::elapsed_now() const { return config_.elapsed(); }
+
+Collector::Source *Collector::add_source(const std::string &name) {
   auto source = std::make_unique<Source>();
   source->name = name;
-  source->active_us = now_us;
-  source->folder = std::make_unique<LogFolder>(folder_of(name), &closer_,
+  source->active_us = elapsed_now();
+  std::string folder = folder_of(name);
+  source->folder = std::make_unique<LogFolder>(folder, &closer_,
                                                config_.rules.max_files_per_minute);
   source->folder->set_on_finished(config_.on_file_finished);
+  // A source back in the folder it left goes on in its file there.
+  auto resting = resting_.find(name);
+  if (resting != resting_.end()) {
+    if (resting->second.path.rfind(folder + "/", 0) == 0) {
+      source->folder->continue_in(resting->second);
+    }
+    resting_.erase(resting);
+  }
   Source *added = source.get();
   by_name_[name] = added;
   sources_.push_back(std::move(source));
   return added;
 }
 
-void Collector::remove_source(Source *source, int64_t now_us) {
+void Collector::remove_source(Source *source) {
   std::string error;
-  if (!source->folder->close(now_us, &error) && !error.empty()) note_error(error);
+  if (!source->folder->close(elapsed_now(), &error) && !error.empty()) note_error(error);
+  FileMark mark = source->folder->mark();
+  if (!mark.path.empty()) {
+    if (resting_.size() >= kRestingLimit) resting_.erase(resting_.begin());
+    resting_[source->name] = mark;
+  }
   if (source->has_endpoint) by_endpoint_.erase(endpoint_key(source->endpoint));
   by_name_.erase(source->name);
   sources_.erase(std::find_if(sources_.begin(), sources_.end(),
@@ -156,7 +182,7 @@ std::vector<SourceView> Collector::sources() const {
 // The sources the rules name get their slot (and keep it while the rules
 // name them so); a source the rules now name otherwise, or no longer take,
 // goes.
-void Collector::apply_rules(int64_t now_us) {
+void Collector::apply_rules() {
   const CollectorRules &rules = config_.rules;
   http_names_ = std::set<std::string>(rules.http_sources.begin(), rules.http_sources.end());
   std::map<std::string, std::string> wanted;
@@ -176,16 +202,16 @@ void Collector::apply_rules(int64_t now_us) {
       leaving.push_back(source.get());
     }
   }
-  for (Source *source : leaving) remove_source(source, now_us);
+  for (Source *source : leaving) remove_source(source);
   for (const NamedSource &named : rules.sources) {
     std::string key = endpoint_key(named.endpoint);
     if (by_endpoint_.count(key) > 0) continue;
     auto same_name = by_name_.find(named.name);
     if (same_name != by_name_.end() && same_name->second->has_endpoint) {
-      remove_source(same_name->second, now_us);
+      remove_source(same_name->second);
     }
     auto found = by_name_.find(named.name);
-    Source *source = found != by_name_.end() ? found->second : add_source(named.name, now_us);
+    Source *source = found != by_name_.end() ? found->second : add_source(named.name);
     source->has_endpoint = true;
     source->endpoint = named.endpoint;
     source->configured = true;
@@ -202,9 +228,10 @@ void Collector::take_closer_errors() {
   for (const std::string &error : closer_.take_errors()) note_error(error);
 }
 
-void Collector::write_text(Source *source, const char *text, size_t length, int64_t now_us) {
+void Collector::write_text(Source *source, const char *text, size_t length, int64_t now_us,
+                           int64_t elapsed) {
   source->last_line_us = now_us;
-  source->active_us = now_us;
+  source->active_us = elapsed;
   std::string error;
   size_t at = 0;
   while (at < length) {
@@ -221,7 +248,7 @@ void Collector::write_text(Source *source, const char *text, size_t length, int6
       size = scratch_.size();
     }
     source->lines_received++;
-    if (!source->folder->add_line(line, size, starts_log(line, size), now_us, &error) &&
+    if (!source->folder->add_line(line, size, starts_log(line, size), elapsed, &error) &&
         !error.empty()) {
       note_error(error);
     }
@@ -229,6 +256,11 @@ void Collector::write_text(Source *source, const char *text, size_t length, int6
 }
 
 void Collector::receive(const Endpoint &from, const char *data, size_t size, int64_t now_us) {
+  receive(from, data, size, now_us, elapsed_now());
+}
+
+void Collector::receive(const Endpoint &from, const char *data, size_t size, int64_t now_us,
+                        int64_t elapsed_us) {
   std::string key = endpoint_key(from);
   auto found = by_endpoint_.find(key);
   Source *source = found != by_endpoint_.end() ? found->second : nullptr;
@@ -254,7 +286,7 @@ void Collector::receive(const Endpoint &from, const char *data, size_t size, int
     if (same_name != by_name_.end() && !same_name->second->has_endpoint) {
       source = same_name->second;  // the folder that requests of that name write to
     } else if (same_name == by_name_.end() && sources_.size() < config_.max_sources) {
-      source = add_source(name, now_us);
+      source = add_source(name);
     } else {
       refused_[static_cast<size_t>(Drop::kTooManySources)]++;
       return;
@@ -263,7 +295,7 @@ void Collector::receive(const Endpoint &from, const char *data, size_t size, int
     source->endpoint = from;
     by_endpoint_[key] = source;
   }
-  write_text(source, text.text, text.length, now_us);
+  write_text(source, text.text, text.length, now_us, elapsed_us);
 }
 
 int Collector::admit_http(const std::string &name, const std::string *given) {
@@ -303,15 +335,15 @@ int Collector::receive_http(const std::string &name, const char *body, size_t si
       refuse_http(HttpRefusal::kNotWritten);
       return 503;
     }
-    source = add_source(name, now_us);
+    source = add_source(name);
   }
   source->dropped[static_cast<size_t>(Drop::kNotLogText)] += lines.not_log_text;
   source->dropped[static_cast<size_t>(Drop::kTooLarge)] += lines.too_large;
   uint64_t lost = source->folder->lines_lost();
   if (!lines.text.empty()) {
-    write_text(source, lines.text.data(), lines.text.size(), now_us);
+    write_text(source, lines.text.data(), lines.text.size(), now_us, elapsed_now());
     std::string error;
-    if (!source->folder->flush(now_us, &error) && !error.empty()) note_error(error);
+    if (!source->folder->flush(elapsed_now(), &error) && !error.empty()) note_error(error);
   }
   if (source->folder->lines_lost() != lost) {
     refuse_http(HttpRefusal::kNotWritten);
@@ -321,45 +353,44 @@ int Collector::receive_http(const std::string &name, const char *body, size_t si
   return 200;
 }
 
-void Collector::flush(int64_t now_us) {
+void Collector::flush(int64_t) {
   std::string error;
+  int64_t elapsed = elapsed_now();
   for (auto &source : sources_) {
-    if (source->folder->pending() && !source->folder->flush(now_us, &error) && !error.empty()) {
+    if (source->folder->pending() && !source->folder->flush(elapsed, &error) && !error.empty()) {
       note_error(error);
     }
   }
 }
 
-void Collector::sweep(int64_t now_us) {
+void Collector::sweep(int64_t) {
   take_closer_errors();
+  int64_t elapsed = elapsed_now();
   std::vector<Source *> idle;
   for (const auto &source : sources_) {
-    if (now_us - source->active_us < config_.idle_us) continue;
+    if (elapsed - source->active_us < config_.idle_us) continue;
     bool named = source->configured || http_names_.count(source->name) > 0;
     if (!named) {
       idle.push_back(source.get());
     } else if (source->folder->is_open()) {
       std::string error;
-      if (!source->folder->close(now_us, &error) && !error.empty()) note_error(error);
+      if (!source->folder->close(elapsed, &error) && !error.empty()) note_error(error);
     }
   }
-  for (Source *source : idle) remove_source(source, now_us);
+  for (Source *source : idle) remove_source(source);
 }
 
-void Collector::reconfigure(const CollectorRules &rules, int64_t now_us) {
-  for (auto &source : sources_) {
-    std::string error;
-    if (!source->folder->close(now_us, &error) && !error.empty()) note_error(error);
-  }
+void Collector::reconfigure(const CollectorRules &rules, int64_t) {
   config_.rules = rules;
-  apply_rules(now_us);
+  apply_rules();
   for (auto &source : sources_) source->folder->set_files_per_minute(rules.max_files_per_minute);
 }
 
-bool Collector::close_all(int64_t now_us) {
+bool Collector::close_all(int64_t) {
   std::string error;
+  int64_t elapsed = elapsed_now();
   for (auto &source : sources_) {
-    if (!source->folder->close(now_us, &error) && !error.empty()) note_error(error);
+    if (!source->folder->close(elapsed, &error) && !error.empty()) note_error(error);
   }
   closer_.drain();
   take_closer_errors();

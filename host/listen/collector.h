@@ -25,7 +25,8 @@ namespace brindle {
 // counters) at once; the lines of any further sender are dropped and
 // counted.
 constexpr size_t kMaxSources = 1000;
-// A source without a line for this long gives its slot back.
+// A source without a line for this long gives its slot back (and its
+// file's descriptor; its next line goes on in that file).
 constexpr int64_t kIdleUs = 3600LL * 1000 * 1000;
 
 // What the settings may change while the collector runs.
@@ -44,6 +45,12 @@ struct CollectorConfig {
   CollectorRules rules;
   size_t max_sources = kMaxSources;
   int64_t idle_us = kIdleUs;
+  // Elapsed time in microseconds, a clock that does not step with the wall
+  // clock (null: GLib's monotonic clock). The collector's own rules (the
+  // idle hour, the retry after a failed write, max_files_per_minute) go by
+  // it; the times passed to the calls below are wall-clock times and only
+  // end up in the status.
+  std::function<int64_t()> elapsed;
   // Told of each file that cannot be made or written (a path and the
   // system's reason); may be empty.
   std::function<void(const std::string &)> on_error;
@@ -70,6 +77,8 @@ enum class HttpRefusal {
   kWrongSecret,         // 401
   kMissingSecret,       // 401
   kTooManyConnections,  // the connection was closed at once
+  kSlowHeaders,         // its request headers were not complete in time: closed
+  kCrowdedOut,          // closed to make room for a connection from another address
   kNotWritten,          // 503: no slot, or the lines could not be written
   kCount
 };
@@ -93,6 +102,10 @@ class Collector {
   // clock, microseconds since 1970); `data` holds its first
   // min(size, kMaxDatagram) bytes.
   void receive(const Endpoint &from, const char *data, size_t size, int64_t now_us);
+  // The same at `elapsed_us` on config.elapsed's clock, read by the caller
+  // (once for a batch of datagrams).
+  void receive(const Endpoint &from, const char *data, size_t size, int64_t now_us,
+               int64_t elapsed_us);
 
   // The checks of a request for the path "/NAME" before its body is read:
   // 200 when it may go on; else 404 or 401, counted. `given` is the secret
@@ -110,9 +123,9 @@ class Collector {
   // Gives back the slots of the sources idle since config.idle_us, and
   // reports the files that could not be synced or closed meanwhile.
   void sweep(int64_t now_us);
-  // New rules (a reloaded configuration): every file is finished, so the
-  // next line of a source begins a new one; sources that the new rules
-  // name otherwise or no longer take lose their slot and counters.
+  // New rules (a reloaded configuration): every source goes on in its file;
+  // sources that the new rules name otherwise or no longer take lose their
+  // slot and counters.
   void reconfigure(const CollectorRules &rules, int64_t now_us);
   // Writes, syncs and closes every open file. Returns false when a file
   // could not be written or closed since the start.
@@ -141,14 +154,16 @@ class Collector {
     uint64_t lines_received = 0;
     uint64_t dropped[static_cast<size_t>(Drop::kCount)] = {};
     int64_t last_line_us = -1;  // none yet
-    int64_t active_us = 0;      // the last line, or when the slot was taken
+    int64_t active_us = 0;      // the last line, or when the slot was taken (elapsed)
   };
 
-  Source *add_source(const std::string &name, int64_t now_us);
+  Source *add_source(const std::string &name);
   std::string folder_of(const std::string &name) const;
-  void remove_source(Source *source, int64_t now_us);
-  void apply_rules(int64_t now_us);
-  void write_text(Source *source, const char *text, size_t length, int64_t now_us);
+  void remove_source(Source *source);
+  void apply_rules();
+  void write_text(Source *source, const char *text, size_t length, int64_t now_us,
+                  int64_t elapsed_us);
+  int64_t elapsed_now() const;
   void note_error(const std::string &error);
   void take_closer_errors();
 
@@ -158,6 +173,9 @@ class Collector {
   std::vector<std::unique_ptr<Source>> sources_;  // in order of the first line
   std::map<std::string, Source *> by_endpoint_;   // endpoint_key
   std::map<std::string, Source *> by_name_;
+  // The file each folder without a slot goes on in when its source comes
+  // back (it gave its slot back when idle, or the rules let it go).
+  std::map<std::string, FileMark> resting_;
   uint64_t refused_[static_cast<size_t>(Drop::kCount)] = {};
   uint64_t http_requests_ = 0;
   uint64_t http_refused_[static_cast<size_t>(HttpRefusal::kCount)] = {};

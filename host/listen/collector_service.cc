@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/listen/descriptor_budget.h"
 #include "host/listen/http_receiver.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
@@ -138,6 +139,7 @@ class UdpSocket {
         return false;  // EAGAIN, or an error that the next wait reports again
       }
       int64_t now = g_get_real_time();
+      int64_t elapsed = g_get_monotonic_time();  // the collector's own clock
       for (int i = 0; i < got; i++) {
         const msghdr &header = messages_[i].msg_hdr;
         note_drops(header);
@@ -155,7 +157,7 @@ class UdpSocket {
           std::memcpy(whole_.data() + kSlot, iov_[i][1].iov_base, kept - kSlot);
           data = whole_.data();
         }
-        collector->receive(sender, data, size, now);
+        collector->receive(sender, data, size, now, elapsed);
       }
       limit -= got;
       if (got < want) return false;
@@ -246,7 +248,8 @@ bool CollectorService::write_status(std::string *error) const {
   std::string text = collector_->status_json(listener_status());
   if (config_.status_members) {
     std::string more = config_.status_members();
-    if (!more.empty() && text.size() >= 2) text.insert(text.size() - 2, "," + more);
+    size_t end = text.rfind('}');
+    if (!more.empty() && end != std::string::npos) text.insert(end, "," + more);
   }
   // Replaced whole (a temporary file renamed into place), so a monitor
   // never reads half of it.
@@ -271,13 +274,23 @@ bool CollectorService::start(const CollectorServiceConfig &config, std::string *
     if (!udp_->open(config.bind, &bound, error)) return false;
     bind_text_ = endpoint_text(bound);
   }
+  // Every source holds its file open: sources and connections together
+  // stay within the descriptors the process may have.
+  DescriptorBudget budget = plan_descriptors(kMaxSources, config.http ? kMaxConnections : 0);
+  if (budget.sources < kMaxSources || (config.http && budget.connections < kMaxConnections)) {
+    g_printerr("brindle listen: at most %zu sources and %d connections (file descriptor limit "
+               "%llu)\n",
+               budget.sources, config.http ? budget.connections : 0,
+               static_cast<unsigned long long>(budget.limit));
+  }
   CollectorConfig collector_config;
   collector_config.out_dir = config.out_dir;
   collector_config.rules = config.rules;
+  collector_config.max_sources = budget.sources;
   collector_config.on_error = report;
   collector_config.on_file_finished = config.on_file_finished;
   collector_ = std::make_unique<Collector>(collector_config);
-  http_ = std::make_unique<HttpReceiver>(collector_.get());
+  http_ = std::make_unique<HttpReceiver>(collector_.get(), budget.connections);
   Endpoint http_bound;
   if (config.http) {
     if (!http_->start(config.http_bind, &http_bound, error)) return false;

@@ -48,7 +48,7 @@ class CollectorService {
   // could not be written since the start (each failure already reported).
   bool finish();
 
-  // New rules: every file is finished and the rules apply; writes the
+  // New rules: they apply, every source going on in its file; writes the
   // status.
   void reconfigure(const CollectorRules &rules);
   const CollectorRules &rules() const { return rules_; }

@@ -162,12 +162,14 @@ TEST(Collector, OnlyADatagramThatPassedTheChecksTakesASlot) {
             "3 missing secret)\n");
 }
 
-TEST(Collector, IdleSourcesGiveTheirSlotBackAndNamedOnesTheirFile) {
+TEST(Collector, IdleSourcesGiveTheirSlotBackAndGoOnInTheirFileWhenTheyReturn) {
   TempDir dir;
+  int64_t elapsed = 0;  // the elapsed clock the rules go by
   CollectorConfig config;
   config.out_dir = dir.path;
   config.max_sources = 2;
   config.idle_us = 60 * G_USEC_PER_SEC;
+  config.elapsed = [&elapsed] { return elapsed; };
   std::string error;
   ASSERT_TRUE(parse_sources({"192.0.2.1:1=main"}, &config.rules.sources, &error));
   Collector collector(config);
@@ -176,33 +178,115 @@ TEST(Collector, IdleSourcesGiveTheirSlotBackAndNamedOnesTheirFile) {
   CollectorConfig open_config = config;
   open_config.rules.sources.clear();
   Collector open_collector(open_config);
+  std::string start = kHeader + "R" + kStart;
   std::string line = kHeader + "R" + kLine;
-  open_collector.receive(at("192.0.2.5:1"), line.data(), line.size(), kNow);
+  open_collector.receive(at("192.0.2.5:1"), start.data(), start.size(), kNow);
   open_collector.receive(at("192.0.2.6:1"), line.data(), line.size(), kNow);
   open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  // The wall clock stepping on by hours decides nothing: only elapsed time.
+  open_collector.sweep(kNow + 2 * 3600LL * G_USEC_PER_SEC);
+  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  EXPECT_NE(open_collector.status_lines(ListenerStatus{})
+                .find("other senders: 2 dropped (2 beyond the source limit)"),
+            std::string::npos);
   // An hour (here a minute) later the idle ones are gone and a new one gets in.
-  open_collector.sweep(kNow + config.idle_us);
-  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow + config.idle_us);
-  ASSERT_TRUE(open_collector.close_all(kNow + config.idle_us));
+  elapsed += config.idle_us;
+  open_collector.sweep(kNow);
+  open_collector.receive(at("192.0.2.7:1"), line.data(), line.size(), kNow);
+  // The one that comes back goes on in its file: the rest of its log.
+  open_collector.receive(at("192.0.2.5:1"), line.data(), line.size(), kNow);
+  ASSERT_TRUE(open_collector.close_all(kNow));
   std::string lines = open_collector.status_lines(ListenerStatus{});
-  EXPECT_EQ(lines.find("192.0.2.5_1"), std::string::npos) << lines;
   EXPECT_NE(lines.find("brindle listen: 192.0.2.7_1 192.0.2.7:1: 1 lines received"),
             std::string::npos)
       << lines;
-  EXPECT_NE(lines.find("other senders: 1 dropped (1 beyond the source limit)"), std::string::npos)
+  EXPECT_NE(lines.find("brindle listen: 192.0.2.5_1 192.0.2.5:1: 1 lines received, 1 written, "
+                       "0 files"),
+            std::string::npos)
       << lines;
+  EXPECT_NE(lines.find("other senders: 2 dropped (2 beyond the source limit)"), std::string::npos)
+      << lines;
+  EXPECT_EQ(test_folder::texts(dir.path + "/192.0.2.5_1"),
+            (std::vector<std::string>{kStart + kLine}));
 
   // The named source keeps its record and counters; only its file closes,
-  // so its next line begins a new one.
-  collector.sweep(kNow + config.idle_us);
-  collector.receive(at("192.0.2.1:1"), line.data(), line.size(), kNow + config.idle_us);
-  ASSERT_TRUE(collector.close_all(kNow + config.idle_us));
-  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart, kLine}));
+  // and its next line goes on in it.
+  collector.sweep(kNow);
+  collector.receive(at("192.0.2.1:1"), line.data(), line.size(), kNow);
+  ASSERT_TRUE(collector.close_all(kNow));
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart + kLine}));
   EXPECT_NE(collector.status_lines(ListenerStatus{}).find("main 192.0.2.1:1: 2 lines received"),
             std::string::npos);
 }
 
-TEST(Collector, NewRulesRenameDropAndAddSourcesAndBeginNewFiles) {
+// The wall clock steps forward two hours and back one while the disk is
+// full: the retry and the idle hour go by elapsed time alone, so only the
+// lines that found no room are lost, and the lines after it are written in
+// the same file once the retry time has passed.
+TEST(Collector, WallClockStepsDuringAFullDiskLoseNothingMore) {
+  TempDir dir;
+  int64_t elapsed = 1000 * G_USEC_PER_SEC;
+  CollectorConfig config;
+  config.out_dir = dir.path;
+  config.elapsed = [&elapsed] { return elapsed; };
+  std::string error;
+  ASSERT_TRUE(parse_sources({"192.0.2.1:1=main"}, &config.rules.sources, &error));
+  std::vector<std::string> errors;
+  config.on_error = [&errors](const std::string &text) { errors.push_back(text); };
+  Collector collector(config);
+  // Lines of 100 bytes, so a file's size counts whole lines.
+  auto line = [](int n) {
+    std::string text = "L 11/03/2025 - 19:30:01: line " + std::to_string(n);
+    return text + std::string(99 - text.size(), '.') + "\n";
+  };
+  const int64_t hour = 3600LL * G_USEC_PER_SEC;
+  int next = 0;
+  auto send_at = [&](int64_t wall, int count) {
+    for (int i = 0; i < count; i++) {
+      std::string datagram = kHeader + "R" + line(next++);
+      collector.receive(at("192.0.2.1:1"), datagram.data(), datagram.size(), wall);
+    }
+    collector.flush(wall);
+    collector.sweep(wall);
+  };
+  std::string start = kHeader + "R" + kStart;
+  collector.receive(at("192.0.2.1:1"), start.data(), start.size(), kNow);
+  send_at(kNow, 10);
+  const std::string file = dir.path + "/main/L00000001.log";
+  const size_t full = file_text(file).size();
+  ASSERT_EQ(full, kStart.size() + 1000);
+  {
+    test_folder::FileSizeLimit disk_full(full);
+    send_at(kNow, 3);  // no room: lost
+    elapsed += 1 * G_USEC_PER_SEC;
+    send_at(kNow + 2 * hour, 3);  // the clock steps forward
+    elapsed += 1 * G_USEC_PER_SEC;
+    send_at(kNow + hour, 3);  // and back an hour
+  }
+  EXPECT_EQ(errors.size(), 1u);
+  // Room again; 6 s after it every line is written, though the wall clock
+  // now reads an hour before the time of the failure.
+  elapsed += 6 * G_USEC_PER_SEC;
+  send_at(kNow + hour + 6 * G_USEC_PER_SEC, 5);
+  elapsed += 2 * hour;  // the idle hour passes by elapsed time too
+  collector.sweep(kNow + hour);
+  send_at(kNow + hour, 2);
+  ASSERT_TRUE(!collector.close_all(kNow + hour)) << "a write failed";
+  std::string expected = kStart;
+  for (int n = 0; n < 10; n++) expected += line(n);
+  for (int n = 19; n < 26; n++) expected += line(n);
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), std::vector<std::string>{expected});
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(collector.status_json(ListenerStatus{}), &flat));
+  EXPECT_TRUE(has_line(flat, "sources[0].lines_received = 27")) << flat;
+  EXPECT_TRUE(has_line(flat, "sources[0].lines_written = 18")) << flat;
+  EXPECT_TRUE(has_line(flat, "sources[0].lines_lost = 9")) << flat;
+  EXPECT_TRUE(has_line(flat, "sources[0].files_written = 1")) << flat;
+  // The status shows the wall clock's time of the last line, as it read.
+  EXPECT_TRUE(has_line(flat, "sources[0].last_line = \"2026-12-24T08:14:52Z\"")) << flat;
+}
+
+TEST(Collector, NewRulesRenameDropAndAddSourcesAndFilesGoOn) {
   TempDir dir;
   CollectorConfig config;
   config.out_dir = dir.path;
@@ -220,9 +304,10 @@ TEST(Collector, NewRulesRenameDropAndAddSourcesAndBeginNewFiles) {
   send(&collector, "192.0.2.1:1", kHeader + "Snew" + kLine);
   send(&collector, "192.0.2.2:1", kHeader + "Snew" + kLine);  // no longer listed
   ASSERT_TRUE(collector.close_all(kNow));
-  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart, kLine}));
+  // The reload is no break in the log: the lines after it go on in its file.
+  EXPECT_EQ(test_folder::texts(dir.path + "/main"), (std::vector<std::string>{kStart + kLine}));
   EXPECT_EQ(collector.status_lines(ListenerStatus{}),
-            "brindle listen: main 192.0.2.1:1: 2 lines received, 2 written, 2 files, "
+            "brindle listen: main 192.0.2.1:1: 2 lines received, 2 written, 1 files, "
             "last line 2026-12-24T07:14:52Z, 1 dropped (1 missing secret)\n"
             "brindle listen: added 192.0.2.3:1: 0 lines received, 0 written, 0 files, "
             "last line none, 0 dropped\n"

@@ -1,7 +1,8 @@
 // listen_fault_test.cc: `brindle listen` under attack and faults, end to end
 // on loopback: forged senders, a stall under a flood, a full disk, a
 // deleted folder, a flood of log starts, a reload, and the service
-// manager's protocol.
+// manager's protocol; and that a log streamed across a reload or a full
+// disk reads as the same log.
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -191,15 +192,17 @@ TEST(ListenFaults, AFullDiskLeavesWholeLinesAndWritingResumesWhenThereIsRoom) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     return settled;
   });
-  // Room again: within the retry time a new file takes the lines.
+  // Room again: within the retry time the same file takes the lines, the
+  // rest of the same log.
   ASSERT_EQ(g_remove((dir.path + "/disk/filler").c_str()), 0);
-  size_t files_before = entries(folder).size();
+  size_t bytes_before = folder_bytes(folder);
   auto freed = std::chrono::steady_clock::now();
   bool resumed = wait_until([&] {
     if (sender.send(listener.port, kHeader + "R" + line)) sent++;
-    return entries(folder).size() > files_before && folder_bytes(folder) % 100 == 0 &&
-           file_text(folder + "/" + entries(folder).back()).size() > 0;
+    size_t bytes = folder_bytes(folder);
+    return bytes > bytes_before && bytes % 100 == 0;
   });
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"L00000001.log"});
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - freed).count();
   EXPECT_TRUE(resumed);
   EXPECT_LT(took, 10.0) << "retried at least every 5 s";
@@ -217,6 +220,119 @@ TEST(ListenFaults, AFullDiskLeavesWholeLinesAndWritingResumesWhenThereIsRoom) {
     EXPECT_EQ(text.size() % 100, 0u);
   }
   EXPECT_NE(listener.err.find("No space left on device"), std::string::npos) << listener.err;
+}
+
+// The lines of a sample log, each with its newline.
+std::vector<std::string> sample_lines() {
+  std::vector<std::string> lines;
+  std::string text = file_text(std::string(BRINDLE_SOURCE_DIR) + "/samples/logs/L1103000.log");
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// The players, weapons and maps of brindle's report of `folder`.
+std::string statistics(const std::string &folder) {
+  cli_run::Result r = cli_run::brindle({"-f", "json", folder});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string flat;
+  EXPECT_TRUE(json_check::flatten(r.out, &flat)) << r.out;
+  std::string kept;
+  size_t at = 0;
+  while (at < flat.size()) {
+    size_t end = flat.find('\n', at);
+    end = end == std::string::npos ? flat.size() : end + 1;
+    std::string line = flat.substr(at, end - at);
+    if (line.rfind("players", 0) == 0 || line.rfind("weapons", 0) == 0 ||
+        line.rfind("maps", 0) == 0) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
+// The statistics of `text` as the one log of a folder.
+std::string statistics_of_log(const TempDir &dir, const std::string &text) {
+  g_mkdir((dir.path + "/log").c_str(), 0755);
+  dir.write("log/L00000001.log", text);
+  return statistics(dir.path + "/log");
+}
+
+void send_lines(const Sender &sender, int port, const std::vector<std::string> &lines,
+                size_t from, size_t to) {
+  for (size_t i = from; i < to; i++) sender.send(port, kHeader + "R" + lines[i]);
+}
+
+TEST(ListenFaults, ALogStreamedAcrossAReloadReportsAsTheLog) {
+  TempDir dir;
+  const std::string out = dir.path + "/out";
+  std::string ini = dir.write("listen.ini", "[listen]\n");
+  Listener listener({"-c", ini, "listen", "--bind", "127.0.0.1:0", out});
+  ASSERT_GT(listener.port, 0) << listener.err;
+  Sender sender;
+  const std::string folder = out + "/" + sender.folder();
+  std::vector<std::string> lines = sample_lines();
+  ASSERT_GT(lines.size(), 900u);
+  std::string whole;
+  for (const std::string &line : lines) whole += line;
+  size_t half = lines.size() / 2;
+  size_t half_bytes = 0;
+  for (size_t i = 0; i < half; i++) half_bytes += lines[i].size();
+  send_lines(sender, listener.port, lines, 0, half);
+  wait_for_bytes(folder, half_bytes);
+  listener.signal(SIGHUP);
+  ASSERT_TRUE(listener.wait_for_line("brindle listen: configuration reloaded"));
+  send_lines(sender, listener.port, lines, half, lines.size());
+  wait_for_bytes(folder, whole.size());
+  ASSERT_EQ(listener.stop(), 0) << listener.err;
+  EXPECT_EQ(texts(folder), std::vector<std::string>{whole});
+  std::string streamed = statistics(folder);
+  EXPECT_NE(streamed.find(".kills = "), std::string::npos) << streamed;
+  EXPECT_EQ(streamed, statistics_of_log(dir, whole));
+}
+
+TEST(ListenFaults, ALogStreamedAcrossAFullDiskReportsAsTheLinesItsFilesHold) {
+  TempDir dir;
+  SmallDisk disk(dir.path + "/disk");
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk: " << disk.why;
+  const std::string out = dir.path + "/disk/out";
+  Listener listener({"listen", "--bind", "127.0.0.1:0", out});
+  ASSERT_GT(listener.port, 0) << listener.err;
+  Sender sender;
+  const std::string folder = out + "/" + sender.folder();
+  std::vector<std::string> lines = sample_lines();
+  const size_t full_at = 400;
+  const size_t room_at = 500;
+  std::string kept;
+  for (size_t i = 0; i < full_at; i++) kept += lines[i];
+  send_lines(sender, listener.port, lines, 0, full_at);
+  wait_for_bytes(folder, kept.size());
+  ASSERT_TRUE(fill(dir.path + "/disk/filler"));
+  // These find no room: lost and counted. Once the folder stops growing the
+  // collector has tried to write them.
+  send_lines(sender, listener.port, lines, full_at, room_at);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(g_remove((dir.path + "/disk/filler").c_str()), 0);
+  // 6 s after room returned, the rest is written into the same file.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  for (size_t i = room_at; i < lines.size(); i++) kept += lines[i];
+  send_lines(sender, listener.port, lines, room_at, lines.size());
+  wait_for_bytes(folder, kept.size());
+  ASSERT_EQ(listener.stop(), 1) << "a write failed: " << listener.err;
+  EXPECT_EQ(texts(folder), std::vector<std::string>{kept});
+  std::string flat = flat_status(out);
+  std::string at = source_path(flat, sender.folder());
+  EXPECT_EQ(number_at(flat, at + ".lines_lost"), static_cast<long long>(room_at - full_at));
+  EXPECT_EQ(number_at(flat, at + ".lines_written"),
+            static_cast<long long>(lines.size() - (room_at - full_at)));
+  std::string streamed = statistics(folder);
+  EXPECT_NE(streamed.find(".kills = "), std::string::npos) << streamed;
+  EXPECT_EQ(streamed, statistics_of_log(dir, kept));
 }
 
 TEST(ListenFaults, ADeletedSourceFolderIsMadeAgainWithoutALogStart) {
@@ -272,7 +388,7 @@ TEST(ListenFaults, AFloodOfLogStartsStarvesNoOtherStream) {
   EXPECT_EQ(entries(out + "/" + spam.folder()).size(), 30u);
 }
 
-TEST(ListenFaults, SighupReloadsTheRulesAndBeginsNewFiles) {
+TEST(ListenFaults, SighupReloadsTheRulesAndTheLogGoesOnInItsFile) {
   TempDir dir;
   const std::string out = dir.path + "/out";
   std::string ini = dir.write("listen.ini", "[listen]\nsecret = first\n");
@@ -285,25 +401,29 @@ TEST(ListenFaults, SighupReloadsTheRulesAndBeginsNewFiles) {
   dir.write("listen.ini", "[listen]\nsecret = second\n");
   listener.signal(SIGHUP);
   // Until the reload is done the old secret may still count; after it only
-  // the new one does, in a new file.
+  // the new one does, in the same file.
+  auto holds = [&](const std::string &line) {
+    std::vector<std::string> files = texts(folder);
+    return files.size() == 1 && files[0].find(line) != std::string::npos;
+  };
   ASSERT_TRUE(wait_until([&] {
     sender.send(listener.port, kHeader + "Ssecond" + kLine);
-    return entries(folder).size() == 2;
+    return holds(kLine);
   }));
-  sender.send(listener.port, kHeader + "Sfirst" + kOther);
   // A configuration that is wrong is refused and the rules stay.
   dir.write("listen.ini", "[listen]\nsecret = second \n");
   listener.signal(SIGHUP);
+  ASSERT_TRUE(listener.wait_for_line("the configuration was not reloaded"));
+  sender.send(listener.port, kHeader + "Sfirst" + kOther);
   ASSERT_TRUE(wait_until([&] {
     sender.send(listener.port, kHeader + "Ssecond" + kThird);
-    return entries(folder).size() == 3;
+    return holds(kThird);
   }));
   ASSERT_EQ(listener.stop(), 0) << listener.err;
   std::vector<std::string> files = texts(folder);
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(files[0], kStart);
-  EXPECT_EQ(files[1].find(kOther), std::string::npos) << "the old secret counted after the reload";
-  EXPECT_EQ(files[2].substr(0, kThird.size()), kThird);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(0, kStart.size()), kStart);
+  EXPECT_EQ(files[0].find(kOther), std::string::npos) << "the old secret counted after the reload";
   EXPECT_NE(listener.err.find("brindle: the configuration was not reloaded: configuration: "
                               "[listen] secret: begins or ends with a space\n"),
             std::string::npos)

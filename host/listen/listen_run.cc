@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +72,20 @@ bool Sender::send(int to, const std::string &datagram) const {
                 sizeof address) >= 0;
 }
 
-Listener::Listener(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+namespace {
+
+// In the child, before brindle starts: its descriptor limit, soft and hard.
+void limit_descriptors(gpointer data) {
+  rlim_t limit = static_cast<rlim_t>(reinterpret_cast<uintptr_t>(data));
+  if (limit == 0) return;
+  rlimit both{limit, limit};
+  setrlimit(RLIMIT_NOFILE, &both);
+}
+
+}  // namespace
+
+Listener::Listener(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                   unsigned descriptor_limit) {
   std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
   bool want_udp = true;
   bool want_http = false;
@@ -89,13 +104,17 @@ Listener::Listener(const std::vector<std::string> &args, const std::vector<std::
   gint err_fd = -1;
   gboolean started = g_spawn_async_with_pipes(
       BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), environment,
-      G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr, nullptr, &err_fd, nullptr);
+      G_SPAWN_DO_NOT_REAP_CHILD, limit_descriptors,
+      reinterpret_cast<gpointer>(static_cast<uintptr_t>(descriptor_limit)), &pid_, nullptr, nullptr,
+      &err_fd, nullptr);
   g_strfreev(environment);
   if (!started) {
     ADD_FAILURE() << "cannot start brindle listen";
     return;
   }
   err_ = fdopen(err_fd, "r");
+  // Unbuffered, so that poll() on the descriptor tells whether a line waits.
+  if (err_ != nullptr) setvbuf(err_, nullptr, _IONBF, 0);
   // "brindle listen: receiving on ADDR:PORT (...)" and "brindle listen:
   // receiving HTTP on ADDR:PORT"; none when it failed.
   const std::string udp_mark = "brindle listen: receiving on ";
@@ -122,6 +141,29 @@ Listener::~Listener() {
 
 void Listener::signal(int number) const {
   if (pid_ > 0) kill(pid_, number);
+}
+
+bool Listener::wait_for_line(const std::string &text, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  size_t from = err.size();
+  char line[4096];
+  while (err_ != nullptr && std::chrono::steady_clock::now() < end) {
+    pollfd ready{fileno(err_), POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    if (std::fgets(line, sizeof line, err_) == nullptr) return false;
+    err += line;
+    if (err.find(text, from) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void Listener::read_available() {
+  char line[4096];
+  pollfd ready{err_ != nullptr ? fileno(err_) : -1, POLLIN, 0};
+  while (err_ != nullptr && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0 &&
+         std::fgets(line, sizeof line, err_) != nullptr) {
+    err += line;
+  }
 }
 
 int Listener::stop() {

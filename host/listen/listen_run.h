@@ -49,16 +49,23 @@ class Sender {
 };
 
 // `brindle listen` running in the background, in the source folder, with
-// `env` added to its environment. The start reads its standard error up to
+// `env` added to its environment and, unless 0, `descriptor_limit` as its
+// limit of file descriptors (soft and hard). The start reads its standard error up to
 // the lines that name the ports bound (UDP unless "--bind none" is given,
 // HTTP when "--http" is).
 class Listener {
  public:
   explicit Listener(const std::vector<std::string> &args,
-                    const std::vector<std::string> &env = {});
+                    const std::vector<std::string> &env = {}, unsigned descriptor_limit = 0);
   ~Listener();
 
   void signal(int number) const;
+  GPid pid() const { return pid_; }
+  // Reads standard error (into `err`) until a line holding `text` came, at
+  // most `seconds`; false when none did.
+  bool wait_for_line(const std::string &text, double seconds = 30);
+  // Reads into `err` the lines of standard error written so far.
+  void read_available();
   // SIGTERM; returns the exit status once standard error is read to its end.
   int stop();
 

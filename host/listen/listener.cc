@@ -58,7 +58,7 @@ gboolean on_reload(gpointer data) {
     loop->service->reconfigure(loop->service->rules());
   } else {
     loop->service->reconfigure(rules);
-    g_printerr("brindle listen: configuration reloaded; every file begins anew\n");
+    g_printerr("brindle listen: configuration reloaded\n");
   }
   tell_manager(*loop, "READY=1");
   return G_SOURCE_CONTINUE;

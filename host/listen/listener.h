@@ -20,7 +20,7 @@ struct ListenConfig {
   std::string out_dir;
   CollectorRules rules;
   // On SIGHUP: the rules read anew; false with the reason in *error, and
-  // the rules in force stay. May be empty (SIGHUP then only reopens files).
+  // the rules in force stay. May be empty (SIGHUP then changes nothing).
   std::function<bool(CollectorRules *, std::string *)> reload;
 };
 
@@ -32,10 +32,10 @@ struct ListenConfig {
 // under a service manager (NOTIFY_SOCKET), tells it READY=1; then it writes
 // status.json every 10 seconds and a status line per source on standard
 // error every minute, both at the end too, and sends WATCHDOG=1 as often as
-// the manager asks. SIGHUP finishes every file (the next line of each
-// source begins a new one) and applies config.reload's rules. Returns 1
-// after reporting the reason when a socket cannot be bound or OUT_DIR
-// cannot be written at the start, or when a file could not be written.
+// the manager asks. SIGHUP applies config.reload's rules (every source
+// goes on in its file). Returns 1 after reporting the reason when a socket
+// cannot be bound or OUT_DIR cannot be written at the start, or when a file
+// could not be written.
 int run_listener(const ListenConfig &config);
 
 }  // namespace brindle

@@ -70,30 +70,36 @@ LogFolder::~LogFolder() {
   close(0, &ignored);
 }
 
-// The lines not in the file are lost, and so are the lines until the retry.
-// A failure during a retry is the same fault again: no second message.
+// The lines not in the file are lost, and so are the lines until the retry;
+// the file stays open for the lines after it. A failure during a retry is
+// the same fault again: no second message.
 bool LogFolder::fail(const std::string &what, int code, int64_t now_us, std::string *error) {
   *error = retrying_ ? "" : what + ": " + std::strerror(code);
   lines_lost_ += buffered_lines_;
   buffer_.clear();
   buffered_lines_ = 0;
-  if (fd_ >= 0) {
-    // A file made for lines that never reached it is not left behind.
-    if (file_size_ == 0) ::unlink(path_.c_str());
-    std::string ignored;
-    finish_file(&ignored);
-  }
   failed_ = true;
   retrying_ = true;
   retry_at_us_ = now_us + kRetryAfterUs;
   return false;
 }
 
-bool LogFolder::finish_file(std::string *error) {
+bool LogFolder::finish_file(std::string *error, bool in_folder) {
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
-  if (on_finished_) on_finished_(path_);
+  if (on_finished_ && file_size_ > 0) on_finished_(path_);
+  struct stat status {};
+  if (!in_folder) {
+    mark_ = FileMark();
+  } else if (file_size_ == 0) {
+    // A file made for lines that never reached it is not left behind.
+    ::unlink(path_.c_str());
+    mark_ = FileMark();
+  } else if (::fstat(fd, &status) == 0) {
+    mark_ = FileMark{path_, static_cast<uint64_t>(status.st_dev),
+                     static_cast<uint64_t>(status.st_ino)};
+  }
   if (closer_ != nullptr) {
     closer_->close_later(fd, path_);
     return true;
@@ -129,6 +135,7 @@ bool LogFolder::open_next(int64_t now_us, std::string *error) {
     if (fd >= 0) {
       fd_ = fd;
       path_ = path;
+      mark_ = FileMark{path};
       file_size_ = 0;
       files_written_++;
       failed_ = false;
@@ -145,6 +152,33 @@ bool LogFolder::open_next(int64_t now_us, std::string *error) {
   return fail("no file number left in " + folder_, ENOSPC, now_us, error);
 }
 
+// The file of mark_ opened again, when it is the same file still; else (it
+// was deleted, moved away or replaced) a new one.
+bool LogFolder::reopen(int64_t now_us, std::string *error) {
+  if (mark_.path.empty()) return open_next(now_us, error);
+  int fd = ::open(mark_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    int code = errno;
+    if (code == ENOENT || code == ENOTDIR || code == ELOOP) return open_next(now_us, error);
+    return fail("cannot open " + mark_.path, code, now_us, error);
+  }
+  struct stat status {};
+  off_t end = -1;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<uint64_t>(status.st_dev) == mark_.device &&
+      static_cast<uint64_t>(status.st_ino) == mark_.inode) {
+    end = ::lseek(fd, 0, SEEK_END);
+  }
+  if (end < 0) {
+    ::close(fd);
+    return open_next(now_us, error);
+  }
+  fd_ = fd;
+  path_ = mark_.path;
+  file_size_ = static_cast<uint64_t>(end);
+  return true;
+}
+
 bool LogFolder::add_line(const char *line, size_t length, bool starts_file, int64_t now_us,
                          std::string *error) {
   assert(length <= kFolderBuffer);
@@ -153,10 +187,11 @@ bool LogFolder::add_line(const char *line, size_t length, bool starts_file, int6
       lines_lost_++;
       return true;
     }
-    failed_ = false;  // the retry: this line begins a new file
+    failed_ = false;  // the retry: this line goes on where the last one went
   }
-  bool begin = fd_ < 0;
-  if (starts_file && fd_ >= 0) {
+  bool has_file = fd_ >= 0 || !mark_.path.empty();
+  bool begin = !has_file;
+  if (starts_file && has_file) {
     if (files_per_minute_ > 0 && now_us - minute_start_us_ < kMinuteUs &&
         minute_files_ >= files_per_minute_) {
       starts_over_limit_++;
@@ -168,7 +203,8 @@ bool LogFolder::add_line(const char *line, size_t length, bool starts_file, int6
       begin = true;
     }
   }
-  if ((begin && !open_next(now_us, error)) ||
+  bool opened = fd_ >= 0 || (begin ? open_next(now_us, error) : reopen(now_us, error));
+  if (!opened ||
       (buffer_.size() + length > kFolderBuffer && !write_buffer(now_us, error))) {
     lines_lost_++;
     return false;
@@ -184,7 +220,7 @@ bool LogFolder::write_buffer(int64_t now_us, std::string *error) {
     // Deleted or moved away: what it held goes with it, the buffer goes to
     // a new file (in the folder made again if need be).
     std::string ignored;
-    finish_file(&ignored);
+    finish_file(&ignored, false);
     std::string keep;
     keep.swap(buffer_);
     uint64_t lines = buffered_lines_;
@@ -198,9 +234,14 @@ bool LogFolder::write_buffer(int64_t now_us, std::string *error) {
   }
   if (!write_all(fd_, buffer_.data(), buffer_.size())) {
     int code = errno;
-    // No part of a line stays behind.
-    if (::ftruncate(fd_, static_cast<off_t>(file_size_)) != 0) {
+    // No part of a line stays behind, and the next write goes where it
+    // was. A file that cannot be cut back is left as it is, and the lines
+    // after go into a new one.
+    if (::ftruncate(fd_, static_cast<off_t>(file_size_)) != 0 ||
+        ::lseek(fd_, static_cast<off_t>(file_size_), SEEK_SET) < 0) {
       int truncate_code = errno;
+      std::string ignored;
+      finish_file(&ignored, false);
       return fail("cannot write " + path_ + " (nor cut it back: " +
                       std::strerror(truncate_code) + ")",
                   code, now_us, error);

@@ -6,8 +6,6 @@
 #include <glib/gstdio.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@ namespace {
 
 using test_folder::entries;
 using test_folder::file_text;
+using test_folder::FileSizeLimit;
 using testing_support::TempDir;
 
 constexpr int64_t kSecond = G_USEC_PER_SEC;
@@ -129,26 +128,6 @@ TEST(LogFolder, FolderThatCannotBeMadeIsOneErrorAndATryEveryFewSeconds) {
   EXPECT_EQ(writer.lines_written(), 1u);
 }
 
-// The file size limit makes a write fail part way, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int) = nullptr;
-};
-
 TEST(LogFolder, AWriteThatFailsLeavesNoPartOfALineAndCountsTheLost) {
   TempDir dir;
   std::string folder = dir.path + "/s";
@@ -167,8 +146,8 @@ TEST(LogFolder, AWriteThatFailsLeavesNoPartOfALineAndCountsTheLost) {
     EXPECT_EQ(error.rfind("cannot write " + folder + "/L00000001.log: ", 0), 0u) << error;
     EXPECT_EQ(file_text(folder + "/L00000001.log"), line);
     EXPECT_EQ(writer.lines_lost(), 3u);
-    // Lost until the retry; then a new file, which fails too while the
-    // limit holds, quietly, and is not left behind empty.
+    // Lost until the retry; then the same file again, which fails too
+    // while the limit holds, quietly.
     add(&writer, line + line + line, false, kSecond + 1);
     add(&writer, line, false, kSecond + kRetryAfterUs);
     std::string big = "L " + std::string(300, 'y') + "\n";
@@ -176,15 +155,71 @@ TEST(LogFolder, AWriteThatFailsLeavesNoPartOfALineAndCountsTheLost) {
     EXPECT_FALSE(writer.flush(kSecond + kRetryAfterUs + 2, &error));
     EXPECT_EQ(error, "");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"L00000001.log"});
+    EXPECT_EQ(file_text(folder + "/L00000001.log"), line);
   }
-  // With room again, the next retry writes into a new file.
+  // With room again, the next retry goes on in the same file: the lines
+  // after the gap are the rest of the same log.
   int64_t later = kSecond + 3 * kRetryAfterUs;
   add(&writer, line, false, later);
   ASSERT_TRUE(writer.close(later, &error)) << error;
-  EXPECT_EQ(entries(folder), (std::vector<std::string>{"L00000001.log", "L00000003.log"}));
-  EXPECT_EQ(file_text(folder + "/L00000003.log"), line);
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"L00000001.log"});
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), line + line);
+  EXPECT_EQ(writer.files_written(), 1u);
   EXPECT_EQ(writer.lines_written(), 2u);
   EXPECT_EQ(writer.lines_lost(), 6u);
+}
+
+TEST(LogFolder, AClosedFileGoesOnWithTheNextLineUnlessItStartsALogOrIsGone) {
+  TempDir dir;
+  std::string folder = dir.path + "/s";
+  FileCloser closer;
+  std::string error;
+  LogFolder writer(folder, &closer);
+  add(&writer, "L start\n", true);
+  add(&writer, "L 1\n", false);
+  ASSERT_TRUE(writer.close(0, &error)) << error;
+  EXPECT_FALSE(writer.is_open());
+  // The descriptor was given back; the next line opens the file again.
+  add(&writer, "L 2\n", false);
+  ASSERT_TRUE(writer.close(0, &error)) << error;
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "L start\nL 1\nL 2\n");
+  // A folder made anew for the same source (its slot was given back) goes
+  // on in that file too.
+  FileMark mark = writer.mark();
+  EXPECT_EQ(mark.path, folder + "/L00000001.log");
+  {
+    LogFolder again(folder, &closer);
+    again.continue_in(mark);
+    add(&again, "L 3\n", false);
+    ASSERT_TRUE(again.close(0, &error)) << error;
+    EXPECT_EQ(again.files_written(), 0u);
+    mark = again.mark();
+  }
+  EXPECT_EQ(file_text(folder + "/L00000001.log"), "L start\nL 1\nL 2\nL 3\n");
+  // A log start begins a new file all the same.
+  {
+    LogFolder again(folder, &closer);
+    again.continue_in(mark);
+    add(&again, "L start\n", true);
+    ASSERT_TRUE(again.close(0, &error)) << error;
+    mark = again.mark();
+  }
+  EXPECT_EQ(file_text(folder + "/L00000002.log"), "L start\n");
+  // A file replaced under the same name is not taken for it: the line goes
+  // into a new file and the stranger stays as it was.
+  closer.drain();
+  ASSERT_EQ(g_rename((folder + "/L00000002.log").c_str(), (folder + "/old").c_str()), 0);
+  dir.write("s/L00000002.log", "L someone else\n");
+  {
+    LogFolder again(folder, &closer);
+    again.continue_in(mark);
+    add(&again, "L 4\n", false);
+    ASSERT_TRUE(again.close(0, &error)) << error;
+  }
+  EXPECT_EQ(file_text(folder + "/L00000002.log"), "L someone else\n");
+  EXPECT_EQ(file_text(folder + "/L00000003.log"), "L 4\n");
+  closer.drain();
+  EXPECT_EQ(closer.take_errors(), std::vector<std::string>{});
 }
 
 TEST(LogFolder, ADeletedFolderIsMadeAgainAtTheNextWrite) {

@@ -2,6 +2,7 @@
 #include "host/listen/test_folder.h"
 
 #include <glib.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -30,6 +31,19 @@ std::vector<std::string> texts(const std::string &folder) {
   std::vector<std::string> result;
   for (const std::string &name : entries(folder)) result.push_back(file_text(folder + "/" + name));
   return result;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  getrlimit(RLIMIT_FSIZE, &saved_);
+  old_handler_ = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved_;
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  signal(SIGXFSZ, old_handler_);
 }
 
 }  // namespace test_folder

@@ -334,8 +334,7 @@ void Serve::reload() {
     settings_ = fresh;
     if (collector_) collector_->reconfigure(rules_with_folders(settings_));
     rebuild_->ask();
-    g_printerr("brindle serve: configuration reloaded; every file begins anew and the site is "
-               "rebuilt\n");
+    g_printerr("brindle serve: configuration reloaded; the site is rebuilt\n");
   }
   tell("READY=1");
 }

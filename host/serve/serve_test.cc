@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/listen/listen_run.h"
+#include "host/report/json_check.h"
 #include "host/serve/http_client.h"
 #include "host/serve/serve_run.h"
 #include "tests/test_support.h"
@@ -153,7 +154,9 @@ TEST(Serve, LogsOverUdpAndHttpReachTheServedSiteAndTheLiveMatchIsTheirRun) {
   EXPECT_EQ(serve.stop(), 0) << serve.err();
   EXPECT_EQ(read_file(dir.path + "/main/L00000002.log"), so_far);
   std::string status_json = read_file(dir.path + "/logs/status.json");
-  EXPECT_NE(status_json.find("\"site\":{\"rebuilds\":"), std::string::npos) << status_json;
+  std::string flat;
+  ASSERT_TRUE(json_check::flatten(status_json, &flat)) << flat << "\n" << status_json;
+  EXPECT_TRUE(json_check::has_line(flat, "site.last_result = \"ok\"")) << flat;
 }
 
 TEST(Serve, WithNoMatchRunningThePagesAreThoseOfSiteByteForByte) {

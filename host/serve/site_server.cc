@@ -81,10 +81,6 @@ void on_connection_finalized(gpointer data, GObject *connection) {
       reinterpret_cast<GSocketConnection *>(connection));
 }
 
-void on_request_read(SoupServer *, SoupServerMessage *message, gpointer data) {
-  static_cast<SiteServer *>(data)->request_read(message);
-}
-
 void on_request_done(SoupServer *, SoupServerMessage *message, gpointer data) {
   static_cast<SiteServer *>(data)->request_done(message);
 }
@@ -136,9 +132,7 @@ bool SiteServer::start(const Endpoint &bind, Endpoint *bound, std::string *error
   server_ = soup_server_new("server-header", "brindle", nullptr);
   soup_server_add_early_handler(server_, nullptr, on_headers, this, nullptr);
   soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
-  g_signal_connect(server_, "request-read", G_CALLBACK(on_request_read), this);
   g_signal_connect(server_, "request-finished", G_CALLBACK(on_request_done), this);
-  g_signal_connect(server_, "request-aborted", G_CALLBACK(on_request_done), this);
   service_ = listen_stream(bind, 512, "serve HTTP", bound, error);
   if (service_ == nullptr) return false;
   g_signal_connect(service_, "incoming", G_CALLBACK(on_incoming), this);
@@ -244,12 +238,6 @@ SiteServer::Connection *SiteServer::find(SoupServerMessage *message) {
   return nullptr;
 }
 
-void SiteServer::request_read(SoupServerMessage *message) {
-  // Busy once the whole request is read: until then it counts as idle.
-  Connection *entry = find(message);
-  if (entry != nullptr) entry->busy = true;
-}
-
 void SiteServer::request_done(SoupServerMessage *message) {
   Connection *entry = find(message);
   if (entry == nullptr) return;
@@ -258,18 +246,25 @@ void SiteServer::request_done(SoupServerMessage *message) {
 }
 
 void SiteServer::reply(SoupServerMessage *message, unsigned status) {
+  // Busy from its reply until the reply is sent: a whole request came.
+  Connection *entry = find(message);
+  if (entry != nullptr) entry->busy = true;
   soup_server_message_set_status(message, status, nullptr);
   security_headers(response_headers(message));
   if (parts_.count_reply) parts_.count_reply(status);
 }
 
-bool SiteServer::metrics_allowed(SoupServerMessage *message) const {
-  std::string address = client_address(soup_server_message_get_remote_address(message));
+bool metrics_client_allowed(const std::string &address, const std::vector<std::string> &listed) {
   if (is_loopback(address)) return true;
-  for (const std::string &allowed : config_.metrics_from) {
-    if (allowed == address) return true;
+  for (const std::string &allowed : listed) {
+    if (!address.empty() && allowed == address) return true;
   }
   return false;
+}
+
+bool SiteServer::metrics_allowed(SoupServerMessage *message) const {
+  return metrics_client_allowed(
+      client_address(soup_server_message_get_remote_address(message)), config_.metrics_from);
 }
 
 void SiteServer::handle(SoupServerMessage *message, const char *path_text) {

@@ -25,6 +25,10 @@ namespace brindle {
 // A request header block larger than this is refused with 431.
 constexpr size_t kMaxRequestHeader = 64 * 1024;
 
+// Whether a client at `address` (as text, without the port) may read
+// /metrics: any loopback address (127.0.0.0/8, ::1), and those listed.
+bool metrics_client_allowed(const std::string &address, const std::vector<std::string> &listed);
+
 struct SiteServerConfig {
   std::string root;              // the site folder (OUT_DIR)
   bool gzip = false;             // serve FILE.gz to clients that take gzip
@@ -64,7 +68,6 @@ class SiteServer {
   // For libsoup's and GIO's callbacks.
   void take_connection(GSocketConnection *connection);
   void connection_gone(GSocketConnection *connection);
-  void request_read(SoupServerMessage *message);
   void request_done(SoupServerMessage *message);
   void handle(SoupServerMessage *message, const char *path);
   void sweep_idle();

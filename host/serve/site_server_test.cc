@@ -225,6 +225,19 @@ TEST_F(SiteServerTest, TheIndexLinksTheLivePageWhileAMatchRuns) {
   });
 }
 
+TEST(SiteServerMetrics, LoopbackAndTheListedAddressesOnly) {
+  const std::vector<std::string> listed = {"192.0.2.7", "2001:db8::5"};
+  EXPECT_TRUE(metrics_client_allowed("127.0.0.1", {}));
+  EXPECT_TRUE(metrics_client_allowed("127.45.0.9", {}));
+  EXPECT_TRUE(metrics_client_allowed("::1", {}));
+  EXPECT_FALSE(metrics_client_allowed("192.0.2.7", {}));
+  EXPECT_TRUE(metrics_client_allowed("192.0.2.7", listed));
+  EXPECT_TRUE(metrics_client_allowed("2001:db8::5", listed));
+  EXPECT_FALSE(metrics_client_allowed("192.0.2.8", listed));
+  EXPECT_FALSE(metrics_client_allowed("1127.0.0.1", listed));
+  EXPECT_FALSE(metrics_client_allowed("", {""}));
+}
+
 TEST_F(SiteServerTest, IdleConnectionsCannotHoldTheServer) {
   SiteServerConfig c = config();
   c.max_connections = 40;

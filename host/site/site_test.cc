@@ -3,6 +3,7 @@
 // theme, the pages of a watched run over the samples, and `brindle site`
 // end to end: the folder it refuses, the site it replaces, a failed run
 // that leaves the old site standing, and the theme.
+#include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,51 @@ TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
   EXPECT_NE(svg.find("426.0,", skill), std::string::npos);
   EXPECT_NE(svg.find(">2023-11-14</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2023-11-17</text>"), std::string::npos) << svg;
+}
+
+// With compressed copies each page, script and stylesheet gets FILE.gz,
+// which unpacks to the same bytes; other files get none.
+TEST(SiteWriter, CompressedCopiesUnpackToTheFileBesideThem) {
+  TempDir dir;
+  std::string out = dir.path + "/site";
+  std::string error;
+  brindle::SiteWriter writer;
+  writer.set_compressed_copies(true);
+  ASSERT_EQ(writer.open(out, &error), brindle::SiteFolderState::kReady) << error;
+  std::string page = "<p>" + std::string(100000, 'x') + "</p>\n";
+  const std::pair<const char *, std::string> files[] = {{"index.html", page},
+                                                        {"players/a.html", "<p>a</p>\n"},
+                                                        {"site-0123456789ab.js", ""},
+                                                        {"style.css", "body {}\n"},
+                                                        {"favicon.svg", "<svg/>"}};
+  for (const auto &file : files) ASSERT_TRUE(writer.write(file.first, file.second, &error));
+  ASSERT_TRUE(writer.commit(&error)) << error;
+  for (const auto &file : files) {
+    std::string name = file.first;
+    bool copied = name.find(".svg") == std::string::npos;
+    EXPECT_EQ(exists(out + "/" + name + ".gz"), copied) << name;
+    if (!copied) continue;
+    std::string packed = read_file(out + "/" + name + ".gz");
+    ASSERT_GE(packed.size(), 2u);
+    EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b") << name;
+    GZlibDecompressor *unpacker = g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP);
+    GInputStream *raw = g_memory_input_stream_new_from_data(packed.data(),
+                                                            static_cast<gssize>(packed.size()),
+                                                            nullptr);
+    GInputStream *stream = g_converter_input_stream_new(raw, G_CONVERTER(unpacker));
+    std::string unpacked;
+    char chunk[65536];
+    gssize got;
+    while ((got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+      unpacked.append(chunk, static_cast<size_t>(got));
+    }
+    EXPECT_EQ(got, 0) << name;
+    g_object_unref(stream);
+    g_object_unref(raw);
+    g_object_unref(unpacker);
+    EXPECT_TRUE(unpacked == file.second) << name;
+  }
+  EXPECT_LT(read_file(out + "/index.html.gz").size(), page.size() / 10);
 }
 
 // The folder states SiteWriter meets, and what is left after each.
