@@ -400,6 +400,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   EXPECT_EQ(site.pages[script], brindle::SiteFiles().get("table.js"));
   want.insert(script);
   want.insert("404.html");
+  want.insert("search-index-0.js");  // the addresses of the search's first 64 players
   std::set<std::string> got;
   for (const auto &page : site.pages) got.insert(page.first);
   EXPECT_EQ(got, want);
