@@ -68,16 +68,16 @@ mstch::map SiteRenderer::player_numbers(const PlayerStats *p, bool from_players)
                           "skill_value", exact_double(p->skill),
                           "weighted_skill", shown_double(p->weighted_skill, 1),
                           "weighted_skill_value", exact_double(p->weighted_skill),
-                          "kills", std::to_string(p->kills),
-                          "deaths", std::to_string(p->deaths),
+                          "kills", grouped(p->kills),
+                          "deaths", grouped(p->deaths),
                           "kill_ratio", shown_double(p->kill_ratio, 2),
                           "kill_ratio_value", exact_double(p->kill_ratio),
                           "kills_per_minute", shown_double(p->kills_per_minute, 2),
                           "kills_per_minute_value", exact_double(p->kills_per_minute),
-                          "teamkills", std::to_string(p->teamkills),
+                          "teamkills", grouped(p->teamkills),
                           "teamkilled", std::to_string(p->teamkilled),
-                          "suicides", std::to_string(p->suicides),
-                          "score", d != nullptr ? std::to_string(d->score) : std::string("-"),
+                          "suicides", grouped(p->suicides),
+                          "score", d != nullptr ? grouped(d->score) : std::string("-"),
                           "score_value", d != nullptr ? std::to_string(d->score) : std::string(),
                           "time_played", format_duration(p->time_played),
                           "time_played_value", std::to_string(p->time_played));
@@ -150,8 +150,8 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
   mstch::map facts = map_of(
       "files_read", std::to_string(run_.files_read),
       "files_skipped", std::to_string(run_.files_skipped),
-      "bytes", std::to_string(stats_->total_bytes),
-      "player_count", std::to_string(player_count_),
+      "bytes", grouped(static_cast<gint64>(stats_->total_bytes)),
+      "player_count", grouped(static_cast<gint64>(player_count_)),
       "span_from", run_.has_span ? shown_time(run_.first_time) : std::string("-"),
       "span_to", run_.has_span ? shown_time(run_.last_time) : std::string("-"));
   merge(&context, map_of(

@@ -11,6 +11,7 @@
 #   browser_test.py BRINDLE SOURCE_DIR [TEST...]
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -974,6 +975,70 @@ class Search(unittest.TestCase):
         self.assertEqual(names, sorted(names, key=lambda n: (fold(n), n)))
         self.assertLess(names.index("Élodie"), names.index("Zoë"))
         self.assertLess(names.index("adam"), names.index("Bob"))
+
+
+class Values(unittest.TestCase):
+    """Odd values come with their word."""
+
+    def test_bots_are_bots_and_no_team(self):
+        for page in match_pages(REAL_SITE):
+            DRIVER.get(url(REAL_SITE, page))
+            self.assertNotIn("NOTEAMBOT", DRIVER.find_element(By.TAG_NAME, "main").text, page)
+        DRIVER.get(url(REAL_SITE, match_pages(REAL_SITE)[0]))
+        titles = [h.text for h in DRIVER.find_elements(By.CSS_SELECTOR, "main h2")]
+        self.assertIn("Bots", titles)
+        bots = DRIVER.find_element(By.XPATH, "//h2[.='Bots']/following::table[1]")
+        self.assertEqual({c.text for c in bots.find_elements(By.CSS_SELECTOR, "td.name")},
+                         {"Bot_Alpha", "Bot_Bravo"})
+
+    def test_counts_from_ten_thousand_are_grouped(self):
+        DRIVER.get(url(SAMPLES_SITE, "index.html"))
+        shown = DRIVER.find_element(By.ID, "bytes").text
+        total = sum(os.path.getsize(os.path.join(SOURCE, "samples", "logs", n))
+                    for n in os.listdir(os.path.join(SOURCE, "samples", "logs")))
+        self.assertGreaterEqual(total, 10000)
+        self.assertEqual(shown, "{:,}".format(total))
+        # Below 10,000 a count stands as it is.
+        files = DRIVER.find_element(By.ID, "files-read").text
+        self.assertEqual(files, str(len(os.listdir(os.path.join(SOURCE, "samples", "logs")))))
+
+    def test_every_time_has_its_zone(self):
+        bare = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d(?! (CET|CEST)\b)")
+        for site in (SAMPLES_SITE, REAL_SITE):
+            zoned = 0
+            for page in page_kinds(site):
+                DRIVER.get(url(site, page))
+                text = DRIVER.find_element(By.TAG_NAME, "body").text
+                self.assertEqual(bare.findall(text), [], (site, page))
+                zoned += len(re.findall(r"\d{4}-\d\d-\d\d \d\d:\d\d (CET|CEST)", text))
+            self.assertGreater(zoned, len(page_kinds(site)) // 2, site)
+
+    def test_weighted_and_world_are_explained_where_they_stand(self):
+        DRIVER.get(url(CROWD_SITE, "index.html"))
+        heading = DRIVER.find_element(
+            By.XPATH, "//table[@id='leaderboard']//th[.//text()='Weighted']//abbr")
+        self.assertIn("weapon's weight", heading.get_attribute("title"))
+        note = DRIVER.find_element(By.XPATH, "//div[table[@id='leaderboard']]/following-sibling::p[1]")
+        self.assertTrue(note.text.startswith("Weighted: "), note.text)
+        DRIVER.get(url(CROWD_SITE, "weapons.html"))
+        weapons = [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")]
+        self.assertIn("world", weapons)
+        note = DRIVER.find_element(By.XPATH, "//div[table[@id='weapons']]/following-sibling::p[1]")
+        self.assertIn("“world” is not a weapon", note.text)
+        DRIVER.get(url(SAMPLES_SITE, "weapons.html"))
+        self.assertNotIn("world", [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")])
+        self.assertNotIn("is not a weapon", DRIVER.find_element(By.TAG_NAME, "main").text)
+
+    def test_no_name_or_identifier_with_no_use(self):
+        for site in (SAMPLES_SITE, REAL_SITE, CROWD_SITE):
+            for page in player_pages(site):
+                DRIVER.get(url(site, page))
+                uses = DRIVER.execute_script(
+                    "var t = document.getElementById('player-names'); if (!t) return [];"
+                    "var at = Array.from(t.tHead.rows[0].cells).findIndex("
+                    " c => c.textContent.trim() === 'Uses');"
+                    "return Array.from(t.tBodies[0].rows).map(r => r.cells[at].textContent);")
+                self.assertNotIn("0", uses, (site, page))
 
 
 class OldLogs(unittest.TestCase):

@@ -41,18 +41,30 @@ void SiteRenderer::prepare_matches() {
   // named a team.
   scoreboards_.resize(matches.size());
   for (size_t i = 0; i < matches.size(); i++) {
+    // Bots are a table of their own, after the teams, whatever team token
+    // the server gave them (NOTEAMBOT).
     std::map<std::string, std::vector<const MatchPlayer *>> teams;
-    for (const MatchPlayer *mp : by_kills(matches[i])) teams[mp->team].push_back(mp);
-    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty());
-    for (auto &team : teams) {
+    std::vector<const MatchPlayer *> bots;
+    for (const MatchPlayer *mp : by_kills(matches[i])) {
+      const PlayerStats *p = all_time(mp->key);
+      if (p != nullptr && is_bot(p, run_.ranking)) bots.push_back(mp);
+      else teams[mp->team].push_back(mp);
+    }
+    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty()) || !bots.empty();
+    auto add_board = [&](std::string title, std::vector<const MatchPlayer *> players) {
       ScoreboardTeam board;
-      board.title = !by_team ? std::string("Scoreboard")
-                    : team.first.empty() ? std::string("No team")
-                                         : "Team " + visible_text(team.first.c_str());
-      board.players = std::move(team.second);
+      board.title = std::move(title);
+      board.players = std::move(players);
       board.parts.resize(parts_for(board.players.size()));
       scoreboards_[i].teams.push_back(std::move(board));
+    };
+    for (auto &team : teams) {
+      add_board(!by_team ? std::string("Scoreboard")
+                : team.first.empty() ? std::string("No team")
+                                     : "Team " + visible_text(team.first.c_str()),
+                std::move(team.second));
     }
+    if (!bots.empty()) add_board("Bots", std::move(bots));
   }
 }
 

@@ -19,6 +19,16 @@ std::string shown_time(gint32 calendar_time) {
   return text.empty() ? "-" : text;
 }
 
+std::string grouped(gint64 value) {
+  // Through unsigned, so the most negative value has a magnitude too.
+  guint64 magnitude = value < 0 ? 0 - static_cast<guint64>(value) : static_cast<guint64>(value);
+  std::string digits = std::to_string(magnitude);
+  if (magnitude >= 10000) {
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  }
+  return value < 0 ? "-" + digits : digits;
+}
+
 std::string shown_double(double value, int digits) {
   if (!std::isfinite(value)) return "-";
   return format_text("%.*f", digits, value);

@@ -64,6 +64,10 @@ void merge(mstch::map *into, mstch::map from);
 // and the zone's abbreviation ("2025-11-08 21:00 CET"); "-" for none.
 std::string shown_time(gint32 calendar_time);
 
+// A count as the pages show it: from 10,000 on, grouped by thousands
+// with commas ("12,345"); below, as it is ("9999").
+std::string grouped(gint64 value);
+
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits);
 

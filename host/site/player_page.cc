@@ -203,6 +203,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
   context["names_column"] = std::string(by_id ? "Name" : "Identifier");
   mstch::array name_list;
   for (const NameUse *use : records<NameUse>(p->name_uses)) {
+    if (use->uses == 0) continue;  // seen, but in no line that counts
     // Identifiers are listed only where they name an account: not the
     // parser's one constant, nor the name standing in for none.
     if (!by_id && !(run_.platform_ids && use->name != nullptr && p->name != nullptr &&

@@ -24,7 +24,8 @@
     rows.sort(function (a, b) {
       var order;
       if (numeric) {
-        var x = parseFloat(a.key), y = parseFloat(b.key);
+        // Counts from 10,000 on are grouped with commas.
+        var x = parseFloat(a.key.replace(/,/g, '')), y = parseFloat(b.key.replace(/,/g, ''));
         // Cells without a number stay last in either direction.
         if (isNaN(x) || isNaN(y)) {
           order = isNaN(x) === isNaN(y) ? 0 : (isNaN(x) ? 1 : -1);

@@ -43,6 +43,8 @@ def main():
         victim = (i + 1) % count
         for _ in range(1 + (count - i) % 7):
             add('%s killed %s with "rifle"' % (player(i), player(victim)))
+    # A death the map dealt, which the log writes as the weapon "world".
+    add('%s killed %s with "world"' % (player(count - 1), player(0)))
     add('Log file closed')
     with open(os.path.join(out, "crowd.log"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
