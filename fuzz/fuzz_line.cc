@@ -3,7 +3,8 @@
 // and the number conversion of the engine and the rating on every token;
 // then the same line as log_dialect = source and accept_partial_logs read
 // it (the line cleaned of position groups, classified again, a damage
-// amount scaled for the rating, a first line taken as a start line).
+// amount scaled for the rating, a first line taken as a start line), and
+// as the scoreboard's extra figures read it.
 // The input is cut as the driver's fgets hands a line over.
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,8 @@
 
 #include "common/decimal_text.h"
 #include "fuzz/fuzz_input.h"
+#include "host/observe/extra_figures.h"
+#include "host/observe/extra_lines.h"
 #include "host/observe/log_dialect.h"
 #include "parser/player_token.h"
 #include "parser/print_event.h"
@@ -196,5 +199,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                       "an accepted first line says started");
   }
   check_dialect(line, event, config);
+
+  // The scoreboard's reading of the line: every text it returns lies
+  // inside the line.
+  brindle::ExtraLine extra;
+  brindle::read_extra_line(line, &extra);
+  const char *end = line + std::strlen(line);
+  auto inside = [&](std::string_view view) {
+    return view.empty() || (view.data() >= line && view.data() + view.size() <= end);
+  };
+  fuzz_input::check(inside(extra.actor) && inside(extra.target) && inside(extra.team),
+                    "the scoreboard's texts lie in the line");
+  for (std::string_view capper : extra.cappers) {
+    fuzz_input::check(inside(capper), "a capper lies in the line");
+  }
+  fuzz_input::check(extra.amount >= 0, "an amount is not negative");
+  gint32 at = 0;
+  if (brindle::line_time(line, &at)) fuzz_input::check(at >= 0, "a line's time is not negative");
   return 0;
 }

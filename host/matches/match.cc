@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/observe/extra_figures.h"
 #include "host/report/report_json.h"
 #include "host/report/tree_text.h"
 
@@ -38,8 +39,38 @@ std::string text_of(const gchar *text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
+std::string match_result(const Match &match) {
+  std::vector<const TeamResult *> order;
+  for (const TeamResult &team : match.teams) {
+    if (team.has_score) order.push_back(&team);
+  }
+  if (order.empty()) return "";
+  int winner = match.winner();
+  if (winner >= 0) {
+    const TeamResult *first = &match.teams[static_cast<size_t>(winner)];
+    order.erase(std::find(order.begin(), order.end(), first));
+    order.insert(order.begin(), first);
+  }
+  auto score = [](const TeamResult *t) { return std::to_string(t->score); };
+  if (order.size() == 2) {
+    return order[0]->name + " " + score(order[0]) + " : " + score(order[1]) + " " + order[1]->name;
+  }
+  std::string text;
+  for (const TeamResult *t : order) text += (text.empty() ? "" : ", ") + t->name + " " + score(t);
+  return text;
+}
+
+std::string match_title(const Match &match) {
+  std::string title;
+  for (const std::string &map : match.maps) title += (title.empty() ? "" : ", ") + map;
+  if (title.empty()) title = match.file;
+  std::string result = match_result(match);
+  if (!result.empty()) title += " \xE2\x80\x94 " + result;
+  return title;
+}
+
 Match match_of_tree(const std::string &file, const GameStats *stats, const HostConfig *config,
-                    const MatchSight &sight, bool with_json) {
+                    const MatchSight &sight, bool with_json, const ExtraFigures *extras) {
   Match match;
   match.file = file;
   // An accepted file sets file_path; a rejected one leaves it null.
@@ -77,7 +108,22 @@ Match match_of_tree(const std::string &file, const GameStats *stats, const HostC
                        });
     }
     if (with_json) player.json = render_json_player(p, config);
+    if (extras != nullptr) {
+      player.extras = extras->of(player.key);
+      std::vector<const RivalStats *> rivals = records<RivalStats>(p->rivals);
+      std::reverse(rivals.begin(), rivals.end());  // the list is newest first
+      for (const RivalStats *rival : rivals) {
+        if (rival->kills <= 0 || rival->opponent == nullptr) continue;
+        const PlayerStats *o = rival->opponent;
+        player.victims.emplace_back(text_of(by_id ? o->id : o->name),
+                                    static_cast<guint32>(rival->kills));
+      }
+    }
     match.players.push_back(std::move(player));
+  }
+  if (extras != nullptr) {
+    match.has_extras = true;
+    match.teams = extras->teams();
   }
   return match;
 }
@@ -86,7 +132,7 @@ Match match_of_tree(const std::string &file, const GameStats *stats, const HostC
 // little-endian bytes, texts as their length and bytes.
 namespace {
 
-constexpr char kFormat[] = "brindle-match 1\n";
+constexpr char kFormat[] = "brindle-match 2\n";
 
 class Bytes {
  public:
@@ -180,6 +226,20 @@ std::string write_match(const Match &match) {
       out.number(from_signed(role.times_taken));
     }
     out.text(p.json);
+    for (guint64 value : p.extras.values) out.number(value);
+    out.number(p.victims.size());
+    for (const auto &victim : p.victims) {
+      out.text(victim.first);
+      out.number(victim.second);
+    }
+  }
+  out.number(match.has_extras);
+  out.number(match.teams.size());
+  for (const TeamResult &team : match.teams) {
+    out.text(team.name);
+    out.number(team.has_score);
+    out.number(static_cast<guint64>(team.score));
+    out.number(team.rounds_won);
   }
   return out.out_;
 }
@@ -224,6 +284,26 @@ bool read_match(const std::string &bytes, Match *match) {
       role.times_taken = to_signed(value);
     }
     if (!in.text(&p.json)) return false;
+    for (guint64 &v : p.extras.values) {
+      if (!in.number(&v)) return false;
+    }
+    if (!in.number(&count) || count > bytes.size()) return false;
+    p.victims.resize(count);
+    for (auto &victim : p.victims) {
+      if (!in.text(&victim.first) || !in.integer(&victim.second)) return false;
+    }
+  }
+  if (!in.number(&flag)) return false;
+  m.has_extras = flag != 0;
+  if (!in.number(&count) || count > bytes.size()) return false;
+  m.teams.resize(count);
+  for (TeamResult &team : m.teams) {
+    if (!in.text(&team.name) || !in.number(&flag) || !in.number(&value) ||
+        !in.number(&team.rounds_won)) {
+      return false;
+    }
+    team.has_score = flag != 0;
+    team.score = static_cast<gint64>(value);
   }
   if (!in.done()) return false;
   *match = std::move(m);

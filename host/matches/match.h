@@ -16,6 +16,8 @@
 
 namespace brindle {
 
+class ExtraFigures;  // host/observe/extra_figures.h
+
 // What a run over the file saw beyond the tree, from the parse observer.
 class MatchSight {
  public:
@@ -36,9 +38,19 @@ class MatchSight {
 // The match of a single-file run's tree `stats` (null: the folder could
 // not be listed, so not accepted). `config` is the run's. Without
 // `with_json` the players' JSON texts are left empty (the site shows none
-// of them, and they are most of a match's size).
+// of them, and they are most of a match's size). With `extras`
+// (log_dialect = source) the match has its extra figures.
 Match match_of_tree(const std::string &file, const GameStats *stats, const HostConfig *config,
-                    const MatchSight &sight, bool with_json = true);
+                    const MatchSight &sight, bool with_json = true,
+                    const ExtraFigures *extras = nullptr);
+
+// The result as a scoreboard shows it, the winner first: "Blue 5 : 3 Red";
+// a draw in the order the teams were first named; "" without scores.
+std::string match_result(const Match &match);
+
+// A match's title: its maps (or the file's name without one), then the
+// result after a dash: "cp_badlands — Blue 5 : 3 Red".
+std::string match_title(const Match &match);
 
 // The match as bytes, and back. read_match returns false on bytes that are
 // not a whole match of this format.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include "host/matches/score_columns.h"
 #include "host/report/json_writer.h"
+#include "host/report/report_json.h"
 #include "host/report/report_text.h"
 #include "host/report/text_table.h"
 #include "host/report/tree_text.h"
@@ -44,6 +46,27 @@ guint32 match_duration(const Match &match) {
 namespace {
 
 std::string safe(const std::string &text) { return terminal_safe(text.data(), text.size()); }
+
+// ", "teams": [...], "winner": ..." of a match with the extra figures.
+void append_teams_json(std::string *out, const Match &m) {
+  *out += ", \"teams\": [";
+  for (size_t i = 0; i < m.teams.size(); i++) {
+    const TeamResult &team = m.teams[i];
+    *out += i == 0 ? "{\"name\": " : ", {\"name\": ";
+    append_json_string(out, team.name.data(), team.name.size());
+    *out += ", \"score\": ";
+    *out += team.has_score ? std::to_string(team.score) : std::string("null");
+    *out += ", \"rounds_won\": " + std::to_string(team.rounds_won) + "}";
+  }
+  *out += "], \"winner\": ";
+  int winner = m.winner();
+  if (winner < 0) {
+    *out += "null";
+  } else {
+    const std::string &name = m.teams[static_cast<size_t>(winner)].name;
+    append_json_string(out, name.data(), name.size());
+  }
+}
 
 std::string joined_maps(const Match &match) {
   std::string maps;
@@ -94,6 +117,10 @@ std::string render_scoreboard(const Match &m) {
   out += "Start:    " + (m.has_times ? local_time(m.first_time) : std::string("-")) + "\n";
   out += "Duration: " + format_duration(match_duration(m)) + "\n";
   out += "Maps:     " + joined_maps(m) + "\n";
+  if (m.has_extras) {
+    std::string result = match_result(m);
+    out += "Result:   " + (result.empty() ? std::string("-") : safe(result)) + "\n";
+  }
   out += format_text("Players:  %zu, kills: %llu\n", m.players.size(),
                      static_cast<unsigned long long>(m.kills()));
   std::map<std::string, std::vector<const MatchPlayer *>> teams;
@@ -102,20 +129,40 @@ std::string render_scoreboard(const Match &m) {
   for (const auto &team : teams) {
     out += "\n";
     if (by_team) out += "Team " + (team.first.empty() ? std::string("(none)") : safe(team.first)) + "\n";
-    TextTable table({{"Name", false, false},
-                     {"K", true, true},
-                     {"D", true, true},
+    std::vector<TextColumn> columns = {{"Name", false, false}};
+    std::vector<const ScoreColumn *> extra;
+    if (m.has_extras) {
+      extra = shown_columns(team.second);
+      for (const ScoreColumn *column : extra) columns.push_back({column->head, true, true});
+    } else {
+      columns.push_back({"K", true, true});
+      columns.push_back({"D", true, true});
+    }
+    for (TextColumn column : std::vector<TextColumn>{
                      {"TK", true, true},
                      {"Suicides", true, true},
                      {"Score", true, true},
                      {"Played", true, true},
                      {"Roles", false, false},
-                     {"Skill before -> after", false, false}});
+                     {"Skill before -> after", false, false}}) {
+      columns.push_back(std::move(column));
+    }
+    TextTable table(std::move(columns));
     for (const MatchPlayer *p : team.second) {
-      table.add_row({safe(p->name), std::to_string(p->kills), std::to_string(p->deaths),
-                     std::to_string(p->teamkills), std::to_string(p->suicides),
-                     p->has_score ? std::to_string(p->score) : std::string("-"),
-                     format_duration(p->time_played), roles_of(*p), skill_change(*p)});
+      std::vector<std::string> cells = {safe(p->name)};
+      if (m.has_extras) {
+        ScoreLine line = score_line(*p);
+        for (const ScoreColumn *column : extra) cells.push_back(column->cell(line));
+      } else {
+        cells.push_back(std::to_string(p->kills));
+        cells.push_back(std::to_string(p->deaths));
+      }
+      for (std::string cell : {std::to_string(p->teamkills), std::to_string(p->suicides),
+                               p->has_score ? std::to_string(p->score) : std::string("-"),
+                               format_duration(p->time_played), roles_of(*p), skill_change(*p)}) {
+        cells.push_back(std::move(cell));
+      }
+      table.add_row(std::move(cells));
     }
     out += table.render();
   }
@@ -156,9 +203,17 @@ std::string render_matches_json(const std::vector<Match> &matches) {
       } else {
         out += "null";
       }
+      if (m.has_extras) {
+        out += ", \"extras\": ";
+        JsonWriter json;
+        write_extras(&json, p.extras);
+        out += json.text();
+      }
       out += "}";
     }
-    out += "]}";
+    out += "]";
+    if (m.has_extras) append_teams_json(&out, m);
+    out += "}";
   }
   out += matches.empty() ? "]}\n" : "\n]}\n";
   return out;

@@ -143,9 +143,12 @@ std::vector<bool> accepted_files(const Session &session, const std::vector<Match
   session->options.progress = ProgressMode::kOff;
   MatchWatch watch(session->config.identity_mode);
   session->observers.subscribe(&watch);
+  std::unique_ptr<ExtraFigures> extras = watch_extra_figures(session);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) _exit(1);
-  Match match = match_of_tree(source.name, stats, &session->config, watch.sight(), with_json);
+  if (extras != nullptr) extras->finish();
+  Match match = match_of_tree(source.name, stats, &session->config, watch.sight(), with_json,
+                              extras.get());
   _exit(write_whole(entry, result_bytes(key, match)) ? 0 : 1);
 }
 
@@ -164,6 +167,18 @@ std::string match_configuration(const Session &session) {
     text += "weight " + weight.first + '\0' + format_text(" %.17g\n", weight.second);
   }
   for (const auto &weapon : s.award_weapons) text += "award " + weapon + '\0' + "\n";
+  // The dialect changes what a match counts; a configuration without it
+  // reads as it always did.
+  if (s.log_dialect != "none" || s.accept_partial_logs) {
+    text += "log_dialect " + s.log_dialect + format_text("\npartial_logs %d\n",
+                                                         s.accept_partial_logs ? 1 : 0);
+    text += format_text("damage_rating_scale %.17g\n", s.damage_rating_scale);
+    for (const auto *list : {&s.dialect_score_a, &s.dialect_score_b, &s.dialect_penalty}) {
+      text += "actions";
+      for (const auto &action : *list) text += " " + action + '\0';
+      text += "\n";
+    }
+  }
   const Modules &m = session.modules;
   for (GModule *module : {m.logscan, m.tallier, m.ranker}) {
     text += std::string("plugin ") + (module != nullptr ? g_module_name(module) : "none") + " " +

@@ -87,8 +87,12 @@ int run_matches_command(Session *session) {
   GameStats *stats = nullptr;
   AcceptedFiles accepted;
   RatingLedger ledger([&skills](const RatingChange &change) { skills.on_change(change); });
+  std::unique_ptr<ExtraFigures> extras;  // the all-time figures of the database's players
   auto watch = [&]() {
-    if (options.format == ReportFormat::kSqlite) session->observers.subscribe(&accepted);
+    if (options.format == ReportFormat::kSqlite) {
+      session->observers.subscribe(&accepted);
+      extras = watch_extra_figures(session);
+    }
     ledger.subscribe_to(&session->observers);
   };
   if (!build_matches(session, engine, &runs, sources, results.path, "", watch, &skills,
@@ -111,6 +115,10 @@ int run_matches_command(Session *session) {
     info.files_read = accepted.read();
     info.files_skipped = accepted.skipped(host_call_counts());
     info.generated_at = static_cast<gint64>(std::time(nullptr));
+    if (extras != nullptr) {
+      extras->finish();
+      info.extras = [&extras](const std::string &key) { return extras->of(key); };
+    }
     database.add_matches(&matches);
     written = database.finish(stats, &session->config, info, &error);
   } else if (options.format == ReportFormat::kJson) {

@@ -183,12 +183,14 @@ class LogDialect {
       // Comments before a partial log's first timed line: no line at all.
       if (read[0] == '#') {
         read_line_ = nullptr;
+        last_read_ = "";
         return "";
       }
       in_comment_head_ = false;
     }
     if (options_.source) read = source_line_for(read);
     read_line_ = read;
+    last_read_ = read;
     return read;
   }
   // After parse_line read parse_line_for's line into `event`.
@@ -210,6 +212,9 @@ class LogDialect {
   // The rounds of the run, for every observer that counts only live play.
   const LivePlay &live_play() const { return live_; }
 
+  // The line parse_line last read (parse_line_for's result), or null
+  // before the first; valid until the next call.
+  const gchar *line_read() const { return last_read_; }
   // The rule that the last parse_line's event got (kNone without one).
   DialectRule last_rule() const { return last_rule_; }
   // Lines classified again in this object's life, by rule.
@@ -228,7 +233,8 @@ class LogDialect {
   DialectOptions options_;
   std::string read_;                  // the last line handed to logscan, when not the engine's
   std::string scratch_;
-  const gchar *read_line_ = nullptr;  // the line parse_line last read
+  const gchar *read_line_ = nullptr;  // the line parse_line last read, until classified
+  const gchar *last_read_ = nullptr;  // the same, kept until the next line
   DialectRule last_rule_ = DialectRule::kNone;
   std::array<guint64, kDialectRules> counts_{};
   // The run's state for the rules that depend on what came before.

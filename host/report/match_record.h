@@ -11,7 +11,10 @@
 #include <glib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "host/observe/extras.h"
 
 namespace brindle {
 
@@ -38,6 +41,10 @@ struct MatchPlayer {
   // change in this file and after its last; has_skill false: none there.
   bool has_skill = false;
   double skill_before = 0.0, skill_after = 0.0;
+  // With log_dialect = source: the scoreboard's extra figures, and the
+  // kills of each opponent (by key) in this match, in the tree's order.
+  Extras extras;
+  std::vector<std::pair<std::string, guint32>> victims;
 };
 
 struct Match {
@@ -47,11 +54,17 @@ struct Match {
   gint32 first_time = 0, last_time = 0;  // first and last converted time
   std::vector<std::string> maps;  // in the order first started
   std::vector<MatchPlayer> players;  // in the tree's list order
+  // With log_dialect = source (has_extras): the players' extra figures and
+  // the teams named by score and round lines, in the order first named.
+  bool has_extras = false;
+  std::vector<TeamResult> teams;
   // Not kept with the result: the folder the file lies in, as the run was
   // given it, and the name of its server in a run over several folders
   // (empty otherwise).
   std::string folder, server;
   guint64 kills() const;
+  // The index in `teams` of the winner, or -1 (a draw, or no scores).
+  int winner() const { return winning_team(teams); }
 };
 
 }  // namespace brindle

@@ -62,8 +62,10 @@ int run_report_command(Session *session) {
     session->observers.subscribe(&last_file);
     if (!session->settings.platform_ids) session->observers.subscribe(&accounts);
   }
+  std::unique_ptr<ExtraFigures> extras = watch_extra_figures(session);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
+  if (extras != nullptr) extras->finish();
   if (session->scope) scope = &*session->scope;
 
   HostConfig *config = &session->config;
@@ -74,9 +76,17 @@ int run_report_command(Session *session) {
     // A failed write is remembered by the stream and told by finish().
     ReportStream out;
     bool opened = out.open(options.output_path, &error);
+    RootMembers more;
+    if (extras != nullptr) {
+      more = [&](JsonWriter *json) {
+        write_extras_member(json, stats, config,
+                            [&](const std::string &key) { return extras->of(key); });
+      };
+    }
     if (opened) {
       write_json_report(stats, config, scope,
-                        [&out](const std::string &part) { return out.write(part); });
+                        [&out](const std::string &part) { return out.write(part); }, 1 << 20,
+                        more);
     }
     // The awards' holders point into the tree: the report is complete
     // before the tree goes back to the engine, or is left to the system.
@@ -103,6 +113,12 @@ int run_report_command(Session *session) {
     text.last_file_bytes = last_file.bytes();
   }
   if (options.output_path.empty()) text.width = terminal_columns(STDOUT_FILENO);
+  if (extras != nullptr) {
+    text.extras = [&extras, config](const PlayerStats *player) {
+      const gchar *key = config->identity_mode == 1 ? player->id : player->name;
+      return extras->of(key != nullptr ? key : "");
+    };
+  }
   std::string report = render_text_report(stats, config, text);
   // The awards' holders point into the tree: the report is complete before
   // the tree goes back to the engine, or is left to the operating system.

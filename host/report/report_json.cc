@@ -16,7 +16,8 @@ class TreeWriter {
  public:
   explicit TreeWriter(const HostConfig *config) : identity_mode_(config->identity_mode) {}
 
-  void game(const GameStats *stats, const HostConfig *config, const RunScope *scope);
+  void game(const GameStats *stats, const HostConfig *config, const RunScope *scope,
+            const RootMembers *more = nullptr);
   void one_player(const PlayerStats *record) { player(record); }
   // Hands the text to `sink` whenever a player leaves more than a part of
   // it, and at the end (drain); without a sink the text stays whole.
@@ -231,7 +232,7 @@ void TreeWriter::awards(const HostConfig *config) {
 }
 
 void TreeWriter::game(const GameStats *stats, const HostConfig *config,
-                      const RunScope *scope) {
+                      const RunScope *scope, const RootMembers *more) {
   json_.begin_object();
   list<PlayerStats>("players", stats->players, [this](const PlayerStats *record) {
     player(record);
@@ -266,6 +267,7 @@ void TreeWriter::game(const GameStats *stats, const HostConfig *config,
   }
   awards(config);
   if (scope != nullptr) scope_json(&json_, *scope);
+  if (more != nullptr && *more) (*more)(&json_);
   json_.end_object();
 }
 
@@ -293,6 +295,38 @@ bool write_json_report(const GameStats *stats, const HostConfig *config, const R
   writer.set_sink(&sink, part_size);
   writer.game(stats, config, scope);
   return writer.drain();
+}
+
+bool write_json_report(const GameStats *stats, const HostConfig *config, const RunScope *scope,
+                       const std::function<bool(const std::string &part)> &sink,
+                       size_t part_size, const RootMembers &more) {
+  TreeWriter writer(config);
+  writer.set_sink(&sink, part_size);
+  writer.game(stats, config, scope, &more);
+  return writer.drain();
+}
+
+void write_extras(JsonWriter *json, const Extras &extras) {
+  json->begin_object();
+  for (size_t i = 0; i < kExtraMembers; i++) {
+    json->key(extra_member_name(i));
+    json->uint_value(extras[i]);
+  }
+  json->end_object();
+}
+
+void write_extras_member(JsonWriter *json, const GameStats *stats, const HostConfig *config,
+                         const std::function<Extras(const std::string &key)> &extras_of) {
+  json->key("extras");
+  json->begin_object();
+  for (GSList *it = stats->players.list; it != nullptr; it = it->next) {
+    const auto *player = static_cast<const PlayerStats *>(it->data);
+    const gchar *key = config->identity_mode == 1 ? player->id : player->name;
+    if (key == nullptr) continue;
+    json->key(key);
+    write_extras(json, extras_of(key));
+  }
+  json->end_object();
 }
 
 }  // namespace brindle

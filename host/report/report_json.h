@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "host/observe/extras.h"
+#include "host/report/json_writer.h"
 #include "host/report/run_scope.h"
 #include "host_config.h"
 #include "stats.h"
@@ -32,6 +34,22 @@ std::string render_json_player(const PlayerStats *player, const HostConfig *conf
 bool write_json_report(const GameStats *stats, const HostConfig *config, const RunScope *scope,
                        const std::function<bool(const std::string &part)> &sink,
                        size_t part_size = 1 << 20);
+
+// Members a caller adds at the end of the root, after the tree's own.
+using RootMembers = std::function<void(JsonWriter *json)>;
+
+// The same, with `more` writing its members last.
+bool write_json_report(const GameStats *stats, const HostConfig *config, const RunScope *scope,
+                       const std::function<bool(const std::string &part)> &sink,
+                       size_t part_size, const RootMembers &more);
+
+// The extra figures' members of one player as a JSON object.
+void write_extras(JsonWriter *json, const Extras &extras);
+
+// The root member "extras": for every player of `stats`, in the order of
+// "players", its key and the figures `extras_of` gives for it.
+void write_extras_member(JsonWriter *json, const GameStats *stats, const HostConfig *config,
+                         const std::function<Extras(const std::string &key)> &extras_of);
 
 }  // namespace brindle
 

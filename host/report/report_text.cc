@@ -102,39 +102,47 @@ void header(std::string *out, const GameStats *stats, const TextReportOptions &o
   header_note(out, "  hint       ", options.hint);
 }
 
-TextTable player_columns() {
-  return TextTable({{"Name", false},
-                    {"Skill", true},
-                    {"WSkill", true},
-                    {"K", true},
-                    {"D", true},
-                    {"K/D", true},
-                    {"K/min", true},
-                    {"TK", true},
-                    {"Sui", true},
-                    {"Score", true},
-                    {"Played", true}});
+// With the extra figures, assists beside kills and damage beside deaths.
+TextTable player_columns(const ExtrasOf &extras) {
+  std::vector<TextColumn> columns = {{"Name", false}, {"Skill", true}, {"WSkill", true},
+                                     {"K", true}};
+  if (extras) columns.push_back({"A", true});
+  columns.push_back({"D", true});
+  if (extras) columns.push_back({"DA", true});
+  for (const char *name : {"K/D", "K/min", "TK", "Sui", "Score", "Played"}) {
+    columns.push_back({name, true});
+  }
+  return TextTable(std::move(columns));
 }
 
-void add_player_row(TextTable *table, const PlayerStats *p) {
+void add_player_row(TextTable *table, const PlayerStats *p, const ExtrasOf &extras) {
   const PlayerDetail *d = p->detail;
-  table->add_row({player_name(p), format_text("%.1f", p->skill), format_text("%.1f", p->weighted_skill),
-                  format_text("%u", p->kills), format_text("%u", p->deaths), format_text("%.2f", p->kill_ratio),
-                  format_text("%.2f", p->kills_per_minute), format_text("%u", p->teamkills),
-                  format_text("%d", p->suicides), d ? format_text("%d", d->score) : "-",
-                  format_duration(p->time_played)});
+  Extras figures = extras ? extras(p) : Extras();
+  std::vector<std::string> cells = {player_name(p), format_text("%.1f", p->skill),
+                                    format_text("%.1f", p->weighted_skill),
+                                    format_text("%u", p->kills)};
+  if (extras) cells.push_back(std::to_string(figures[kAssists]));
+  cells.push_back(format_text("%u", p->deaths));
+  if (extras) cells.push_back(std::to_string(figures[kDamage]));
+  for (std::string cell : {format_text("%.2f", p->kill_ratio), format_text("%.2f", p->kills_per_minute),
+                           format_text("%u", p->teamkills), format_text("%d", p->suicides),
+                           d ? format_text("%d", d->score) : std::string("-"),
+                           format_duration(p->time_played)}) {
+    cells.push_back(std::move(cell));
+  }
+  table->add_row(std::move(cells));
 }
 
 // Ranked players in the shared ranking order; banned players, bots and
 // provisional players are not ranked and follow in tables of their own.
 void players_table(std::string *out, const GameStats *stats, unsigned top,
-                   const RankingRules &rules, size_t width) {
+                   const RankingRules &rules, size_t width, const ExtrasOf &extras) {
   PlayerRanking ranking = rank_players(stats, rules);
   std::vector<const PlayerStats *> &rows = ranking.ranked;
   size_t total = rows.size();
   if (top != 0 && rows.size() > top) rows.resize(top);
-  TextTable table = player_columns();
-  for (const PlayerStats *p : rows) add_player_row(&table, p);
+  TextTable table = player_columns(extras);
+  for (const PlayerStats *p : rows) add_player_row(&table, p, extras);
   section(out, "Players by skill", rows.size(), total, table, width);
   std::string provisional = provisional_heading(ranking.min_kills);
   const std::pair<const char *, const std::vector<const PlayerStats *> *> apart[] = {
@@ -143,8 +151,8 @@ void players_table(std::string *out, const GameStats *stats, unsigned top,
       {provisional.c_str(), &ranking.provisional}};
   for (const auto &group : apart) {
     if (group.second->empty()) continue;
-    TextTable listed = player_columns();
-    for (const PlayerStats *p : *group.second) add_player_row(&listed, p);
+    TextTable listed = player_columns(extras);
+    for (const PlayerStats *p : *group.second) add_player_row(&listed, p, extras);
     section(out, group.first, group.second->size(), group.second->size(), listed, width);
   }
 }
@@ -236,7 +244,7 @@ std::string render_text_report(const GameStats *stats, const HostConfig *config,
                                const TextReportOptions &options) {
   std::string out;
   header(&out, stats, options);
-  players_table(&out, stats, options.top, options.ranking, options.width);
+  players_table(&out, stats, options.top, options.ranking, options.width, options.extras);
   weapons_table(&out, stats, options.top, options.width);
   maps_table(&out, stats, options.top, options.width);
   roles_table(&out, stats, options.top, options.width);

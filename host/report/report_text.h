@@ -4,14 +4,19 @@
 #ifndef BRINDLE_HOST_REPORT_TEXT_H
 #define BRINDLE_HOST_REPORT_TEXT_H
 
+#include <functional>
 #include <string>
 
+#include "host/observe/extras.h"
 #include "host/report/ranking.h"
 #include "host/report/run_scope.h"
 #include "host_config.h"
 #include "stats.h"
 
 namespace brindle {
+
+// A player's extra figures (extras.h).
+using ExtrasOf = std::function<Extras(const PlayerStats *player)>;
 
 struct TextReportOptions {
   const char *log_dir = "";
@@ -37,6 +42,9 @@ struct TextReportOptions {
   // The terminal's width in columns, which the tables are fitted to; 0 off
   // a terminal, where no cell is cut.
   size_t width = 0;
+  // With log_dialect = source: each player's extra figures, whose assists
+  // and damage the players' tables show; empty: not shown.
+  ExtrasOf extras;
 };
 
 // The report of `stats` (not null). Every text taken from the logs is

@@ -13,6 +13,7 @@
 #include "host/listing/file_list.h"
 #include "host/listing/selection.h"
 #include "host/observe/aliases.h"
+#include "host/observe/extra_figures.h"
 #include "host/observe/log_dialect.h"
 #include "host/observe/observers.h"
 #include "host/observe/platform_ids.h"
@@ -122,6 +123,13 @@ bool prepare_run_files(Session *session);
 // directory cannot be read or is a file, or an observer module cannot be
 // loaded).
 GameStats *run_engine(Session *session, const Engine &engine);
+
+// With log_dialect = source: the scoreboard's extra figures of the
+// session's next run, subscribed to its observers (the players' tokens
+// keyed as the engine keys them, through logscan's parse_player and the
+// platform split and aliases the run applies); null without the dialect,
+// so the plain run loads nothing for them. extra_watch.cc.
+std::unique_ptr<ExtraFigures> watch_extra_figures(Session *session);
 
 }  // namespace brindle
 

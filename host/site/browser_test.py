@@ -47,6 +47,7 @@ SERVERS_SITE = os.path.join(WORK, "servers-site")  # the samples split between t
 # and 30 days: a leaderboard longer than its box, with Move and ID columns.
 CROWD_SITE = os.path.join(WORK, "crowd-site")
 REAL_SITE = os.path.join(WORK, "real-site")  # the logs in real servers' form, keyed by id
+FIGURES_SITE = os.path.join(WORK, "figures-site")  # the standard-format samples, log_dialect = source
 # "Now" for the period site: 2025-11-08 21:00 in Berlin, after the last
 # sample. The last 2 days hold the samples of 7 and 8 November, the 2 days
 # before them those of 5 and 6 November.
@@ -147,6 +148,7 @@ def make_sites():
         shutil.copy(os.path.join(SOURCE, "samples", "logs", "L1104001.log"), os.path.join(odd, name))
     run_brindle("-c", "samples/brindle.ini", "site", ODD_SITE, odd)
     make_period_and_server_sites()
+    run_brindle("-c", "samples/dialect.ini", "site", FIGURES_SITE)
     return json.loads(report)
 
 
@@ -1145,6 +1147,196 @@ class ServerSites(unittest.TestCase):
             if checked == 4:
                 break
         self.assertEqual(checked, 4)
+
+
+def figures_json(*args):
+    """A JSON output of the standard-format samples with the dialect."""
+    return json.loads(subprocess.run(
+        [BRINDLE, "-c", "samples/dialect.ini", "--format", "json", *args], cwd=SOURCE,
+        check=True, stdout=subprocess.PIPE).stdout)
+
+
+# The scoreboard's figure columns: head, full name, the figure from a
+# match player's JSON, the extra figure whose zeros leave it out (None:
+# always shown).
+FIGURE_COLUMNS = [
+    ("K", "Kills", lambda p: str(p["kills"]), None),
+    ("A", "Assists", lambda p: str(p["extras"]["assists"]), "assists"),
+    ("D", "Deaths", lambda p: str(p["deaths"]), None),
+    ("KA/D", "Kills and assists per death",
+     lambda p: "%.2f" % ((p["kills"] + p["extras"]["assists"]) / max(p["deaths"], 1)), None),
+    ("DA", "Damage", lambda p: str(p["extras"]["damage"]), "damage"),
+    ("DA/M", "Damage per minute", lambda p: "%.0f" % (
+        p["extras"]["damage"] * 60 / (p["extras"]["live_seconds"] or p["time_played"])), "damage"),
+    ("DT", "Damage taken", lambda p: str(p["extras"]["damage_taken"]), "damage_taken"),
+    ("Heals", "Healing done (medics)", lambda p: str(p["extras"]["healing"]), "healing"),
+    ("HS", "Headshots", lambda p: str(p["extras"]["headshots"]), "headshots"),
+    ("Caps", "Captures", lambda p: str(p["extras"]["captures"]), "captures"),
+]
+
+
+def shown_name(p):
+    return p.get("display_name") or p["name"]
+
+
+class GameFigures(unittest.TestCase):
+    """The game's own figures (log_dialect = source) on the match and player
+    pages, at 1280 and at 390 px, against the JSON of the same run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.matches = figures_json("matches")["matches"]
+        cls.report = figures_json()
+
+    def sizes(self):
+        for width, height in [(1280, 1600), (390, 844)]:
+            DRIVER.set_window_size(width, height)
+            yield width
+        DRIVER.set_window_size(1280, 1000)
+
+    def check_match_page(self, match, width):
+        teams = match["teams"]
+        won = [t for t in teams if t["name"] == match["winner"]]
+        order = won + [t for t in teams if t not in won]
+        result = "%s %d : %d %s" % (order[0]["name"], order[0]["score"], order[1]["score"],
+                                    order[1]["name"])
+        title = ", ".join(match["maps"]) + " \u2014 " + result
+        self.assertEqual(DRIVER.find_element(By.ID, "match-title").text, title)
+        self.assertTrue(DRIVER.title.startswith(title + " \u00b7 "), DRIVER.title)
+        self.assertEqual(DRIVER.find_element(By.ID, "match-result").text, result)
+        tables = DRIVER.find_elements(By.CSS_SELECTOR, "table.scoreboard")
+        sections = [t.find_element(By.XPATH, "ancestor::section") for t in tables]
+        names = {shown_name(p): p for p in match["players"]}
+        seen = set()
+        for table, section in zip(tables, sections):
+            team = section.find_element(By.TAG_NAME, "h2").text
+            rows = table.find_elements(By.CSS_SELECTOR, "tbody tr")
+            players = [names[r.find_element(By.CSS_SELECTOR, "td.name").text] for r in rows]
+            seen.update(shown_name(p) for p in players)
+            want = [c for c in FIGURE_COLUMNS
+                    if c[3] is None or any(p["extras"][c[3]] for p in players)]
+            heads = table.find_elements(By.CSS_SELECTOR, "thead th")[1:1 + len(want)]
+            for th, (head, full, _, _) in zip(heads, want):
+                # The head shows the short form; its title and its text for
+                # a screen reader give the full name.
+                self.assertEqual(th.get_attribute("title"), full, (team, head))
+                hidden = th.find_element(By.CSS_SELECTOR, ".visually-hidden")
+                self.assertEqual(hidden.get_attribute("textContent"), full)
+                shown = th.find_element(By.CSS_SELECTOR, "[aria-hidden=true]")
+                self.assertEqual(shown.text, head, (team, width))
+            for row, p in zip(rows, players):
+                cells = [c.get_attribute("textContent") for c in row.find_elements(By.TAG_NAME, "td")]
+                self.assertEqual(cells[1:1 + len(want)], [c[2](p) for c in want],
+                                 (match["file"], team, shown_name(p)))
+            total = table.find_elements(By.CSS_SELECTOR, "tfoot tr > *")
+            self.assertEqual(total[0].text, "Total")
+            sums = {"K": sum(p["kills"] for p in players), "D": sum(p["deaths"] for p in players)}
+            for c in ("assists", "damage", "damage_taken", "healing", "headshots", "captures"):
+                sums[c] = sum(p["extras"][c] for p in players)
+            for (head, _, _, member), cell in zip(want, total[1:]):
+                if head in ("K", "D"):
+                    self.assertEqual(cell.get_attribute("textContent"), str(sums[head]))
+                elif head not in ("KA/D", "DA/M"):
+                    self.assertEqual(cell.get_attribute("textContent"), str(sums[member]), head)
+        self.assertEqual(seen, set(names))
+        # The matrix: each player's kills of each other, from the match's rivals.
+        by_key = {p["id"]: shown_name(p) for p in match["players"]}
+        want = {(shown_name(p), by_key[r["opponent"]]): r["kills"]
+                for p in match["players"] for r in p["rivals"] if r["kills"] > 0}
+        matrix = DRIVER.find_element(By.ID, "kill-matrix")
+        victims = [th.get_attribute("textContent").strip()
+                   for th in matrix.find_elements(By.CSS_SELECTOR, "thead th")]
+        got = {}
+        for row in matrix.find_elements(By.CSS_SELECTOR, "tbody tr"):
+            killer = row.find_element(By.TAG_NAME, "th").get_attribute("textContent").strip()
+            for victim, cell in zip(victims, row.find_elements(By.TAG_NAME, "td")):
+                text = cell.get_attribute("textContent")
+                if text:
+                    got[(killer, victim)] = int(text)
+        self.assertEqual(got, want, match["file"])
+        # The awards: the most damage, healing and captures.
+        awards = {li.find_element(By.CSS_SELECTOR, ".award").text:
+                  (li.find_element(By.TAG_NAME, "a").text, li.find_element(By.CSS_SELECTOR, ".figure").text)
+                  for li in DRIVER.find_elements(By.CSS_SELECTOR, "#match-awards li")}
+        for award, member in [("Most damage", "damage"), ("Most healing", "healing"),
+                              ("Most captures", "captures")]:
+            best = max(p["extras"][member] for p in match["players"])
+            if best == 0:  # nobody did any: no award
+                self.assertNotIn(award, awards)
+                continue
+            holders = {shown_name(p) for p in match["players"] if p["extras"][member] == best}
+            self.assertIn(awards[award][0], holders, award)
+            self.assertEqual(awards[award][1], str(best))
+
+    def test_match_pages_show_the_figures_of_the_json(self):
+        for width in self.sizes():
+            for match in self.matches:
+                DRIVER.get(url(FIGURES_SITE, "matches/" + match["file"] + ".html"))
+                with self.subTest(file=match["file"], width=width):
+                    self.check_match_page(match, width)
+
+    def test_player_pages_show_the_totals_and_the_match_history(self):
+        players = {p["id"]: p for p in self.report["players"]}
+        in_match = {}
+        for match in self.matches:
+            for p in match["players"]:
+                in_match.setdefault(p["id"], {})[match["file"]] = p
+        for width in self.sizes():
+            for page in player_pages(FIGURES_SITE):
+                DRIVER.get(url(FIGURES_SITE, page))
+                key = DRIVER.find_element(By.ID, "player-id").text
+                extras = self.report["extras"][key]
+                shown = {td.get_attribute("data-key"): int(td.get_attribute("data-value"))
+                         for td in DRIVER.find_elements(By.CSS_SELECTOR, "#summary td[data-key]")
+                         if td.get_attribute("data-key") in extras}
+                self.assertEqual(shown, {m: v for m, v in extras.items() if v}, (page, width))
+                self.assertEqual(int(DRIVER.find_element(
+                    By.CSS_SELECTOR, "#summary td[data-key=kills]").text), players[key]["kills"])
+                heads = headings(DRIVER, "#player-matches")
+                a, da = heads.index("Assists"), heads.index("Damage")
+                for row in DRIVER.find_elements(By.CSS_SELECTOR, "#player-matches tbody tr"):
+                    cells = [c.get_attribute("textContent") for c in row.find_elements(By.TAG_NAME, "td")]
+                    p = in_match[key][cells[1]]
+                    self.assertEqual((cells[a], cells[da]),
+                                     (str(p["extras"]["assists"]), str(p["extras"]["damage"])))
+
+    def test_axe_finds_nothing_in_light_or_dark_at_either_width(self):
+        self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
+        pages = match_pages(FIGURES_SITE) + player_pages(FIGURES_SITE, 2)
+        DRIVER.set_script_timeout(60)
+        try:
+            for width in self.sizes():
+                for scheme in ["light", "dark"]:
+                    DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                        "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                    for page in pages:
+                        DRIVER.get(url(FIGURES_SITE, page))
+                        self.assertEqual(run_axe(DRIVER), [], (scheme, width, page))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_on_a_phone_the_names_stay_in_view(self):
+        DRIVER.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            DRIVER.get(url(FIGURES_SITE, match_pages(FIGURES_SITE)[-1]))
+            width = DRIVER.execute_script("return document.documentElement.clientWidth")
+            self.assertLessEqual(DRIVER.execute_script(
+                "return document.documentElement.scrollWidth"), width)
+            table = DRIVER.find_element(By.CSS_SELECTOR, "table.scoreboard")
+            box = table.find_element(By.XPATH, "..")
+            name = table.find_element(By.CSS_SELECTOR, "tbody td.name")
+            total = table.find_element(By.CSS_SELECTOR, "tfoot th")
+            kills = table.find_element(By.CSS_SELECTOR, "tbody td:nth-child(2)")
+            self.assertLess(kills.rect["x"] + kills.rect["width"], width)  # K is in view
+            before = name.rect["x"]
+            DRIVER.execute_script("arguments[0].scrollLeft = 600", box)
+            self.assertGreater(DRIVER.execute_script("return arguments[0].scrollLeft", box), 0)
+            for cell in (name, total):
+                self.assertGreaterEqual(cell.rect["x"], 0)
+                self.assertLessEqual(cell.rect["x"], before)
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 class WithoutScripting(unittest.TestCase):

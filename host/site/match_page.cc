@@ -55,6 +55,7 @@ void SiteRenderer::prepare_matches() {
       ScoreboardTeam board;
       board.title = std::move(title);
       board.players = std::move(players);
+      if (matches[i].has_extras) board.columns = shown_columns(board.players);
       board.parts.resize(parts_for(board.players.size()));
       scoreboards_[i].teams.push_back(std::move(board));
     };
@@ -136,6 +137,8 @@ void SiteRenderer::skill_columns(const MatchPlayer &mp, mstch::map *row) {
 // Rows [part * kRowsPerPart, ...) of a team's scoreboard, the
 // text of the scoreboard_rows template; only this task writes the part.
 bool SiteRenderer::scoreboard_part(ScoreboardTeam *team, size_t part) const {
+  // A match with the extra figures always shows some of their columns.
+  bool with_figures = !team->columns.empty();
   size_t begin = part * kRowsPerPart;
   size_t end = std::min(team->players.size(), begin + kRowsPerPart);
   mstch::array players;
@@ -156,9 +159,12 @@ bool SiteRenderer::scoreboard_part(ScoreboardTeam *team, size_t part) const {
                        "played_value", std::to_string(mp->time_played),
                        "roles", roles.empty() ? std::string("-") : roles));
     skill_columns(*mp, &row);
+    if (with_figures) merge(&row, figure_row(*team, *mp));
     players.push_back(std::move(row));
   }
-  team->parts[part] = rows_text("scoreboard_rows.mustache", "players", std::move(players));
+  team->parts[part] = rows_text(with_figures ? "scoreboard_figures_rows.mustache"
+                                             : "scoreboard_rows.mustache",
+                                "players", std::move(players));
   return true;
 }
 
@@ -168,12 +174,23 @@ bool SiteRenderer::scoreboard_part(ScoreboardTeam *team, size_t part) const {
 bool SiteRenderer::match_page(size_t index) {
   const Match &m = (*run_.matches)[index];
   std::string file = visible_text(m.file.c_str());
-  mstch::map context = page("Match " + file, "../", "The scoreboard of match " + file + ".");
+  // With the extra figures the title names the map and the result.
+  mstch::map figures;
+  if (m.has_extras) figures = match_figures(index);
+  std::string title = m.has_extras ? visible_text(match_title(m).c_str()) : "Match " + file;
+  mstch::map context = page(title, "../", "The scoreboard of match " + file + ".");
   mstch::array team_list;
   std::vector<std::vector<std::string> *> rows;
   for (ScoreboardTeam &team : scoreboards_[index].teams) {
-    team_list.push_back(map_of("title", team.title, "rows", rows_marker(rows.size())));
+    mstch::map entry = map_of("title", team.title, "rows", rows_marker(rows.size()));
+    entry["figures"] = m.has_extras ? mstch::node(map_of("columns", figure_heads(team)))
+                                    : mstch::node(false);
+    entry["total"] = m.has_extras ? mstch::node(figure_total(team)) : mstch::node(false);
+    team_list.push_back(std::move(entry));
     rows.push_back(&team.parts);
+  }
+  for (const char *key : {"heading", "result", "matrix", "awards"}) {
+    context[key] = m.has_extras ? figures[key] : mstch::node(false);
   }
   guint32 duration = match_duration(m);
   merge(&context, map_of("file", file,

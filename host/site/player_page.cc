@@ -19,6 +19,13 @@ namespace {
 
 constexpr size_t kRecentMatches = 20;  // on a player's page
 
+// The extra figures' totals as the summary names them.
+constexpr const char *kFigureLabels[kExtraMembers] = {
+    "Assists",     "Damage",       "Damage taken",       "Healing",   "Healing received",
+    "Ubercharges", "Medic deaths", "Ubercharges dropped", "Headshots", "Backstabs",
+    "Captures",    "Capture blocks", "Dominations",      "Revenges",  "Time in rounds",
+};
+
 }  // namespace
 
 // Teamkills, newest first: every player's (killer null) or one player's.
@@ -221,6 +228,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
   merge(&context, teamkill_rows(p, 0, true));
   merge(&context, recent_matches(p));
   merge(&context, period_rows(p));
+  merge(&context, figure_totals(p));
   mstch::array elsewhere;
   if (extras_.elsewhere != nullptr) {
     auto links = extras_.elsewhere->find(player_key(p, config_));
@@ -254,12 +262,33 @@ mstch::map SiteRenderer::recent_matches(const PlayerStats *p) const {
           {"kills", std::to_string(mp.kills)},
           {"deaths", std::to_string(mp.deaths)},
           {"ratio", mp.deaths > 0 ? shown_double(ratio, 2) : std::string("-")},
-          {"ratio_value", mp.deaths > 0 ? exact_double(ratio) : std::string()}};
+          {"ratio_value", mp.deaths > 0 ? exact_double(ratio) : std::string()},
+          {"assists", m.has_extras ? std::to_string(mp.extras[kAssists]) : std::string("-")},
+          {"damage", m.has_extras ? std::to_string(mp.extras[kDamage]) : std::string("-")}};
       skill_columns(mp, &row);
       rows.push_back(row);
     }
   }
   return map_of("has_recent", !rows.empty(), "recent", std::move(rows));
+}
+
+// With the extra figures: the player's totals that are not 0, and the
+// assists and damage columns of the match history.
+mstch::map SiteRenderer::figure_totals(const PlayerStats *p) const {
+  if (run_.extras == nullptr) return map_of("figures", false, "with_figures", false);
+  auto found = run_.extras->find(player_key(p, config_));
+  Extras extras = found == run_.extras->end() ? Extras() : found->second;
+  mstch::array figures;
+  for (size_t i = 0; i < kExtraMembers; i++) {
+    if (extras[i] == 0) continue;
+    std::string shown = i == kLiveSeconds ? format_duration(static_cast<guint32>(
+                                                std::min<guint64>(extras[i], G_MAXUINT32)))
+                                          : std::to_string(extras[i]);
+    figures.push_back(map_of("label", std::string(kFigureLabels[i]), "key",
+                             std::string(extra_member_name(i)), "value",
+                             std::to_string(extras[i]), "shown", shown));
+  }
+  return map_of("figures", std::move(figures), "with_figures", true);
 }
 
 }  // namespace brindle

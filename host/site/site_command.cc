@@ -112,6 +112,7 @@ struct Site {
   unsigned no_time = 0;  // files the main run's selection left out
   SkillHistory history;
   std::unique_ptr<SiteWatch> watch;
+  std::unique_ptr<ExtraFigures> extras;  // the main run's, with log_dialect = source
   Tree main;
   SiteRun run;
   std::vector<Match> matches;  // the combined site's only
@@ -206,9 +207,11 @@ class SiteBuilder {
   // One run of the engine: over `files`, or over the session's one folder
   // when null; watched by `watch` when given. Each run fills an awards
   // table of its own.
-  Tree run(const std::vector<LogFile> *files, SiteWatch *watch) {
+  Tree run(const std::vector<LogFile> *files, SiteWatch *watch,
+           std::unique_ptr<ExtraFigures> *extras = nullptr) {
     prepare(files);
     if (watch != nullptr) watch->subscribe_to(&session_->observers);
+    if (extras != nullptr) *extras = watch_extra_figures(session_);
     Tree tree;
     tree.stats = run_engine(session_, engine_);
     return finished(tree);
@@ -300,7 +303,11 @@ class SiteBuilder {
     MatchRuns runs;
     Tree tree;
     if (!build_matches(session_, engine_, &runs, sources, new_cache_, old_cache_,
-                       [&]() { watch->subscribe_to(&session_->observers); }, &skills, false,
+                       [&]() {
+                         watch->subscribe_to(&session_->observers);
+                         site->extras = watch_extra_figures(session_);
+                       },
+                       &skills, false,
                        &site->matches, &tree.stats)) {
       tree.stats = nullptr;
     }
@@ -328,7 +335,8 @@ class SiteBuilder {
     site->watch = std::make_unique<SiteWatch>(&site->history);
     HostCallCounts before = host_call_counts();
     site->main = with_matches ? run_with_matches(site)
-                              : run(site->plain ? nullptr : &site->main_files, site->watch.get());
+                              : run(site->plain ? nullptr : &site->main_files, site->watch.get(),
+                                    &site->extras);
     if (site->main.stats == nullptr) return false;
     HostCallCounts counts = host_call_counts();
     counts.listed_files -= before.listed_files;
@@ -344,6 +352,10 @@ class SiteBuilder {
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);
     if (with_matches) info.matches = &site->matches;
+    if (site->extras != nullptr) {
+      site->extras->finish();
+      info.extras = &site->extras->players();
+    }
     site->board = board_of(site->main.stats);
     return true;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/matches/match.h"
+#include "host/matches/score_columns.h"
 #include "host/report/ranking.h"
 #include "host/site/log_name.h"
 #include "host/site/page_kit.h"
@@ -36,6 +37,8 @@ struct ScoreboardTeam {
   std::string title;
   std::vector<const MatchPlayer *> players;  // by kills
   std::vector<std::string> parts;  // the rendered rows, kRowsPerPart each
+  // With the extra figures: the columns of theirs shown.
+  std::vector<const ScoreColumn *> columns;
 };
 struct Scoreboard {
   std::vector<ScoreboardTeam> teams;
@@ -111,6 +114,7 @@ class SiteRenderer {
   mstch::map period_rows(const PlayerStats *p) const;
   bool player_page(const PlayerStats *p) const;
   mstch::map recent_matches(const PlayerStats *p) const;
+  mstch::map figure_totals(const PlayerStats *p) const;
 
   // match_page.cc
   const PlayerStats *all_time(const std::string &key) const;
@@ -122,6 +126,12 @@ class SiteRenderer {
   static void skill_columns(const MatchPlayer &mp, mstch::map *row);
   bool scoreboard_part(ScoreboardTeam *team, size_t part) const;
   bool match_page(size_t index);
+
+  // match_figures.cc
+  static mstch::array figure_heads(const ScoreboardTeam &team);
+  static mstch::map figure_row(const ScoreboardTeam &team, const MatchPlayer &mp);
+  static mstch::map figure_total(const ScoreboardTeam &team);
+  mstch::map match_figures(size_t index) const;
 
   const GameStats *stats_;
   const HostConfig *config_;

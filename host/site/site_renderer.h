@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/matches/match.h"
+#include "host/observe/extras.h"
 #include "host/report/ranking.h"
 #include "host/site/player_address.h"
 #include "host/site/site_files.h"
@@ -39,6 +40,9 @@ struct SiteRun {
   // match pages.
   const std::vector<Match> *matches = nullptr;
   size_t matches_per_page = 100;
+  // With log_dialect = source: every player's extra figures over the run,
+  // by key, borrowed; null without the dialect.
+  const std::unordered_map<std::string, Extras> *extras = nullptr;
 };
 
 // A link of the site's navigation: the server switcher, the boards.

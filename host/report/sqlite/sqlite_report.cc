@@ -525,6 +525,12 @@ bool SqliteReport::finish(const GameStats *stats, const HostConfig *config,
     writer.game(config);
   }
   if (state_->matches != nullptr) write_matches(db, stats, *state_->matches);
+  if (run.extras && db->ok()) {
+    std::string failure;
+    if (!write_sqlite_extras(db->handle(), stats, config, run.extras, state_->matches, &failure)) {
+      db->fail(failure);
+    }
+  }
   for (const char *index : kIndexes) db->exec(index);
   if (ledger) db->exec(kSkillChangesIndex);
   for (const char *view : kViews) db->exec(view);

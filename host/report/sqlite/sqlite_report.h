@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/report/match_record.h"
+#include "host/report/sqlite/sqlite_extras.h"
 #include "host/report/ranking.h"
 #include "host_config.h"
 #include "stats.h"
@@ -30,6 +31,9 @@ struct SqliteRunInfo {
   unsigned files_skipped = 0;   // other entries of the listing, not read
   gint64 generated_at = 0;      // calendar seconds when the run ended
   RankingRules ranking;         // who is counted but not ranked
+  // With log_dialect = source: each player's extra figures by key, which
+  // add their columns (sqlite_extras.h); empty: no such columns.
+  ExtrasByKey extras;
 };
 
 // One change of a player's rating (the `skill_changes` table). The texts

@@ -47,10 +47,15 @@ int run_sqlite_report(Session *session, const Engine &engine) {
     }));
     ledger->subscribe_to(&session->observers);
   }
+  std::unique_ptr<ExtraFigures> extras = watch_extra_figures(session);
   GameStats *stats = run_engine(session, engine);
   if (stats == nullptr) return kExitNoReport;
 
   SqliteRunInfo run;
+  if (extras != nullptr) {
+    extras->finish();
+    run.extras = [&extras](const std::string &key) { return extras->of(key); };
+  }
   run.log_dir = folders_read(*session);
   run.files_read = accepted.read();
   run.files_skipped = accepted.skipped(host_call_counts());

@@ -1,0 +1,124 @@
+// extra_figures.h: the figures a scoreboard of these games shows beside
+// kills and deaths, which the statistics tree does not keep: assists,
+// damage given and taken, healing, ubercharges, headshots, captures and
+// the time of rounds per player, and each team's score, rounds won and the
+// winner per file. Subscribed to the parse observer with log_dialect =
+// source, it reads the text of every line the dialect reads (the lines
+// themselves, extra_lines.h) and files each figure under the key the
+// engine files the player under. It only reads: the run is unchanged.
+#ifndef BRINDLE_HOST_EXTRA_FIGURES_H
+#define BRINDLE_HOST_EXTRA_FIGURES_H
+
+#include <glib.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/observe/extra_lines.h"
+#include "host/observe/live_play.h"
+#include "host/observe/extras.h"
+#include "host/observe/observers.h"
+
+namespace brindle {
+
+class LogDialect;  // log_dialect.h
+
+// The key the engine files a player token under, after the parser and the
+// host's adaptations (the platform split, aliases): false when the engine
+// would not read the token as a player.
+using TokenKey = std::function<bool(std::string_view token, std::string *key)>;
+
+class ExtraFigures : public ParseSubscriber {
+ public:
+  // `dialect` is the run's (borrowed): its line as logscan read it is the
+  // line read, and its live play (live_play.h) tells the rounds, for
+  // live_seconds, and with [dialect] live_play whether a line's figures
+  // count.
+  ExtraFigures(TokenKey token_key, const LogDialect &dialect);
+
+  unsigned parse_calls() const override { return kIsValidLogCalls | kParseLineCalls; }
+  void after_is_valid_log(const gchar *line, int result) override;
+  void after_parse_line(const gchar *line, ParsedEvent *event, int result) override;
+
+  // Ends the last file: its open rounds and stays end at its last line.
+  // Called once the run is over, before the figures are read.
+  void finish();
+
+  // Every player's figures over the files read, by key.
+  const std::unordered_map<std::string, Extras> &players() const { return players_; }
+  // The figures of `key`, zero when the player has none.
+  Extras of(const std::string &key) const;
+  // The teams of the last file read, in the order first named.
+  const std::vector<TeamResult> &teams() const { return teams_; }
+
+ private:
+  struct Stay {
+    gint32 from = 0, to = 0;
+    bool open = false;
+  };
+  struct Present {
+    std::vector<Stay> stays;  // this file's, in order
+  };
+  struct Round {
+    gint32 from = 0, to = 0;
+    bool open = false;
+  };
+  // A line's time, converted when first asked for.
+  class LineTime {
+   public:
+    explicit LineTime(const char *line) : line_(line) {}
+    bool get(gint32 *time) const {
+      if (!tried_) {
+        tried_ = true;
+        gint64 at = line_prefix_time(line_);
+        ok_ = at >= 0;
+        time_ = ok_ ? static_cast<gint32>(at) : 0;
+      }
+      *time = time_;
+      return ok_;
+    }
+
+   private:
+    const char *line_;
+    mutable bool tried_ = false, ok_ = false;
+    mutable gint32 time_ = 0;
+  };
+
+  void read_line(const char *line);
+  static constexpr size_t kNoSlot = SIZE_MAX;
+  size_t slot_of(std::string_view token);
+  Extras *extras_at(size_t slot);
+  void note_present(size_t slot, const LineTime &now, bool leaves);
+  size_t team_index(std::string_view name);
+  void end_file();
+
+  TokenKey token_key_;
+  const LogDialect &dialect_;
+  std::unordered_map<std::string, Extras> players_;
+  // Token text -> slot or kNoSlot; the texts kept in a deque that never
+  // moves them, so a look-up copies nothing.
+  std::deque<std::string> token_texts_;
+  std::unordered_map<std::string_view, size_t> token_slots_;
+  std::vector<Extras *> slot_extras_;
+  std::unordered_map<std::string, size_t> key_slots_;  // key -> slot
+  std::vector<Present> present_;  // per slot, this file
+  std::vector<size_t> present_slots_;  // slots with stays in this file
+  std::vector<TeamResult> teams_;
+  std::vector<bool> final_score_;  // per team: a final score was read
+  std::unordered_map<std::string, size_t> team_slots_;  // name -> index in teams_
+  std::vector<Round> rounds_;
+  bool was_live_ = false;
+  bool in_file_ = false;
+  std::string last_line_;  // the time prefix of the file's last line
+};
+
+
+}  // namespace brindle
+
+#endif
