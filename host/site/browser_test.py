@@ -1043,6 +1043,38 @@ class Values(unittest.TestCase):
                 self.assertNotIn("0", uses, (site, page))
 
 
+class Charts(unittest.TestCase):
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_no_two_texts_of_a_chart_overlap_and_each_is_readable(self):
+        charts = 0
+        for screen, width, height, mobile in SCREENS:
+            on_screen(DRIVER, width, height, mobile)
+            for site in (REAL_SITE, CROWD_SITE):
+                for page in player_pages(site) + ["weapons.html"]:
+                    DRIVER.get(url(site, page))
+                    found = DRIVER.execute_script(
+                        "return Array.from(document.querySelectorAll('svg.chart')).map(svg => {"
+                        "  var boxes = Array.from(svg.querySelectorAll('text'))"
+                        "    .map(t => [t.getBoundingClientRect(), t.textContent,"
+                        "               parseFloat(getComputedStyle(t).fontSize) *"
+                        "               t.getScreenCTM().a]);"
+                        "  var meet = [];"
+                        "  boxes.forEach((a, i) => boxes.slice(i + 1).forEach(b => {"
+                        "    if (a[0].left < b[0].right - 0.5 && b[0].left < a[0].right - 0.5 &&"
+                        "        a[0].top < b[0].bottom - 0.5 && b[0].top < a[0].bottom - 0.5)"
+                        "      meet.push([a[1], b[1]]);"
+                        "  }));"
+                        "  return [meet, Math.min.apply(null, boxes.map(b => b[2]))];"
+                        "});")
+                    for meet, smallest in found:
+                        charts += 1
+                        self.assertEqual(meet, [], (screen, site, page))
+                        self.assertGreaterEqual(smallest, 10, (screen, site, page))
+        self.assertGreater(charts, 10)
+
+
 class OldLogs(unittest.TestCase):
     """Periods that no log reaches into."""
 

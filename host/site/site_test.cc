@@ -187,19 +187,27 @@ TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
       lines++;
     }
     EXPECT_EQ(lines, 2u);
-    EXPECT_NE(svg.find(">rating changes in order</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">date</text>"), std::string::npos);
     EXPECT_NE(svg.find(">skill</text>"), std::string::npos);
   }
-  // Over the changes in order: two changes a minute apart and one three
-  // days later stand evenly spaced, with their dates below.
+  // Over calendar time: two changes a minute apart stand together at the
+  // left, one three days later at the right, with the first day, the day
+  // halfway and the last below.
   std::string svg = brindle::skill_chart_svg(
       {{1700000000, 1000.0, 1000.0}, {1700000060, 1010.0, 1005.0}, {1700259260, 1020.0, 1010.0}});
   size_t skill = svg.find("<polyline class=\"line skill\" points=\"50.0,");
   ASSERT_NE(skill, std::string::npos) << svg;
-  EXPECT_NE(svg.find("238.0,", skill), std::string::npos);
-  EXPECT_NE(svg.find("426.0,", skill), std::string::npos);
+  EXPECT_NE(svg.find(" 50.1,", skill), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("238.0,", skill), std::string::npos) << svg;
+  EXPECT_NE(svg.find(" 426.0,", skill), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2023-11-14</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2023-11-16</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2023-11-17</text>"), std::string::npos) << svg;
+  // Within one day, the hours.
+  std::string day = brindle::skill_chart_svg(
+      {{1700000000, 1000.0, 1000.0}, {1700003600, 1010.0, 1005.0}});
+  EXPECT_NE(day.find(">11-14 23:13</text>"), std::string::npos) << day;
+  EXPECT_NE(day.find(">11-15 00:13</text>"), std::string::npos) << day;
 }
 
 // With compressed copies each page, script and stylesheet gets FILE.gz,
