@@ -1161,6 +1161,29 @@ class ServerSites(unittest.TestCase):
             file = DRIVER.find_element(By.ID, "match-file").text
             self.assertEqual(DRIVER.find_element(By.ID, "match-server").text, expected[file], page)
 
+    def test_each_server_site_lists_its_own_matches(self):
+        logs = sorted(os.listdir(os.path.join(SOURCE, "samples", "logs")))
+        for server, files in (("north", logs[0::2]), ("south", logs[1::2])):
+            root = os.path.join(SERVERS_SITE, "servers", server)
+            DRIVER.get(url(root, "index.html"))
+            nav = [a.get_attribute("href") for a in DRIVER.find_elements(By.CSS_SELECTOR, "header nav a")]
+            self.assertIn(url(root, "matches.html"), nav)
+            DRIVER.get(url(root, "matches.html"))
+            links = [a.get_attribute("href") for a in
+                     DRIVER.find_elements(By.CSS_SELECTOR, "table.matches td:last-child a")]
+            self.assertEqual(len(links), len(files), server)
+            for link in links:
+                DRIVER.get(link)
+                self.assertEqual(DRIVER.find_element(By.ID, "match-server").text, server, link)
+                self.assertIn(DRIVER.find_element(By.ID, "match-file").text, files, link)
+            # Every link of its pages resolves: the list, the index's latest
+            # matches, a player's recent matches.
+            assert_links_resolve(self, SERVERS_SITE, [
+                "servers/%s/matches.html" % server, "servers/%s/index.html" % server,
+                "servers/%s/%s" % (server, player_pages(root)[0])])
+            DRIVER.get(url(root, player_pages(root)[0]))
+            self.assertTrue(DRIVER.find_elements(By.CSS_SELECTOR, "a[href*='matches/']"), server)
+
     def test_a_player_page_links_the_player_on_each_server(self):
         north = {p["name"] for p in json_report(os.path.join(WORK, "north"))["players"]}
         south = {p["name"] for p in json_report(os.path.join(WORK, "south"))["players"]}

@@ -28,7 +28,7 @@ void SiteRenderer::prepare_matches() {
   // Named by the server too, so a page keeps its name while another
   // server's files come and go.
   for (const Match &m : matches) keys.push_back(match_key(m.server, m.file));
-  match_pages_ = match_page_names(keys);
+  match_pages_ = extras_.match_names != nullptr ? *extras_.match_names : match_page_names(keys);
   newest_ = newest_first(matches);
   for (size_t i : newest_) {
     for (const MatchPlayer &mp : matches[i].players) {
@@ -36,7 +36,7 @@ void SiteRenderer::prepare_matches() {
       if (p != nullptr) played_[p].push_back({i, &mp});
     }
   }
-  if (extras_.board_only) return;
+  if (extras_.board_only || !extras_.matches_at.empty()) return;
   // Teams by name, the players of each by kills; one table when no token
   // named a team.
   scoreboards_.resize(matches.size());
@@ -70,7 +70,7 @@ void SiteRenderer::prepare_matches() {
 }
 
 std::string SiteRenderer::match_href(size_t index, bool from_folder) const {
-  return (from_folder ? "../matches/" : "matches/") + match_pages_[index];
+  return (from_folder ? "../" : "") + extras_.matches_at + "matches/" + match_pages_[index];
 }
 
 // A match player's name, linked to the player's page when the player

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "host/listing/when.h"
+#include "host/matches/match_files.h"
 #include "host/matches/match_runs.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
@@ -115,7 +116,10 @@ struct Site {
   std::unique_ptr<ExtraFigures> extras;  // the main run's, with log_dialect = source
   Tree main;
   SiteRun run;
-  std::vector<Match> matches;  // the combined site's only
+  // The combined site's matches; a server's own site lists its share of
+  // them, linking the combined site's pages, named in match_names.
+  std::vector<Match> matches;
+  std::vector<std::string> match_names;
   Board board;  // the main run's
   std::map<std::string, Tree> trees;  // other runs, by the files they read
 };
@@ -172,6 +176,7 @@ class SiteBuilder {
         }
       }
       if (!main_run(&sites_[i], i == 0)) return kExitNoReport;
+      if (i > 0) share_matches(&sites_[i]);
     }
     // A run that read nothing would replace a site with an empty one; from
     // cron that is a silent wipe, so it takes --allow-empty.
@@ -323,6 +328,21 @@ class SiteBuilder {
     return finished(tree);
   }
 
+  // A server's own site lists the combined site's matches of its server.
+  void share_matches(Site *server) const {
+    const Site &all = sites_[0];
+    if (all.run.matches == nullptr) return;
+    std::vector<std::string> keys;
+    for (const Match &m : all.matches) keys.push_back(match_key(m.server, m.file));
+    std::vector<std::string> names = match_page_names(keys);
+    for (size_t i = 0; i < all.matches.size(); i++) {
+      if (all.matches[i].server != server->name) continue;
+      server->matches.push_back(all.matches[i]);
+      server->match_names.push_back(names[i]);
+    }
+    server->run.matches = &server->matches;
+  }
+
   bool main_run(Site *site, bool with_matches) {
     const Period &option = session_->options.period;
     site->plain = site->folders.size() == 1 && !reads_selection(*session_);
@@ -471,6 +491,10 @@ class SiteBuilder {
       }
     }
     extras.quiet_note = quiet_note(quiet, site->run);
+    if (!site->name.empty() && site->run.matches != nullptr) {
+      extras.matches_at = "../../";
+      extras.match_names = &site->match_names;
+    }
     SiteSink to_site = sink(*site, error);
     std::unordered_map<std::string, std::vector<PeriodPlace>> places;
 

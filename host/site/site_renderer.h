@@ -94,6 +94,11 @@ struct SiteExtras {
   // of its rows and links the all-time board.
   std::string quiet_note;
   bool quiet_board = false;
+  // Set for a server's own site: its matches' pages are the combined
+  // site's, this far up from its root ("../../"), named in match_names in
+  // the order of SiteRun::matches; the site writes its list of them only.
+  std::string matches_at;
+  const std::vector<std::string> *match_names = nullptr;
   // board_only: the all-time site's page of a player, from its root.
   std::function<std::string(const PlayerStats *)> player_page;
   // Rank movement by player key, and the period it is measured against.
