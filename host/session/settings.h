@@ -70,7 +70,7 @@ struct Settings {
   // [site]: the static site's title (every page's title and heading) and
   // the leaderboard's rows per page.
   std::string site_title = "Server statistics";
-  guint32 site_players_per_page = 1000;
+  guint32 site_players_per_page = 200;  // a board page of every column stays under 200 KB
   // [listen]: the log collector; listen_given when the file has the group.
   bool listen_given = false;
   std::string listen_bind = "0.0.0.0:27500";     // "none": no UDP

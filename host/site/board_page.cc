@@ -101,7 +101,7 @@ std::string SiteRenderer::board_page_file(size_t number) const {
 void SiteRenderer::add_board_pages(std::vector<std::function<bool()>> *row_parts,
                                    std::vector<std::function<bool()>> *pages) {
   auto parts = std::make_shared<BoardParts>();
-  parts->per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
+  parts->per_page = run_.players_per_page == 0 ? 200 : run_.players_per_page;
   parts->page_count =
       std::max<size_t>(1, (ranking_.ranked.size() + parts->per_page - 1) / parts->per_page);
   auto rows_of = [this](const std::vector<const PlayerStats *> &players) {

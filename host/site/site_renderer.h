@@ -29,7 +29,7 @@ struct SiteRun {
   unsigned files_skipped = 0;  // listed but not read (rejected, empty or unreadable)
   bool has_span = false;       // false: no line converted a time
   gint32 first_time = 0, last_time = 0;
-  size_t players_per_page = 1000;
+  size_t players_per_page = 200;
   std::string title = "Server statistics";  // [site] title: every page's title and heading
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
   // player's ID is its display_id, unless that is the name (no account).
