@@ -121,6 +121,10 @@ case $step in
     for page in "$SOURCE_DIR"/doc/*.md "$SOURCE_DIR"/doc/site.png; do
       [ -f "$PREFIX/share/doc/brindle/doc/${page##*/}" ] || fail "not installed: doc/${page##*/}"
     done
+    # The schemas of the site's JSON files.
+    for schema in "$SOURCE_DIR"/doc/schema/*.schema.json; do
+      [ -f "$PREFIX/share/brindle/schema/${schema##*/}" ] || fail "not installed: ${schema##*/}"
+    done
     # The plug-in folder holds the modules built to be installed, and only those.
     expected=$(printf '%s\n' $PLUGINS | sort)
     [ "$(ls "$PREFIX/$LIBDIR/brindle" | sort)" = "$expected" ] ||

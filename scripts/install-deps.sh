@@ -27,6 +27,8 @@ case $purpose in
       # The site's browser test drives Chromium through WebDriver from
       # Debian's Python; the SQLite tests read the file with python3.
       packages+=(chromium chromium-driver python3-selenium)
+      # The site's JSON files are checked against their schemas.
+      packages+=(python3-jsonschema)
       # The browser test takes axe-core (accessibility rules) from npm;
       # Debian's npm unless one is on PATH already.
       command -v npm >/dev/null || packages+=(npm)

@@ -453,6 +453,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.unsigned32("report", "rank_min_kills", &settings->rank_min_kills) &&
          reader.text("site", "title", &settings->site_title) &&
          reader.unsigned32("site", "players_per_page", &settings->site_players_per_page) &&
+         reader.boolean("site", "json", &settings->site_json) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
          reader.list("listen", "sources", &settings->listen_sources) &&

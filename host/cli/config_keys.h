@@ -45,6 +45,7 @@ inline const KnownKey kKnownKeys[] = {
     {"dialect", "live_play"},
     {"servers", nullptr},
     {"site", "periods"},
+    {"site", "json"},
     {"serve", "bind"},
     {"serve", "log_root"},
     {"serve", "settle_seconds"},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "host/observe/extra_figures.h"
 #include "host/report/report_json.h"
@@ -36,6 +37,35 @@ std::string MatchSight::team_of(const gchar *key) const {
 namespace {
 
 std::string text_of(const gchar *text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+namespace {
+
+// Below this many players a match's JSON is written on the calling thread.
+constexpr size_t kPlayersPerJsonThread = 1000;
+constexpr unsigned kMostJsonThreads = 8;
+
+// Each player's JSON, as the report writes it. The tree is only read by
+// now, so a large match's players are written on several threads: its
+// JSON is most of the work of a match run over a big file, and the match
+// of the largest file is what a site's build waits for.
+void add_player_json(const std::vector<const PlayerStats *> &records, const HostConfig *config,
+                     std::vector<MatchPlayer> *players) {
+  size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                    kMostJsonThreads);
+  threads = std::max<size_t>(1, std::min(threads, records.size() / kPlayersPerJsonThread));
+  auto write = [&records, config, players, threads](size_t part) {
+    size_t end = records.size() * (part + 1) / threads;
+    for (size_t i = records.size() * part / threads; i < end; i++) {
+      (*players)[i].json = render_json_player(records[i], config);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t part = 1; part < threads; part++) pool.emplace_back(write, part);
+  write(0);
+  for (std::thread &thread : pool) thread.join();
+}
 
 }  // namespace
 
@@ -107,7 +137,6 @@ Match match_of_tree(const std::string &file, const GameStats *stats, const HostC
                          return a.times_taken > b.times_taken;
                        });
     }
-    if (with_json) player.json = render_json_player(p, config);
     if (extras != nullptr) {
       player.extras = extras->of(player.key);
       std::vector<const RivalStats *> rivals = records<RivalStats>(p->rivals);
@@ -121,6 +150,7 @@ Match match_of_tree(const std::string &file, const GameStats *stats, const HostC
     }
     match.players.push_back(std::move(player));
   }
+  if (with_json) add_player_json(records<PlayerStats>(stats->players), config, &match.players);
   if (extras != nullptr) {
     match.has_extras = true;
     match.teams = extras->teams();

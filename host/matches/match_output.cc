@@ -169,10 +169,23 @@ std::string render_scoreboard(const Match &m) {
   return out;
 }
 
-std::string render_matches_json(const std::vector<Match> &matches) {
-  std::string out = "{\"matches\": [";
-  for (size_t i = 0; i < matches.size(); i++) {
-    const Match &m = matches[i];
+namespace {
+
+// The document of `count` matches, the i-th of them at(i), with
+// `first_members` ("NAME": VALUE, ...) before "matches". The text is
+// reserved whole first: a large match's is tens of megabytes, which
+// growing by doubling would hold twice over.
+template <typename At>
+std::string matches_json(size_t count, At at, const std::string &first_members = "") {
+  size_t size = 64 + first_members.size();
+  for (size_t i = 0; i < count; i++) {
+    for (const MatchPlayer &p : at(i).players) size += p.json.size() + 128;
+  }
+  std::string out;
+  out.reserve(size);
+  out += "{" + first_members + "\"matches\": [";
+  for (size_t i = 0; i < count; i++) {
+    const Match &m = at(i);
     out += i == 0 ? "\n" : ",\n";
     out += "{\"file\": ";
     append_json_string(&out, m.file.data(), m.file.size());
@@ -215,8 +228,18 @@ std::string render_matches_json(const std::vector<Match> &matches) {
     if (m.has_extras) append_teams_json(&out, m);
     out += "}";
   }
-  out += matches.empty() ? "]}\n" : "\n]}\n";
+  out += count == 0 ? "]}\n" : "\n]}\n";
   return out;
+}
+
+}  // namespace
+
+std::string render_matches_json(const std::vector<Match> &matches) {
+  return matches_json(matches.size(), [&matches](size_t i) -> const Match & { return matches[i]; });
+}
+
+std::string render_match_json(const Match &match, const std::string &first_members) {
+  return matches_json(1, [&match](size_t) -> const Match & { return match; }, first_members);
 }
 
 }  // namespace brindle

@@ -32,6 +32,11 @@ std::string render_scoreboard(const Match &match);
 // writes it plus skill_before and skill_after (null without a change).
 std::string render_matches_json(const std::vector<Match> &matches);
 
+// The same document of the one match `match`, as `brindle matches FILE
+// --format json` prints it; `first_members` ("NAME": VALUE, with a comma
+// after each) go before "matches".
+std::string render_match_json(const Match &match, const std::string &first_members = "");
+
 }  // namespace brindle
 
 #endif

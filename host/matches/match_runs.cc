@@ -226,7 +226,10 @@ bool MatchRuns::start(Session *session, const Engine &engine,
     if (!reuse_dir.empty()) {
       std::string old_path = reuse_dir + G_DIR_SEPARATOR_S + file;
       bool found = read_whole(old_path, &old_bytes) && parse_result(old_bytes, key, &reused);
-      if (found && write_whole(entries_.back(), old_bytes)) {
+      // Linked where the file system can: a result with its players' JSON
+      // is tens of megabytes.
+      if (found && (link(old_path.c_str(), entries_.back().c_str()) == 0 ||
+                    write_whole(entries_.back(), old_bytes))) {
         reused_++;
         continue;
       }
@@ -282,8 +285,10 @@ bool MatchRuns::finish(std::vector<Match> *matches, std::string *error) {
     Match match;
     bool read = read_whole(entries_[i], &bytes);
     size_t line_end = read ? bytes.find('\n') : std::string::npos;
-    if (!read || line_end == std::string::npos ||
-        !read_match(bytes.substr(line_end + 1), &match)) {
+    // The key's line dropped in place: a result with its players' JSON is
+    // tens of megabytes, not to be copied.
+    if (line_end != std::string::npos) bytes.erase(0, line_end + 1);
+    if (!read || line_end == std::string::npos || !read_match(bytes, &match)) {
       std::string name = match_key(sources_[i]);
       *error = "the match of \"" + terminal_safe(name.data(), name.size()) +
                "\" could not be built";

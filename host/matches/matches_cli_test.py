@@ -204,6 +204,11 @@ class SiteCache(unittest.TestCase):
         return {name for name, text in self.pages(out).items()
                 if name.startswith("matches/") and b"Oskaz" in text}
 
+    @staticmethod
+    def match_files(names):
+        """Each match's page and the JSON beside it."""
+        return {"matches/%s.%s" % (n, kind) for n in names for kind in ("html", "json")}
+
     def test_only_new_or_changed_files_run_and_reuse_is_exact(self):
         samples = os.path.join(SOURCE, "samples", "logs")
         names = sorted(os.listdir(samples))
@@ -218,13 +223,13 @@ class SiteCache(unittest.TestCase):
             shutil.copy2(os.path.join(samples, names[-1]), logs)
             self.site(logs, out)
             # The old files' matches were reused, the new one was run.
-            self.assertEqual(self.marked(out), {"matches/%s.html" % n for n in names[:-1]})
+            self.assertEqual(self.marked(out), self.match_files(names[:-1]))
 
             # A changed file runs again.
             self.mark_results(out)
             os.utime(os.path.join(logs, names[0]), (1, 1))
             self.site(logs, out)
-            self.assertEqual(self.marked(out), {"matches/%s.html" % n for n in names[1:]})
+            self.assertEqual(self.marked(out), self.match_files(names[1:]))
 
             # Another configuration runs every match again.
             self.mark_results(out)

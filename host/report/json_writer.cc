@@ -178,6 +178,11 @@ void JsonWriter::string_value(const char *text) {
   string_value(text, std::strlen(text));
 }
 
+void JsonWriter::raw_value(const std::string &json) {
+  before_value();
+  out_.append(json);
+}
+
 void JsonWriter::string_value(const char *text, size_t length) {
   before_value();
   append_json_string(&out_, text, length);

@@ -43,6 +43,9 @@ class JsonWriter {
   void string_value(const char *text);
   // Exactly `length` bytes (a fixed-size field that may lack a terminator).
   void string_value(const char *text, size_t length);
+  // A value already written as JSON (one document of another writer, its
+  // line break left out), put in as it stands.
+  void raw_value(const std::string &json);
 
   const std::string &text() const { return out_; }
   // The text written so far, for a caller that hands it on in parts and

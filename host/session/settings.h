@@ -97,6 +97,8 @@ struct Settings {
   std::vector<std::string> serve_metrics_from;  // addresses besides loopback
   // [site] periods: the boards besides the all-time one (Nd, Nw, Nm).
   std::vector<std::string> site_periods = {"7d", "30d"};
+  // [site] json: each page's figures also as JSON beside it.
+  bool site_json = true;
 };
 
 }  // namespace brindle

@@ -178,7 +178,8 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
                             (extras_.quiet_board || !extras_.board_only),
       "quiet_note", extras_.quiet_note,
       "has_moves", extras_.moves != nullptr,
-      "moves_since", extras_.moves_since));
+      "moves_since", extras_.moves_since,
+      "json", json_link(board_page_file(number))));
   if (number == 1) {
     merge(&context, match_rows(kLatestMatches));
     merge(&context, weapon_rows(kTopRows));
@@ -187,7 +188,8 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
     merge(&context, teamkill_rows(nullptr, kRecentTeamkills, false));
   }
   return emit_spliced(board_page_file(number), "index.mustache", context,
-                      {&parts.ranked[number - 1]});
+                      {&parts.ranked[number - 1]}) &&
+         (!run_.json || board_json(number, page_count, parts.per_page));
 }
 
 }  // namespace brindle

@@ -191,7 +191,8 @@ def tearDownModule():
 
 def player_pages(site, count=None):
     """The first `count` player pages of a site, by file name."""
-    pages = ["players/" + p for p in sorted(os.listdir(os.path.join(site, "players")))]
+    pages = ["players/" + p for p in sorted(os.listdir(os.path.join(site, "players")))
+             if p.endswith(".html")]
     return pages if count is None else pages[:count]
 
 
@@ -592,7 +593,8 @@ class Layout(unittest.TestCase):
 
 
 def match_pages(site):
-    return ["matches/" + p for p in sorted(os.listdir(os.path.join(site, "matches")))]
+    return ["matches/" + p for p in sorted(os.listdir(os.path.join(site, "matches")))
+            if p.endswith(".html")]
 
 
 def assert_links_resolve(test, site, pages):
@@ -736,9 +738,11 @@ class MatchPages(unittest.TestCase):
                 DRIVER.get(url(site, page))
                 HostileSite.assert_nothing_ran(self, page)
         # Page names keep only safe bytes and stay apart.
+        # Each page has its JSON beside it, under the same safe name.
         self.assertEqual(sorted(os.listdir(os.path.join(ODD_SITE, "matches"))),
-                         sorted(["_img_src_x_onerror__window.pwned_1__.log.html", "a_b.log.html",
-                                 "a_b.log-2.html", "___.log.html"]))
+                         sorted(stem + kind for stem in
+                                ["_img_src_x_onerror__window.pwned_1__.log", "a_b.log",
+                                 "a_b.log-2", "___.log"] for kind in (".html", ".json")))
         DRIVER.get(url(ODD_SITE, "matches.html"))
         shown = {a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "table.matches td:last-child a")}
         self.assertEqual(shown, {visible(n.encode()) for n in ODD_NAMES})

@@ -21,14 +21,18 @@ const PlayerStats *SiteRenderer::all_time(const std::string &key) const {
       g_hash_table_lookup(stats_->players.table, key.c_str()));
 }
 
-void SiteRenderer::prepare_matches() {
-  if (run_.matches == nullptr) return;
-  const std::vector<Match> &matches = *run_.matches;
+std::vector<std::string> match_page_files(const std::vector<Match> &matches) {
   std::vector<std::string> keys;
   // Named by the server too, so a page keeps its name while another
   // server's files come and go.
   for (const Match &m : matches) keys.push_back(match_key(m.server, m.file));
-  match_pages_ = extras_.match_names != nullptr ? *extras_.match_names : match_page_names(keys);
+  return match_page_names(keys);
+}
+
+void SiteRenderer::prepare_matches() {
+  if (run_.matches == nullptr) return;
+  const std::vector<Match> &matches = *run_.matches;
+  match_pages_ = extras_.match_names != nullptr ? *extras_.match_names : match_page_files(matches);
   newest_ = newest_first(matches);
   for (size_t i : newest_) {
     for (const MatchPlayer &mp : matches[i].players) {
@@ -201,7 +205,9 @@ bool SiteRenderer::match_page(size_t index) {
                          "maps", joined_maps(m),
                          "player_count", std::to_string(m.players.size()),
                          "kills", std::to_string(m.kills()),
-                         "teams", team_list));
+                         "teams", team_list,
+                         "json", json_link(match_href(index, false))));
+  // The match's JSON is written before the pages (write_match_json).
   return emit_spliced(match_href(index, false), "match.mustache", context, rows);
 }
 

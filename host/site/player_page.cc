@@ -17,8 +17,6 @@ namespace brindle {
 
 namespace {
 
-constexpr size_t kRecentMatches = 20;  // on a player's page
-
 // The extra figures' totals as the summary names them.
 constexpr const char *kFigureLabels[kExtraMembers] = {
     "Assists",     "Damage",       "Damage taken",       "Healing",   "Healing received",
@@ -241,7 +239,8 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
   }
   context["has_elsewhere"] = !elsewhere.empty();
   context["elsewhere"] = elsewhere;
-  return emit(addresses_.path(p), "player.mustache", context);
+  context["json"] = json_link(addresses_.path(p));
+  return emit(addresses_.path(p), "player.mustache", context) && (!run_.json || player_json(p));
 }
 
 mstch::map SiteRenderer::recent_matches(const PlayerStats *p) const {

@@ -32,6 +32,7 @@
 #include "host/report/tree_text.h"
 #include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
+#include "host/site/page_json.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
@@ -312,7 +313,9 @@ class SiteBuilder {
                          watch->subscribe_to(&session_->observers);
                          site->extras = watch_extra_figures(session_);
                        },
-                       &skills, false,
+                       &skills,
+                       // The match JSON files hold each player's entry.
+                       session_->settings.site_json,
                        &site->matches, &tree.stats)) {
       tree.stats = nullptr;
     }
@@ -338,6 +341,8 @@ class SiteBuilder {
     for (size_t i = 0; i < all.matches.size(); i++) {
       if (all.matches[i].server != server->name) continue;
       server->matches.push_back(all.matches[i]);
+      // Only the match's own file shows a player's whole entry.
+      for (MatchPlayer &p : server->matches.back().players) std::string().swap(p.json);
       server->match_names.push_back(names[i]);
     }
     server->run.matches = &server->matches;
@@ -371,6 +376,7 @@ class SiteBuilder {
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);
+    info.json = session_->settings.site_json;
     if (with_matches) info.matches = &site->matches;
     if (site->extras != nullptr) {
       site->extras->finish();
@@ -439,7 +445,13 @@ class SiteBuilder {
     std::mutex *mutex = &error_mutex_;
     return [writer, prefix, error, mutex](const std::string &path, const std::string &text) {
       std::string failure;
-      if (writer->write(prefix + path, text, &failure)) return true;
+      // A JSON file keeps its bytes and modification time while they are
+      // the same, for the programs that poll it.
+      bool json = path.size() > 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+      if (json ? writer->write_unchanged(prefix + path, text, &failure)
+               : writer->write(prefix + path, text, &failure)) {
+        return true;
+      }
       std::lock_guard<std::mutex> lock(*mutex);
       if (error->empty()) *error = failure;
       return false;
@@ -449,6 +461,7 @@ class SiteBuilder {
   // The switcher and the links to the same player on every site.
   void link_sites(const Site &site, SiteExtras *extras,
                   std::unordered_map<std::string, std::vector<SiteLink>> *elsewhere) const {
+    extras->folder = site.prefix;
     if (sites_.size() < 2) return;
     extras->up = site.name.empty() ? "" : "../../";
     extras->server = site.name;
@@ -496,6 +509,12 @@ class SiteBuilder {
       extras.match_names = &site->match_names;
     }
     SiteSink to_site = sink(*site, error);
+    // The matches' JSON first: it releases what only those files show. A
+    // server's own site has its matches' files in the combined site.
+    if (site->run.json && site->run.matches != nullptr && site->name.empty() &&
+        !write_match_json(&site->matches, to_site)) {
+      return false;
+    }
     std::unordered_map<std::string, std::vector<PeriodPlace>> places;
 
     for (size_t i = 0; i < periods.size(); i++) {

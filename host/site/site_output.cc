@@ -277,6 +277,56 @@ bool SiteWriter::write_one(const std::string &relative, const std::string &conte
   return true;
 }
 
+namespace {
+
+// True when the regular file `path` holds exactly `content`; its status
+// in *info.
+bool holds(const std::string &path, const std::string &content, struct stat *info) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool same = fstat(fd, info) == 0 && S_ISREG(info->st_mode) &&
+              static_cast<size_t>(info->st_size) == content.size();
+  std::vector<char> buffer(same ? std::min<size_t>(content.size(), 1 << 16) : 0);
+  size_t at = 0;
+  while (same && at < content.size()) {
+    ssize_t got = ::read(fd, buffer.data(), std::min(buffer.size(), content.size() - at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || std::memcmp(buffer.data(), content.data() + at, static_cast<size_t>(got)) != 0) {
+      same = false;
+      break;
+    }
+    at += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return same;
+}
+
+}  // namespace
+
+bool SiteWriter::write_unchanged(const std::string &relative, const std::string &content,
+                                 std::string *error) const {
+  struct stat old_info;
+  std::string old = out_ + "/" + relative;
+  if (!existed_ || !holds(old, content, &old_info)) return write(relative, content, error);
+  std::string path = temp_ + "/" + relative;
+  int linked = ::link(old.c_str(), path.c_str());
+  if (linked != 0 && errno == ENOENT) {
+    std::string folder = parent_of(path);
+    if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
+      *error = "cannot make \"" + folder + "\": " + errno_text(errno);
+      return false;
+    }
+    linked = ::link(old.c_str(), path.c_str());
+  }
+  if (linked == 0) return true;
+  // No hard link here (another file system, a limit): the bytes again,
+  // with the old file's times.
+  if (!write(relative, content, error)) return false;
+  struct timespec times[2] = {old_info.st_atim, old_info.st_mtim};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  return true;
+}
+
 bool SiteWriter::commit(std::string *error) {
   if (!write(kSiteMarker, "A site written by brindle site; brindle replaces this folder.\n",
              error) ||

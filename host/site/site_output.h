@@ -37,6 +37,12 @@ class SiteWriter {
   // Several threads may write at once, each with its own *error.
   bool write(const std::string &relative, const std::string &content, std::string *error) const;
 
+  // write(), but where the old site has the same file with the same bytes
+  // that file is kept: linked into the new site, so its modification time
+  // (and inode) stay, as a reader that polls it expects.
+  bool write_unchanged(const std::string &relative, const std::string &content,
+                       std::string *error) const;
+
   // With `on`, each page, script and stylesheet also gets a gzip copy
   // beside it (FILE.gz) for a server to send to clients that take it.
   void set_compressed_copies(bool on) { compressed_ = on; }

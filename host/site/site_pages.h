@@ -7,6 +7,8 @@
 //   match_page.cc     a match's page, and the match rows other pages show
 //   list_pages.cc     weapons.html, maps.html and the list of matches
 //   search_index.cc   search-index.js and its blocks of addresses
+//   page_json.cc      each page's figures as JSON beside it
+//   list_json.cc      the same for the board and the list pages
 // Log text enters a context only through visible_text() or shown_name() and
 // is escaped by {{...}}; triple braces hold markup written by our code alone
 // (the charts).
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "host/matches/match.h"
+#include "host/report/json_writer.h"
 #include "host/matches/score_columns.h"
 #include "host/report/ranking.h"
 #include "host/site/log_name.h"
@@ -31,6 +34,11 @@
 #include "host/site/site_renderer.h"
 
 namespace brindle {
+
+constexpr size_t kRecentMatches = 20;  // on a player's page and in its JSON
+
+// Each match's page under matches/, in the order of `matches` (match_page.cc).
+std::vector<std::string> match_page_files(const std::vector<Match> &matches);
 
 // One table of a match page, by team.
 struct ScoreboardTeam {
@@ -93,6 +101,22 @@ class SiteRenderer {
     return i < ranking_.ranked.size() ? ranking_.ranked[i] : ranking_.banned[i - ranking_.ranked.size()];
   }
 
+  // page_json.cc: each page's JSON; `page` is the page's file from this
+  // site's root.
+  mstch::node json_link(const std::string &page) const;
+  std::string site_address(const std::string &page) const;
+  std::string match_json_address(size_t index) const;
+  std::string player_json_address(const PlayerStats *p) const;
+  bool emit_json(const std::string &page, const std::string &text) const;
+  bool player_json(const PlayerStats *p) const;
+
+  // list_json.cc
+  bool board_json(size_t number, size_t page_count, size_t per_page) const;
+  bool match_list_json(size_t number, size_t page_count, size_t per_page) const;
+  bool weapons_json() const;
+  bool maps_json() const;
+  void award_json(JsonWriter *json) const;
+
   // board_page.cc
   mstch::map player_numbers(const PlayerStats *p, bool from_players) const;
   std::string board_page_file(size_t number) const;
@@ -101,6 +125,9 @@ class SiteRenderer {
   bool board_page(BoardParts &parts, size_t number);
 
   // list_pages.cc
+  std::vector<const NameCount *> weapons_by_kills() const;
+  std::vector<const MapStats *> maps_by_starts() const;
+  std::string match_list_file(size_t number) const;
   mstch::map weapon_rows(size_t limit) const;
   mstch::map map_rows(size_t limit) const;
   mstch::map award_rows(bool from_players) const;

@@ -40,6 +40,9 @@ struct SiteRun {
   // match pages.
   const std::vector<Match> *matches = nullptr;
   size_t matches_per_page = 100;
+  // [site] json: each page's figures as JSON beside it (page_json.h). The
+  // matches' own files are written before, by write_match_json.
+  bool json = false;
   // With log_dialect = source: every player's extra figures over the run,
   // by key, borrowed; null without the dialect.
   const std::unordered_map<std::string, Extras> *extras = nullptr;
@@ -81,6 +84,9 @@ struct SiteExtras {
   // combined site, "../../" for servers/NAME/.
   std::string up;
   std::string server;  // the server whose own site this is; empty for the combined one
+  // This site's folder inside the combined site's: "" or "servers/NAME/".
+  // The JSON files give their addresses from the combined site's root.
+  std::string folder;
   std::vector<SiteLink> servers;  // the switcher; hrefs from the combined root
   std::vector<SiteLink> boards;   // all-time and period boards; hrefs from this root
   // The board rendered: its first page's file ("index.html",
