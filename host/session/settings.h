@@ -99,6 +99,9 @@ struct Settings {
   std::vector<std::string> site_periods = {"7d", "30d"};
   // [site] json: each page's figures also as JSON beside it.
   bool site_json = true;
+  // [site] profile_links: "steam" links each player with a Steam id to its
+  // public profile; "none" (the default) links none.
+  std::string site_profile_links = "none";
 };
 
 }  // namespace brindle

@@ -10,6 +10,7 @@
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/page_kit.h"
+#include "host/site/profile_link.h"
 #include "host/site/svg_chart.h"
 #include "host/text/text_format.h"
 
@@ -144,6 +145,10 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
       (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
           format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
                       p->kills, p->deaths));
+  if (run_.steam_profiles) {
+    std::string profile = steam_profile_url(who.id);
+    if (!profile.empty()) context["profile_url"] = profile;
+  }
   context["player"] = std::move(numbers);
 
   std::string chart = skill_chart_svg(chart_points(history_, p));

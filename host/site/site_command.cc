@@ -373,6 +373,7 @@ class SiteBuilder {
     info.first_time = site->watch->first_time();
     info.last_time = site->watch->last_time();
     info.platform_ids = session_->settings.platform_ids;
+    info.steam_profiles = session_->settings.site_profile_links == "steam";
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);

@@ -34,6 +34,8 @@ struct SiteRun {
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
   // player's ID is its display_id, unless that is the name (no account).
   bool platform_ids = false;
+  // [site] profile_links = steam: a player with a Steam id links its profile.
+  bool steam_profiles = false;
   // Who is counted but not ranked besides the banned.
   RankingRules ranking;
   // The matches (one per log file read), borrowed; null: the site has no
