@@ -10,6 +10,7 @@
 #   python3 bench/make_logs.py                      # 400 MiB in bench/data/logs-400
 #   python3 bench/make_logs.py --size 40 --out DIR
 #   python3 bench/make_logs.py --players 200000     # 1,000,000 kills in bench/data/players-200000
+#   python3 bench/make_logs.py --real --size 100    # the standard server log format in bench/data/real-100
 import argparse
 import calendar
 import os
@@ -264,6 +265,118 @@ def generate_many(out_dir, players, kills, seed):
     return total_bytes, total_lines, codes
 
 
+# The standard server log format as a bomb game's server writes it: player
+# tokens NAME<uid><account><TEAM>, position groups after the players of
+# kills and attacks (about half the bytes are in such lines), damage in
+# (damage "N") groups, objectives and assists as triggered lines, items
+# dropped, purchases and chat.
+class Twins:
+    """Writes each line of the standard format to `real` and, to `twin`
+    (when given), the same event in the form logscan reads natively, so the
+    dialect's own cost shows against a run without it."""
+
+    def __init__(self, real, twin):
+        self.real, self.twin = real, twin
+        self.clock = real.clock
+        self.bytes = 0
+
+    def tick(self, low, high, rng):
+        self.real.tick(low, high, rng)
+        if self.twin is not None:
+            self.twin.clock = self.real.clock
+
+    def add(self, kind, body, native=None):
+        self.real.add(kind, body)
+        self.bytes = self.real.bytes
+        if self.twin is not None:
+            self.twin.add(kind, body if native is None else native)
+
+
+def real_round(w, rng, players, number):
+    w.add("world", 'World triggered "Round_Start"')
+    groups = lambda: "[%d %d %d]" % (rng.randint(-3000, 3000), rng.randint(-3000, 3000),
+                                     rng.randint(-300, 300))
+    for _ in range(rng.randint(*EVENTS_PER_ROUND)):
+        w.tick(0, 2, rng)
+        who = rng.choice(players)
+        foe = rng.choice([p for p in players if p[2] != who[2]])
+        kind = rng.random()
+        weapon = rng.choice(["ak47", "m4a1", "awp", "deagle", "usp_silencer", "glock"])
+        if kind < 0.16:
+            tail = ' with "%s"%s' % (weapon, " (headshot)" if rng.random() < 0.3 else "")
+            w.add("kill", '%s %s killed %s %s%s' % (who[0], groups(), foe[0], groups(), tail),
+                  '%s killed %s%s' % (who[0], foe[0], tail))
+        elif kind < 0.36:
+            amount = rng.randint(5, 99)
+            w.add("trigger", '%s %s attacked %s %s with "%s" (damage "%d") (damage_armor "%d") '
+                  '(health "%d") (armor "%d") (hitgroup "chest")' % (
+                      who[0], groups(), foe[0], groups(), weapon, amount,
+                      rng.randint(0, 12), rng.randint(0, 99), rng.randint(0, 100)),
+                  '%s hurt %s for %d' % (who[0], foe[0], amount))
+        elif kind < 0.46:
+            w.add("trigger", '%s assisted killing %s' % (who[0], foe[0]),
+                  '%s revived %s' % (who[0], foe[0]))
+        elif kind < 0.70:
+            w.add("trigger", '%s purchased "%s"' % (who[0], weapon))
+        elif kind < 0.78:
+            w.add("disconnect", '%s dropped "%s"' % (who[0], weapon),
+                  '%s xdropped "%s"' % (who[0], weapon))
+        elif kind < 0.86:
+            w.add("trigger", '%s money change %d-%d = $%d (tracked) (purchase: weapon_%s)' % (
+                who[0], rng.randint(1000, 9000), rng.randint(200, 4000), rng.randint(0, 9000),
+                weapon))
+        elif kind < 0.93:
+            w.add("say", '%s say "%s"' % (who[0], rng.choice(CHAT)))
+        elif kind < 0.97:
+            w.add("trigger", '%s triggered "%s"' % (who[0], rng.choice(TRIGGERS)))
+        else:
+            w.add("trigger", '%s threw flashbang %s' % (who[0], groups()))
+    w.tick(1, 4, rng)
+    w.add("trigger", 'Team "%s" triggered "SFUI_Notice_CTs_Win" (CT "%d") (T "%d")' % (
+        "CT", number, number // 2))
+    w.add("world", 'World triggered "Round_End"')
+    w.tick(5, 15, rng)
+
+
+def generate_real(out_dir, size_mib, seed, twin_dir=None):
+    rng = random.Random(seed)
+    names = [name for name, _ in make_players(rng)]
+    players = [('"%s<%d><STEAM_1:%d:%d><%s>"' % (name, i + 2, i % 2, 10000 + 7919 * i,
+                                                 "CT" if i % 2 else "TERRORIST"), name,
+                "CT" if i % 2 else "TERRORIST") for i, name in enumerate(names)]
+    files = max(MIN_FILES, -(-size_mib // FILE_MIB))
+    per_file = size_mib * MIB // files
+    os.makedirs(out_dir, exist_ok=True)
+    if twin_dir is not None:
+        os.makedirs(twin_dir, exist_ok=True)
+    clock = calendar.timegm(START + (0, 0, 0))
+    codes, total_bytes, total_lines, rounds = {}, 0, 0, 0
+    for index in range(files):
+        name = "L%04d.log" % index
+        with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as out, \
+                open(os.path.join(twin_dir, name) if twin_dir else os.devnull, "w",
+                     encoding="utf-8", newline="\n") as twin_out:
+            real = Writer(out, clock, codes)
+            w = Twins(real, Writer(twin_out, clock, {}) if twin_dir else None)
+            w.add("log_start", LOG_START + '(file "%s") (game "csgo") (version "1.38")' % name)
+            map_name = MAPS[index % len(MAPS)].lower()
+            w.add("map", 'Loading map "%s"' % map_name, 'Started map "%s"' % map_name)
+            while w.bytes < per_file:
+                rounds += 1
+                real_round(w, rng, players, rounds)
+            w.add("log_end", LOG_END)
+            real.flush()
+            if w.twin is not None:
+                w.twin.flush()
+            clock = real.clock + 3600
+            total_bytes += real.bytes
+            total_lines += real.lines
+    with open(os.path.join(out_dir, ".make_logs"), "w") as info:
+        info.write("size_mib %d\nseed %d\nfiles %d\nbytes %d\nlines %d\nplayers %d\nreal 1\n"
+                   % (size_mib, seed, files, total_bytes, total_lines, len(players)))
+    return total_bytes, total_lines, codes
+
+
 def generate(out_dir, size_mib, seed):
     rng = random.Random(seed)
     players = make_players(rng)
@@ -297,6 +410,12 @@ def main():
                              "players, with 40 weapons (written to bench/data/players-N)")
     parser.add_argument("--kills", type=int, default=1000000,
                         help="kill lines with --players (default 1000000)")
+    parser.add_argument("--real", action="store_true",
+                        help="instead: the standard server log format, with position groups "
+                             "(written to bench/data/real-SIZE)")
+    parser.add_argument("--twin",
+                        help="with --real: also write the same events in the lines logscan "
+                             "reads natively to this folder")
     args = parser.parse_args()
     if args.players is not None:
         if args.players < 2 or args.kills < 1:
@@ -304,6 +423,12 @@ def main():
         out_dir = args.out or os.path.join(HERE, "data", "players-%d" % args.players)
         total_bytes, total_lines, codes = generate_many(out_dir, args.players, args.kills,
                                                         args.seed)
+    elif args.real:
+        if args.size < 1:
+            parser.error("--size must be at least 1")
+        out_dir = args.out or os.path.join(HERE, "data", "real-%d" % args.size)
+        total_bytes, total_lines, codes = generate_real(out_dir, args.size, args.seed,
+                                                        args.twin)
     else:
         if args.size < 1:
             parser.error("--size must be at least 1")

@@ -16,7 +16,8 @@
 # server; and
 # brindle over the many-players case (make_logs.py --players: 1,000,000
 # kill lines between random pairs of that many players, 40 weapons) against
-# the same lines among 64 players; and brindle site against the JSON report
+# the same lines among 64 players, both writing the JSON report to standard
+# output (the 475 MB report is not synced to a file); and brindle site against the JSON report
 # over a large community (20,000 players, 300,000 kills).
 # Prints medians, ratios and throughput against the targets.
 #
@@ -150,11 +151,13 @@ for i in $(seq "$runs"); do
   ln -s "$big/$last_file" "$work/grow/"
   timed rebuild "$brindle" site "$work/grow-site" "$work/grow"
   timed site_periods env BRINDLE_NOW="$site_now" "$brindle" site "$work/site-out" "$big"
-  # Its own report file: replacing a 475 MB report would add the time of
-  # deleting it to the next run that writes there.
+  # The many-players report goes to standard output, as a pipe to another
+  # program would take it (timed sends it to a file of the work folder).
   if [ -n "$many" ]; then
-    timed brindle_many "$brindle" --format json -o "$work/many.json" "$many"
-    timed brindle_few "$brindle" --format json -o "$work/few.json" "$few"
+    timed brindle_many "$brindle" --format json "$many"
+    # Removed untimed, so that the next run does not pay for truncating it.
+    rm -f "$work/out"
+    timed brindle_few "$brindle" --format json "$few"
     timed community_json "$brindle" --format json -o "$work/community.json" "$community"
     timed community_site "$brindle" site "$work/community-site" "$community"
   fi
@@ -200,7 +203,7 @@ awk -v bytes="$bytes" -v lines="$lines" -v size="$size" -v small="$small" \
     printf "%-22s %9.3f %9.2f %11d\n", "site, one file new", rw, rc, rm
     printf "%-22s %9.3f %9.2f %11d\n\n", "site, live periods", pew, pec, pem
     growth = 100 * (bm - sm) / sm
-    printf "brindle / floor (wall): %6.2f   target <= 4     %s\n", bw / fw, verdict(bw <= 4 * fw)
+    printf "brindle / floor (wall): %6.2f   target <= 3.5   %s\n", bw / fw, verdict(bw <= 3.5 * fw)
     printf "brindle / tight awk (wall): %6.2f   target <= 1.0   %s\n", bw / tw, verdict(bw <= tw)
     printf "brindle / awk   (wall): %6.2f   (round 2: <= 1.0)\n", bw / aw
     printf "peak memory %d MiB -> %d MiB: %+.1f %%   target < 5 %%   %s\n", small, size, growth, verdict(growth < 5)
@@ -226,7 +229,7 @@ if [ -n "$many" ]; then
       printf "%-22s %9s %9s %11s\n", "", "wall s", "cpu s", "peak KiB"
       printf "%-22s %9.3f %9.2f %11d\n", "brindle --format json", mw, mc, mm
       printf "%-22s %9.3f %9.2f %11d\n", "same lines, 64 players", fw, fc, fm
-      printf "many / 64 players (wall): %.2f   target <= 20   %s\n", mw / fw, verdict(mw <= 20 * fw)
+      printf "many / 64 players, JSON to standard output (wall): %.2f   target <= 12   %s\n", mw / fw, verdict(mw <= 12 * fw)
       printf "\nlarge community: %d players, %d lines\n", cp, cl
       printf "%-22s %9.3f %9.2f %11d\n", "brindle --format json", jw, jc, jm
       printf "%-22s %9.3f %9.2f %11d\n", "brindle site", sw, sc, sm

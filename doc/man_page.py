@@ -4,7 +4,8 @@ configuration and the template brindle.1.in, so that the manual says what
 the program and its example say.
 
   man_page.py --program build/bin/brindle --template doc/brindle.1.in
-              --config doc/examples/brindle.ini --output build/doc/brindle.1
+              --config doc/examples/brindle.ini --changelog debian/changelog
+              --output build/doc/brindle.1
               [-D NAME=VALUE ...]
 
 --help gives the synopsis, the commands, the options and the exit statuses;
@@ -14,6 +15,8 @@ by those sections and by the -D values. Writes OUTPUT and OUTPUT.gz.
 """
 
 import argparse
+import datetime
+import email.utils
 import gzip
 import os
 import re
@@ -46,15 +49,20 @@ def blocks(help_text):
 def entries(lines):
     """Indented two-column lines as (term, description) pairs. The
     description column is where most lines have theirs after a gap of two
-    spaces (a term may fill it up to one space); a line blank up to that
-    column continues the one above."""
+    spaces (a term may fill it up to one space, or run past it up to a gap
+    of two); a line blank up to that column continues the one above."""
     starts = [m.end(1) for m in (re.match(r"^(  \S.*?\s{2,})\S", l) for l in lines) if m]
     if not starts:
         return [(line.strip(), "") for line in lines]
     column = max(set(starts), key=starts.count)
     result = []
     for line in lines:
-        term, text = line[:column].strip(), line[column:].strip()
+        split = column
+        # A term longer than the column ends at the gap after it.
+        if line[:column].strip() and not line[column - 1].isspace():
+            gap = re.search(r"\s{2,}", line[column:])
+            split = column + gap.start() if gap else len(line)
+        term, text = line[:split].strip(), line[split:].strip()
         if not term and result:
             result[-1] = (result[-1][0], result[-1][1] + " " + text)
         else:
@@ -167,12 +175,30 @@ def from_config(config_text):
     return "\n".join(lines)
 
 
+def page_date(changelog):
+    """The page's date: SOURCE_DATE_EPOCH's day when it is set, as Debian's
+    builds set it, else the day of the changelog's newest entry; so the
+    same source gives the same page."""
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    if epoch:
+        when = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
+    else:
+        with open(changelog, encoding="utf-8") as text:
+            trailer = next((line for line in text if line.startswith(" -- ")), None)
+        if trailer is None or "  " not in trailer[4:]:
+            sys.exit("man_page.py: %s has no entry with a date" % changelog)
+        when = email.utils.parsedate_to_datetime(trailer[4:].split("  ", 1)[1].strip())
+        when = when.astimezone(datetime.timezone.utc)
+    return when.strftime("%Y-%m-%d")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--template", required=True)
     parser.add_argument("--config", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--changelog", required=True)
     parser.add_argument("-D", dest="defines", action="append", default=[])
     args = parser.parse_args()
 
@@ -182,6 +208,7 @@ def main():
     values = from_help(help_text)
     with open(args.config, encoding="utf-8") as config:
         values["CONFIGURATION"] = from_config(config.read())
+    values["DATE"] = page_date(args.changelog)
     for define in args.defines:
         name, _, value = define.partition("=")
         # A path may break after any slash, so a long prefix still fits.

@@ -12,6 +12,7 @@
 
 #include "engine/dispatch.h"
 #include "engine/finalise.h"
+#include "engine/line_reader.h"
 #include "engine/registry.h"
 #include "engine/run_state.h"
 #include "host_api.h"
@@ -52,14 +53,23 @@ void bind_parser(HostConfig *config) {
        "Cannot find function \"parse_player_event\" in event parser plugin.");
 }
 
-// The skill module's event entry point is resolved once per run; each
-// dispatched line reports it when it is missing.
-void bind_skill(HostConfig *config) {
+gpointer skill_symbol(GModule *skill, const char *name) {
   gpointer address = nullptr;
+  if (skill == nullptr || !g_module_symbol(skill, name, &address)) return nullptr;
+  return address;
+}
+
+// The skill module's event entry point is resolved once per run; each
+// dispatched line reports it when it is missing. The run bracket of the
+// extension is used when the module has both of its ends.
+void bind_skill(HostConfig *config) {
   GModule *skill = config->skill_module;
-  run.skill_event = nullptr;
-  if (skill != nullptr && g_module_symbol(skill, "skill_plugin_event", &address)) {
-    run.skill_event = reinterpret_cast<SkillPluginEventFn>(address);
+  run.skill_event = reinterpret_cast<SkillPluginEventFn>(skill_symbol(skill, "skill_plugin_event"));
+  run.skill_run_begin = reinterpret_cast<SkillPluginRunFn>(skill_symbol(skill, "skill_plugin_run_begin"));
+  run.skill_run_end = reinterpret_cast<SkillPluginRunFn>(skill_symbol(skill, "skill_plugin_run_end"));
+  if (run.skill_run_begin == nullptr || run.skill_run_end == nullptr) {
+    run.skill_run_begin = nullptr;
+    run.skill_run_end = nullptr;
   }
 }
 
@@ -106,10 +116,6 @@ void read_directory(const gchar *log_dir, brindle::HostDir *dir) {
   brindle::free_list(&names);
 }
 
-bool read_line(FILE *file) {
-  return std::fgets(run.line_buffer, kLineBufferSize, file) != nullptr;
-}
-
 }  // namespace
 
 void create_game_stats() {
@@ -140,20 +146,23 @@ void process_log_file(const gchar *path) {
     return;
   }
   IsValidLogFn is_valid_log = run.parser.is_valid_log;
-  if (read_line(file) && is_valid_log != nullptr && is_valid_log(run.line_buffer, config) != 0) {
+  // Hands out the lines as fgets(buffer, 512, file) would.
+  LineReader lines(file);
+  const gchar *line = lines.next();
+  if (line != nullptr && is_valid_log != nullptr && is_valid_log(line, config) != 0) {
     stats->file_path = g_string_chunk_insert_const(stats->strings, path);
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::rewind(file);
+    lines.rewind();
     // Sizes are kept in 32 bits, as the records hold them.
     stats->file_size = size < 0 ? 0u : static_cast<guint32>(static_cast<unsigned long>(size));
     stats->total_bytes += stats->file_size;
 
     ParseLineFn parse_line = run.parser.parse_line;
     ParsedEvent *event = run.event_record;
-    while (read_line(file)) {
-      if (parse_line != nullptr && parse_line(run.line_buffer, event, config) != 0) {
-        dispatch_event(run.line_buffer, event);
+    while ((line = lines.next()) != nullptr) {
+      if (parse_line != nullptr && parse_line(line, event, config) != 0) {
+        dispatch_event(line, event);
       }
       stats->line_number++;
     }
@@ -179,7 +188,12 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
   } else {
     create_game_stats();
     if (run.current_stats->parse_data != nullptr) {
+      // The tree is this run's alone and gains players only: the rating
+      // may keep what it finds in it until the files are read.
+      GameStats *stats = run.current_stats;
+      if (run.skill_run_begin != nullptr) run.skill_run_begin(stats);
       read_directory(log_dir, dir);
+      if (run.skill_run_end != nullptr) run.skill_run_end(stats);
     } else {
       // Without its parse state a run cannot count anything: it ends here
       // and hands back no record.

@@ -11,7 +11,7 @@
 #ifndef BRINDLE_ENGINE_RECORD_MEMO_H
 #define BRINDLE_ENGINE_RECORD_MEMO_H
 
-#include "engine/probe_table.h"
+#include "common/probe_table.h"
 
 namespace tallier {
 
@@ -50,7 +50,7 @@ class RecordMemo {
     return static_cast<gsize>(h ^ (h >> 32));
   }
 
-  ProbeTable<Slot> table_;
+  indexes::ProbeTable<Slot> table_;
 };
 
 }  // namespace tallier

@@ -5,13 +5,11 @@
 #define BRINDLE_ENGINE_RUN_STATE_H
 
 #include "engine/record_memo.h"
-#include "engine/string_index.h"
+#include "common/string_index.h"
 #include "plugin_api.h"
 
 namespace tallier {
 
-// Longest text a line read can return, NUL included.
-constexpr int kLineBufferSize = 512;
 // Room for a directory path, a separator, a file name and the NUL.
 constexpr int kPathBufferSize = 1024;
 
@@ -23,11 +21,12 @@ struct ParserEntryPoints {
   ParsePlayerFn parse_player = nullptr;
 };
 
+using indexes::StringIndex;
+
 struct RunState {
   HostConfig *current_config = nullptr;
   GameStats *current_stats = nullptr;  // still the returned tree after a run
   ParsedEvent *event_record = nullptr; // lives for one generate_stats call
-  char line_buffer[kLineBufferSize] = {};
   gint32 event_time = 0;               // never reset between runs
   PlayerRef actor_ref = {};            // the slots keep their values
   PlayerRef second_ref = {};           // across lines and runs
@@ -37,6 +36,9 @@ struct RunState {
   // The skill module's event entry point, looked up once at the start of a
   // run (null when missing: each dispatched line then reports it).
   SkillPluginEventFn skill_event = nullptr;
+  // The extension's run bracket, both null unless the module has both.
+  SkillPluginRunFn skill_run_begin = nullptr;
+  SkillPluginRunFn skill_run_end = nullptr;
   // Records found so far in the current tree, its players by key and its
   // weapon and role totals by name;
   // emptied whenever a tree is made or released, and at the end of a run

@@ -1,13 +1,13 @@
 // string_index_test.cc: keys are matched by their text, whatever their
 // address, across the word boundaries of the hash and through growth.
-#include "engine/string_index.h"
+#include "common/string_index.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tallier {
+namespace indexes {
 namespace {
 
 TEST(StringIndexTest, FindsByTextAcrossLengthsAndGrowth) {
@@ -46,4 +46,4 @@ TEST(StringIndexTest, FindsByTextAcrossLengthsAndGrowth) {
 }
 
 }  // namespace
-}  // namespace tallier
+}  // namespace indexes

@@ -29,6 +29,13 @@ typedef void (*SkillPluginInitFn)(HostConfig *config, GameStats *stats, const gc
 typedef void (*SkillPluginEventFn)(HostConfig *config, GameStats *stats, ParsedEvent *event,
                                    PlayerRef *actor, PlayerRef *second);
 typedef void (*SkillPluginFinishFn)(void);
+/* An extension of our own beside those, which tallier uses when the skill
+ * module has it: skill_plugin_run_begin(stats) says that until
+ * skill_plugin_run_end(stats) nothing but the caller changes the players
+ * table of `stats`, and the caller only adds players to it, so the rating
+ * may keep the records it looked up in that table until the end. A caller
+ * that never calls them sees the rating as above. */
+typedef void (*SkillPluginRunFn)(GameStats *stats);
 
 G_END_DECLS
 

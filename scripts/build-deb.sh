@@ -1,97 +1,75 @@
 #!/usr/bin/env bash
-# build-deb.sh OUT_DIR [cmake options...]: makes the Debian packages
-# brindle (the program, its plug-ins, the manual page, the completion, the
-# documents and examples) and brindle-dev (the headers, the pkg-config file
-# and the CMake package) in OUT_DIR. Installs its build dependencies first
-# (scripts/install-deps.sh deb), builds in Release with the flags
-# dpkg-buildflags gives with hardening=+all, and without the tests.
-#   scripts/build-deb.sh OUT -DBRINDLE_PACKAGE_MAINTAINER='Jane Doe <jane@example.org>'
-# File dates are SOURCE_DATE_EPOCH's, or the last commit's when it is unset
-# and this is a git checkout. BRINDLE_DEB_BUILD_DIR names the build folder
-# (default: a temporary one, removed afterwards).
+# build-deb.sh [--install-deps] OUT_DIR: builds the Debian packages brindle,
+# brindle-dev and brindle-dbgsym from debian/ with
+# `dpkg-buildpackage -us -uc -b`, in a copy of the source tree, and puts
+# them with their .buildinfo and .changes into OUT_DIR.
+#   --install-deps  first installs the Build-Depends that are missing
+#                   (as root, or through sudo)
+# The copy holds the files of the tree that git knows or would add (all of
+# them in a tree that is not a git checkout, but for build folders), so
+# nothing of a build in the tree gets in. DEB_BUILD_OPTIONS reaches
+# dpkg-buildpackage as it is (noopt, nostrip, parallel=N); without
+# parallel=N the build takes up to 4 jobs. BRINDLE_DEB_WORK_DIR names the
+# folder the copy is made in (default: a temporary one, removed afterwards).
 set -euo pipefail
 
-if [ $# -lt 1 ]; then
-  echo "usage: scripts/build-deb.sh OUT_DIR [cmake options...]" >&2
+install_deps=
+if [ "${1:-}" = --install-deps ]; then
+  install_deps=1
+  shift
+fi
+if [ $# -ne 1 ]; then
+  echo "usage: scripts/build-deb.sh [--install-deps] OUT_DIR" >&2
   exit 2
 fi
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
-shift
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh deb
-umask 022
+source=$(cd "$(dirname "$0")/.." && pwd)
 
-work=$(mktemp -d)
-build=${BRINDLE_DEB_BUILD_DIR:-$work/build}
-trap 'rm -rf "$work"' EXIT
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-  export SOURCE_DATE_EPOCH
+if [ -n "$install_deps" ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  # apt-get reads debian/control itself, and brings build-essential too.
+  "${as_root[@]}" apt-get update -q >&2
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q "$source" >&2
 fi
 
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# CMake reads no CPPFLAGS: they go before the compiler flags.
-cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
+if [ -n "${BRINDLE_DEB_WORK_DIR:-}" ]; then
+  work=$BRINDLE_DEB_WORK_DIR
+  rm -rf "$work"
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+copy=$work/brindle
+mkdir "$copy"
+if git -C "$source" rev-parse --show-toplevel >/dev/null 2>&1 &&
+   [ "$(git -C "$source" rev-parse --show-toplevel)" = "$source" ]; then
+  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+     xargs -0 -r sh -c 'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh |
+     tar --null -T - -cf -) | tar -C "$copy" -xf -
+else
+  tar -C "$source" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$copy" -xf -
+fi
 
-echo "build-deb.sh: building in $build" >&2
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" \
-  "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" \
-  "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags" "$@" >"$work/configure.log" ||
-  { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$jobs" >"$work/build.log" || { cat "$work/build.log" >&2; exit 1; }
-DESTDIR=$work/root cmake --install "$build" >/dev/null
-# Stripped as Debian strips: no symbols beyond the dynamic ones, no
-# compiler's comment.
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-strip --remove-section=.comment --remove-section=.note "$work/root/usr/bin/brindle"
-strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-  "$work/root/usr/lib/$multiarch/brindle/"*.so
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) jobs=$(nproc 2>/dev/null || echo 2)
+     [ "$jobs" -gt 4 ] && jobs=4
+     export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$jobs" ;;
+esac
 
-# The files of each package: brindle-dev takes the headers and the files a
-# build of another program reads; brindle the rest.
-# Laid out as Debian's tools expect: debian/PACKAGE is each package's tree.
-debian=$work/source/debian
-packages=$debian
-mkdir -p "$packages/brindle" "$packages/brindle-dev/usr/lib/$multiarch"
-mv "$work/root/usr/include" "$packages/brindle-dev/usr/"
-mv "$work/root/usr/lib/$multiarch/pkgconfig" "$work/root/usr/lib/$multiarch/cmake" \
-   "$packages/brindle-dev/usr/lib/$multiarch/"
-mv "$work/root/usr" "$packages/brindle/"
-
-cp "$build/dist/debian/control" "$build/dist/debian/changelog" "$debian/"
-mstch=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' libmstch-dev)
-for package in brindle brindle-dev; do
-  root=$packages/$package
-  mkdir -p "$root/DEBIAN" "$root/usr/share/doc/$package"
-  cp "$build/dist/debian/copyright" "$root/usr/share/doc/$package/copyright"
-  gzip -9n <"$debian/changelog" >"$root/usr/share/doc/$package/changelog.Debian.gz"
-  mkdir -p "$root/usr/share/lintian/overrides"
-  cp "dist/debian/$package.lintian-overrides" "$root/usr/share/lintian/overrides/$package"
-  find "$root" -type d -exec chmod 0755 {} +
-  find "$root" -type f -exec chmod 0644 {} +
-  [ ! -d "$root/usr/bin" ] || chmod 0755 "$root"/usr/bin/*
+# The compiler flags are dpkg-buildflags' (DEB_CFLAGS_APPEND and the like
+# still apply): a CFLAGS of the caller's environment would replace them.
+(cd "$copy" && env -u BRINDLE_DEB_WORK_DIR -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+   dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+  { tail -40 "$work/build.log" >&2; echo "build-deb.sh: the build failed (log: $work/build.log)" >&2
+    trap - EXIT; exit 1; }
+changes=$(ls "$work"/brindle_*.changes)
+# The files the .changes lists, and itself.
+for file in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes") \
+            "${changes##*/}"; do
+  mv "$work/$file" "$out/"
 done
-
-cd "$work/source"
-# Depends from the libraries the program and the plug-ins link. The
-# plug-ins leave the host's functions undefined: not a missing library.
-dpkg-shlibdeps --warnings=2 -Tdebian/brindle.substvars \
-  debian/brindle/usr/bin/brindle "debian/brindle/usr/lib/$multiarch/brindle/"*.so
-for package in brindle brindle-dev; do
-  root=$packages/$package
-  touch "debian/$package.substvars"
-  dpkg-gencontrol -p"$package" -T"debian/$package.substvars" -P"$root" \
-    -V"brindle:Static-Built-Using=$mstch"
-  (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
-  chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
-  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
-    find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  fi
-  dpkg-deb --root-owner-group -Zxz --build "$root" "$out" >&2
-done
+ls "$out" >&2

@@ -6,7 +6,8 @@
 #         the mustache template library, libsoup's HTTP server and JSON-GLib
 #         (scripts/run-samples.sh)
 #   deb   run's, and what the Debian packages are made with: the manual
-#         page's Python, dpkg-dev (scripts/build-deb.sh)
+#         page's Python, the boost headers mstch includes, dpkg-dev and
+#         debhelper (scripts/build-deb.sh; debian/control's Build-Depends)
 #   test  (the default) deb's, and the tests and the benchmark: GoogleTest,
 #         Google Benchmark, valgrind, clang for the fuzzers, Chromium for the
 #         site's browser test, lintian, hardening-check, systemd-analyze, wrk
@@ -19,7 +20,7 @@ packages=(g++ make cmake pkg-config libglib2.0-dev libsqlite3-dev libmstch-dev l
 case $purpose in
   run) ;;
   deb|test)
-    packages+=(python3 dpkg-dev file)
+    packages+=(python3 libboost-dev build-essential dpkg-dev debhelper file)
     if [ "$purpose" = test ]; then
       packages+=(build-essential googletest libgtest-dev libbenchmark-dev valgrind clang
                  libclang-rt-14-dev time hyperfine tzdata man-db bash-completion

@@ -12,6 +12,9 @@ static_assert(std::is_same<decltype(&skill_plugin_event), SkillPluginEventFn>::v
               "skill_plugin_event must match SkillPluginEventFn");
 static_assert(std::is_same<decltype(&skill_plugin_finish), SkillPluginFinishFn>::value,
               "skill_plugin_finish must match SkillPluginFinishFn");
+static_assert(std::is_same<decltype(&skill_plugin_run_begin), SkillPluginRunFn>::value &&
+                  std::is_same<decltype(&skill_plugin_run_end), SkillPluginRunFn>::value,
+              "the run bracket must match SkillPluginRunFn");
 
 BRINDLE_EXPORT void skill_plugin_init(HostConfig * /*config*/, GameStats *stats,
                                       const gchar *key) {
@@ -24,3 +27,7 @@ BRINDLE_EXPORT void skill_plugin_event(HostConfig *config, GameStats *stats, Par
 }
 
 BRINDLE_EXPORT void skill_plugin_finish(void) {}
+
+BRINDLE_EXPORT void skill_plugin_run_begin(GameStats *stats) { ranker::begin_run(stats); }
+
+BRINDLE_EXPORT void skill_plugin_run_end(GameStats *stats) { ranker::end_run(stats); }

@@ -15,5 +15,10 @@ BRINDLE_EXPORT void skill_plugin_event(HostConfig *config, GameStats *stats, Par
                                        PlayerRef *actor, PlayerRef *second);
 // For the host; there is nothing to tear down.
 BRINDLE_EXPORT void skill_plugin_finish(void);
+// The extension of plugin_api.h: from skill_plugin_run_begin until
+// skill_plugin_run_end on the same `stats`, players found in its table are
+// kept and found again without the table.
+BRINDLE_EXPORT void skill_plugin_run_begin(GameStats *stats);
+BRINDLE_EXPORT void skill_plugin_run_end(GameStats *stats);
 
 #endif

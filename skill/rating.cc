@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/decimal_text.h"
+#include "common/string_index.h"
 #include "host_api.h"
 
 namespace ranker {
@@ -195,10 +196,45 @@ void apply_pair(const HostConfig *config, const GameStats *stats, const PlayerRe
 
 }  // namespace
 
+namespace {
+
+// The players found during the announced run over `stats`, under the
+// table's own key strings, which the tree keeps unchanged in its string
+// chunk. A record is never removed or filed anew under its key during the
+// run, so what the table gave once it gives again.
+struct RunPlayers {
+  const GameStats *stats = nullptr;
+  indexes::StringIndex found;
+};
+RunPlayers run_players;
+
+}  // namespace
+
+void begin_run(const GameStats *stats) {
+  run_players.found.clear();
+  run_players.stats = stats;
+}
+
+void end_run(const GameStats *stats) {
+  if (run_players.stats != stats) return;
+  run_players.found.clear();
+  run_players.stats = nullptr;
+}
+
 PlayerStats *lookup_key(const GameStats *stats, const gchar *key) {
   // g_str_hash cannot take a null key; such a player is simply not there.
   if (key == nullptr) return nullptr;
-  return static_cast<PlayerStats *>(g_hash_table_lookup(stats->players.table, key));
+  if (stats == nullptr || stats != run_players.stats) {
+    return static_cast<PlayerStats *>(g_hash_table_lookup(stats->players.table, key));
+  }
+  if (auto *known = static_cast<PlayerStats *>(run_players.found.find(key))) return known;
+  gpointer filed_key = nullptr;
+  gpointer player = nullptr;
+  if (!g_hash_table_lookup_extended(stats->players.table, key, &filed_key, &player)) {
+    return nullptr;
+  }
+  if (player != nullptr) run_players.found.insert(static_cast<const gchar *>(filed_key), player);
+  return static_cast<PlayerStats *>(player);
 }
 
 PlayerStats *lookup_player(const HostConfig *config, const GameStats *stats,

@@ -23,8 +23,16 @@ constexpr gdouble kFloor = 500.0;
 extern PlayerRef trio_ref;
 
 // The player filed in stats->players under `key`, or null when `key` is
-// null or nothing is filed under it. Never creates a record.
+// null or nothing is filed under it. Never creates a record. Within a run
+// of `stats` (begin_run) a player found is kept and found again by the text
+// of its key without the table.
 PlayerStats *lookup_key(const GameStats *stats, const gchar *key);
+
+// From begin_run(stats) to end_run(stats) only the caller changes the
+// players table of `stats`, and only by adding; players looked up in it may
+// be kept until then. A new begin_run drops what an earlier one kept.
+void begin_run(const GameStats *stats);
+void end_run(const GameStats *stats);
 
 // The player filed under the reference's key (its `id` when identity_mode
 // is 1, else its `name`), or null; a reference without that key is missing.

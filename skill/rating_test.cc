@@ -501,4 +501,44 @@ TEST_F(Rating, CodesWithoutARuleChangeNothing) {
   EXPECT_EQ(brindle::host_call_counts().get_weapon_weight, 0u);
 }
 
+// Within an announced run the players found are kept; what a run keeps
+// never outlives it, a player missing once is looked for again, and another
+// tree is read through its own table.
+TEST_F(Rating, PlayersKeptInARunAreThatRunsOnly) {
+  set_token(4, "rocket");
+  PlayerRef ann = ref("Ann", "Red"), bob = ref("Bob", "Blue");
+  skill_plugin_run_begin(&stats_);
+  PlayerStats *a = add("Ann", 1000.0, 1000.0);
+  event(EVENT_KILL, &ann, &bob);  // Bob is not filed yet
+  expect_values(a, 1000.0, 1000.0);
+  PlayerStats *b = add("Bob", 1000.0, 1000.0);
+  event(EVENT_KILL, &ann, &bob);
+  expect_values(a, 1010.0, 1010.0);
+  expect_values(b, 990.0, 990.0);
+
+  GameStats other{};
+  other.players.table = g_hash_table_new(g_str_hash, g_str_equal);
+  PlayerStats other_ann{}, other_bob{};
+  other_ann.name = "Ann";
+  other_bob.name = "Bob";
+  other_ann.skill = other_ann.weighted_skill = other_bob.skill = other_bob.weighted_skill = 1000.0;
+  g_hash_table_insert(other.players.table, const_cast<char *>("Ann"), &other_ann);
+  g_hash_table_insert(other.players.table, const_cast<char *>("Bob"), &other_bob);
+  record_.event.code = EVENT_KILL;
+  skill_plugin_event(&config_, &other, &record_.event, &ann, &bob);
+  expect_values(&other_ann, 1010.0, 1010.0);
+  expect_values(a, 1010.0, 1010.0);
+  g_hash_table_destroy(other.players.table);
+  skill_plugin_run_end(&stats_);
+
+  // The same tree's address with new records, after the run: they are the
+  // ones that count.
+  reset();
+  PlayerStats *new_ann = add("Ann", 1000.0, 1000.0);
+  PlayerStats *new_bob = add("Bob", 1000.0, 1000.0);
+  event(EVENT_KILL, &ann, &bob);
+  expect_values(new_ann, 1010.0, 1010.0);
+  expect_values(new_bob, 990.0, 990.0);
+}
+
 }  // namespace

@@ -2,47 +2,24 @@
 # folder_rules_test.py: how brindle reads a folder as a whole, on small
 # folders: files in the order of their times (file_order = time) and the
 # hint of check when names and times disagree; the same log twice (check
-# names it, the report warns, skip_duplicate_logs reads one).
+# names it, the report warns, skip_duplicate_logs reads one); matches of
+# partial files, and a report that read no file.
 #
 #   folder_rules_test.py BRINDLE
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
-BRINDLE = sys.argv[1]
+from small_folders import Checks, log, write
+
+CHECKS = Checks(sys.argv[1])
+check, run = CHECKS.check, CHECKS.run
 INI = """[brindle]
 identity_mode = 1
 max_log_age_months = 11
 platform_ids = true
 """
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL: " + what)
-
-
-def run(*args, status=0):
-    done = subprocess.run([BRINDLE, *args], capture_output=True, text=True)
-    check(done.returncode == status, "%s: exit %d, not %d: %s" % (args, done.returncode, status,
-                                                                  done.stderr))
-    return done
-
-
-def write(path, text):
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
-
-
-def log(when, *bodies):
-    """A log file: a start line at `when` ("MM/DD/YYYY - HH:MM") and one line a second."""
-    lines = ['Log file started (file "x")', *bodies]
-    return "".join("L %s:%02d: %s\n" % (when, i, body) for i, body in enumerate(lines))
 
 
 def time_order(base):
@@ -128,12 +105,53 @@ def same_log_twice(base):
     check(checked["duplicates"] == [], "no duplicates: %s" % checked["duplicates"])
 
 
+def what_the_report_reads(base):
+    # A file that starts mid-match, one behind a comment line: read with
+    # accept_partial_logs, and then matches as well.
+    logs = os.path.join(base, "partial")
+    os.mkdir(logs)
+    kill = '"Ann<2><STEAM_1:0:1><Red>" killed "Bo<3><STEAM_1:0:2><Blue>" with "x"'
+    write(os.path.join(logs, "L1103000.log"), log("11/03/2025 - 19:00", kill)
+          .split("\n", 1)[1])
+    write(os.path.join(logs, "L1104000.log"), "#Log from 10.0.0.1\n" +
+          log("11/04/2025 - 19:00", kill).split("\n", 1)[1])
+    partial = os.path.join(base, "partial.ini")
+    write(partial, INI + "accept_partial_logs = true\n")
+    report = json.loads(run("-c", partial, "-f", "json", logs).stdout)
+    check([p["kills"] for p in report["players"] if p["id"] == "STEAM_1:0:1"] == [2],
+          "the partial files are read: %s" % report["players"])
+    matches = json.loads(run("-c", partial, "-f", "json", "matches", logs).stdout)["matches"]
+    check(sorted(m["file"] for m in matches) == ["L1103000.log", "L1104000.log"],
+          "partial files are matches: %s" % [m["file"] for m in matches])
+    one = run("-c", partial, "matches", "L1104000.log", logs)
+    check("Ann" in one.stdout, "the match of a partial file: %s" % one.stdout)
+    # Without the option the report read no file: exit 1, and why.
+    plain = os.path.join(base, "plain.ini")
+    done = run("-c", plain, "-f", "json", logs, status=1)
+    check("no log file of" in done.stderr and "brindle check" in done.stderr,
+          "nothing read: %s" % done.stderr)
+    check(json.loads(done.stdout)["players"] == [], "the empty report is still written")
+    # A folder of folders.
+    servers = os.path.join(base, "servers")
+    for name in ("arena", "main"):
+        os.makedirs(os.path.join(servers, name))
+        write(os.path.join(servers, name, "L1103000.log"), log("11/03/2025 - 19:00", kill))
+    done = run("-c", plain, servers, status=1)
+    check("holds no log files but folders (arena, main)" in done.stderr
+          and "[servers]" in done.stderr,
+          "a folder of folders: %s" % done.stderr)
+    # An empty folder is an empty run.
+    empty = os.path.join(base, "empty")
+    os.mkdir(empty)
+    run("-c", plain, empty, status=0)
+
+
 def main():
     with tempfile.TemporaryDirectory() as base:
         time_order(base)
         same_log_twice(base)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+        what_the_report_reads(base)
+    return CHECKS.done()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "host/init/init_config.h"
+#include "host/listing/selection.h"
 #include "host/platform/error_stream.h"
 #include "host/report/report_output.h"
 #include "host/text/terminal_text.h"
@@ -77,6 +78,25 @@ int run_init_command(Session *session) {
     report_error("init: cannot read the log folder \"%s\": %s", shown.c_str(),
                  terminal_safe(error.c_str(), error.size()).c_str());
     return kExitNoReport;
+  }
+  // A folder that holds no logs but folders of logs: each is a server.
+  if (survey.files == 0 && !survey.subfolders.empty()) {
+    std::vector<std::string> paths;
+    for (const std::string &name : survey.subfolders) {
+      gchar *path = g_build_filename(log_dir.c_str(), name.c_str(), nullptr);
+      paths.emplace_back(path);
+      g_free(path);
+    }
+    for (const ServerFolder &folder : folders_named_by_base_name(paths)) {
+      guint64 logs = survey.log_files + survey.partial_files;
+      if (!survey_logs(parser, &session->config, folder.path, std::time(nullptr), &survey,
+                       &error)) {
+        continue;  // a folder that cannot be read holds no server's logs
+      }
+      if (survey.log_files + survey.partial_files > logs) {
+        survey.servers.emplace_back(folder.name, folder.path);
+      }
+    }
   }
   std::string header =
       "# brindle.ini for the logs in " + for_comment(log_dir) + ", written by brindle init.\n"

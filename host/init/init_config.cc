@@ -40,12 +40,20 @@ class Reading {
   Reading(const Reading &) = delete;
   Reading &operator=(const Reading &) = delete;
 
+  // A new file begins.
+  void file() { rounds_ = false; }
+  bool rounds() const { return rounds_; }
+
   void line(const ParserFunctions &parser, HostConfig *config, const char *text,
             LogSurvey *survey) {
     survey->lines++;
     int parsed = parser.parse_line(text, &event_, config);
     if (is_standard_format_line(text, parsed, &event_)) survey->standard_lines++;
     if (parsed == 0) return;
+    if (event_.code == EVENT_ROUND_MARKER && event_.token_count > 1 &&
+        std::strcmp(event_.tokens[1]->str, "Round_Start") == 0) {
+      rounds_ = true;
+    }
     guint32 count = std::min<guint32>(event_.token_count, PARSED_EVENT_TOKENS);
     for (guint32 i = 0; i < count; i++) {
       const GString *token = event_.tokens[i];
@@ -60,7 +68,10 @@ class Reading {
       bool bot = false;
       if (find_platform_split(ref.name, &split)) {
         name.resize(split.uid_open);
-        bot = std::string(ref.name + split.id_open + 1, split.last - split.id_open - 1) == "BOT";
+        std::string id(ref.name + split.id_open + 1, split.last - split.id_open - 1);
+        bot = id == "BOT";
+        if (bot) survey->bot_tokens++;
+        if (!is_placeholder_id(id.c_str()) && !name.empty()) survey->names_by_id[id].insert(name);
       }
       if (ref.team != nullptr && std::strcmp(ref.team, "NOTEAMBOT") == 0) bot = true;
       if (bot && !name.empty()) survey->bots.insert(name);
@@ -70,6 +81,7 @@ class Reading {
  private:
   ParsedEvent event_{};
   GString *copy_;
+  bool rounds_ = false;
 };
 
 // How many months `time` lies back from `now` in the parser's count: the
@@ -197,21 +209,36 @@ bool survey_logs(const ParserFunctions &parser, const HostConfig *config,
   for (const std::string &name : names) {
     gchar *path = g_build_filename(log_dir.c_str(), name.c_str(), nullptr);
     bool regular = g_file_test(path, G_FILE_TEST_IS_REGULAR) != FALSE;
+    if (!regular && g_file_test(path, G_FILE_TEST_IS_DIR)) survey->subfolders.push_back(name);
     std::unique_ptr<FILE, FileCloser> file(regular ? std::fopen(path, "rb") : nullptr);
     g_free(path);
     if (!regular) continue;
     survey->files++;
     char buffer[512];
-    if (file == nullptr || std::fgets(buffer, sizeof buffer, file.get()) == nullptr) continue;
-    // A byte-order mark is read past, as accept_partial_logs reads it.
+    if (file == nullptr || std::fgets(buffer, sizeof buffer, file.get()) == nullptr) {
+      survey->unread.emplace_back(name, file == nullptr ? "it cannot be opened" : "it is empty");
+      continue;
+    }
+    // A byte-order mark, and comment lines before the first timed line,
+    // are read past, as accept_partial_logs reads them.
     const char *first = std::strncmp(buffer, kBom, 3) == 0 ? buffer + 3 : buffer;
+    bool comments = false;
+    bool got = true;
+    while (got && first[0] == '#') {
+      comments = true;
+      got = std::fgets(buffer, sizeof buffer, file.get()) != nullptr;
+      first = std::strncmp(buffer, kBom, 3) == 0 ? buffer + 3 : buffer;
+    }
     gint32 time = -1;
-    bool has_time = parser.parse_timestamp(first, &time, &any_age) != 0;
-    if (first == buffer && parser.is_valid_log(first, &any_age) != 0) {
+    bool has_time = got && parser.parse_timestamp(first, &time, &any_age) != 0;
+    if (got && !comments && first == buffer && parser.is_valid_log(first, &any_age) != 0) {
       survey->log_files++;
     } else if (has_time) {
       survey->partial_files++;
     } else {
+      survey->unread.emplace_back(name, got ? "its first line is not a log line (it has no time "
+                                              "prefix such as \"L 12/24/2026 - 07:30:00: \")"
+                                            : "it holds comment lines only");
       continue;
     }
     if (has_time) {
@@ -220,10 +247,12 @@ bool survey_logs(const ParserFunctions &parser, const HostConfig *config,
       if (time < latest) survey->out_of_order++;
       latest = std::max(latest, time);
     }
+    reading.file();
     reading.line(parser, &any_age, first, survey);
     while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
       reading.line(parser, &any_age, buffer, survey);
     }
+    if (reading.rounds()) survey->files_with_rounds++;
   }
   return true;
 }
@@ -257,18 +286,47 @@ std::string init_configuration(const std::string &example, const std::string &he
   auto choose = [&](const char *group, const char *key, const std::string &value) {
     chosen[{group, key}] = value;
   };
-  choose("brindle", "log_dir", key_file_text(log_dir));
+  // A folder of folders is read through [servers] instead.
+  if (survey.servers.empty()) choose("brindle", "log_dir", key_file_text(log_dir));
 
   const AccountTokens &accounts = survey.accounts;
   std::string account_figures = std::to_string(accounts.with_account()) + " of " +
                                 std::to_string(accounts.tokens()) + " player tokens (" +
                                 percent(accounts.with_account(), accounts.tokens()) +
                                 ") carry an account id";
-  if (accounts.tokens() > 0 && accounts.with_account() * 2 >= accounts.tokens()) {
+  // The id most names share: one id for many names tells nobody apart.
+  const std::pair<const std::string, std::set<std::string>> *shared = nullptr;
+  std::set<std::string> all_names;
+  for (const auto &id : survey.names_by_id) {
+    all_names.insert(id.second.begin(), id.second.end());
+    if (shared == nullptr || id.second.size() > shared->second.size()) shared = &id;
+  }
+  bool one_id_for_many = shared != nullptr && shared->second.size() >= 5 &&
+                         shared->second.size() * 3 >= all_names.size();
+  bool by_account = accounts.tokens() > 0 && accounts.with_account() * 2 >= accounts.tokens();
+  if (by_account && one_id_for_many) {
+    choose("brindle", "platform_ids", "true");
+    choose("brindle", "identity_mode", "0");
+    std::set<std::string> some;
+    for (const std::string &name : shared->second) {
+      if (some.size() < 4) some.insert(name);
+    }
+    reasons->push_back("platform_ids = true, identity_mode = 0: " + account_figures +
+                       ", but the id " + shared->first + " comes with " +
+                       std::to_string(shared->second.size()) + " names (" + joined(some) +
+                       ", ...), so account ids cannot tell players apart; players are counted "
+                       "by name");
+  } else if (by_account) {
     choose("brindle", "platform_ids", "true");
     choose("brindle", "identity_mode", "1");
     reasons->push_back("platform_ids = true, identity_mode = 1: " + account_figures +
                        ", so players are counted by account");
+  } else if (survey.bot_tokens > 0) {
+    choose("brindle", "platform_ids", "true");
+    reasons->push_back("platform_ids = true: " + std::to_string(survey.bot_tokens) +
+                       " player tokens carry the id BOT, so a bot is known by its name "
+                       "(NAME<uid><BOT> is bot NAME); identity_mode left at 0: " +
+                       account_figures);
   } else {
     reasons->push_back("platform_ids and identity_mode left off: " + account_figures +
                        " (at least half would turn them on)");
@@ -322,6 +380,19 @@ std::string init_configuration(const std::string &example, const std::string &he
                        "under other names");
   }
 
+  guint64 logs = survey.log_files + survey.partial_files;
+  std::string round_figures = std::to_string(survey.files_with_rounds) + " of " +
+                              std::to_string(logs) +
+                              " logs carry round markers (World triggered \"Round_Start\")";
+  if (survey.files_with_rounds > 0 && survey.files_with_rounds * 2 >= logs) {
+    choose("dialect", "live_play", "true");
+    reasons->push_back("live_play = true: " + round_figures +
+                       ", so only play within rounds counts, not the warm-up, the time "
+                       "between rounds or after the game");
+  } else {
+    reasons->push_back("live_play left off: " + round_figures + " (half would turn it on)");
+  }
+
   size_t copies = 0;
   std::string named;
   for (const std::vector<std::string> &group : survey.duplicates) {
@@ -352,6 +423,21 @@ std::string init_configuration(const std::string &example, const std::string &he
                        "NOTEAMBOT");
   }
 
+  for (size_t i = 0; i < survey.unread.size() && i < 5; i++) {
+    reasons->push_back(survey.unread[i].first + " will be skipped: " + survey.unread[i].second);
+  }
+  if (survey.unread.size() > 5) {
+    reasons->push_back(std::to_string(survey.unread.size() - 5) +
+                       " more files will be skipped (brindle check names them)");
+  }
+  if (!survey.servers.empty()) {
+    std::string names;
+    for (const auto &server : survey.servers) names += (names.empty() ? "" : ", ") + server.first;
+    reasons->push_back("[servers]: " + log_dir + " holds no log files but " +
+                       std::to_string(survey.servers.size()) + " folders of logs (" + names +
+                       "), written as [servers] and read together");
+  }
+
   std::istringstream in(example);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -370,10 +456,15 @@ std::string init_configuration(const std::string &example, const std::string &he
     if (text[0] == '[') {
       group = text.substr(1, text.find(']') == std::string::npos ? 0 : text.find(']') - 1);
       out += line + '\n';
+      if (group == "servers") {
+        for (const auto &server : survey.servers) {
+          out += server.first + " = " + key_file_text(server.second) + '\n';
+        }
+      }
       continue;
     }
     std::string key = trim(text.substr(0, text.find('=')));
-    auto found = chosen.find({group, key});
+    auto found = group == "servers" ? chosen.end() : chosen.find({group, key});
     if (found == chosen.end()) {
       out += "# " + line + '\n';
     } else {

@@ -11,6 +11,8 @@
 #include <glib.h>
 
 #include <ctime>
+#include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +37,15 @@ struct LogSurvey {
   guint64 out_of_order = 0;    // of them, files that begin before a file named before them
   // Byte-identical files by group (names, in name order).
   std::vector<std::vector<std::string>> duplicates;
+  guint64 files_with_rounds = 0;  // logs with a World triggered "Round_Start"
+  guint64 bot_tokens = 0;         // player tokens with the id BOT
+  // The names each account id came with (placeholders such as BOT aside).
+  std::map<std::string, std::set<std::string>> names_by_id;
+  // Files no setting reads, and why.
+  std::vector<std::pair<std::string, std::string>> unread;
+  std::vector<std::string> subfolders;  // entries that are folders
+  // A folder of folders: the sub-folders surveyed, as [servers] names them.
+  std::vector<std::pair<std::string, std::string>> servers;
 };
 
 // Reads every regular file of `log_dir` through `parser` (the real

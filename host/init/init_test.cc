@@ -57,6 +57,7 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         {"brindle/platform_ids", "true"},
         {"brindle/identity_mode", "1"},
         {"brindle/file_order", "time"},
+        {"dialect/live_play", "true"},
         {"report/bot_names", "Bot_*"}},
        {"read 6 files of \"samples/real-logs\" (6 logs, 5786 lines)",
         "platform_ids = true, identity_mode = 1: 6831 of 7324 player tokens (93.3 %) carry an "
@@ -67,11 +68,15 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         "max_log_age_months left at its default 11: the logs' first lines lie up to 1 month back",
         "file_order = time: the files' names follow their times today; time order keeps the "
         "matches and the rating in order when files come under other names",
+        "live_play = true: 6 of 6 logs carry round markers (World triggered \"Round_Start\"), "
+        "so only play within rounds counts, not the warm-up, the time between rounds or after "
+        "the game",
         "skip_duplicate_logs left off: no two files hold the same bytes",
         "bot_names = Bot_*: 2 bots seen (Bot_Alpha, Bot_Bravo), listed apart and not ranked"}},
       {"samples/logs",
        {{"brindle/log_dir", "samples/logs"},
         {"brindle/file_order", "time"},
+        {"dialect/live_play", "true"},
         {"report/bot_names", "Bot_*"}},
        {"read 6 files of \"samples/logs\" (6 logs, 5938 lines)",
         "platform_ids and identity_mode left off: 0 of 7595 player tokens (0.0 %) carry an "
@@ -82,6 +87,9 @@ TEST(Init, SampleFoldersGiveTheKeysTheirLogsNeed) {
         "max_log_age_months left at its default 11: the logs' first lines lie up to 1 month back",
         "file_order = time: the files' names follow their times today; time order keeps the "
         "matches and the rating in order when files come under other names",
+        "live_play = true: 6 of 6 logs carry round markers (World triggered \"Round_Start\"), "
+        "so only play within rounds counts, not the warm-up, the time between rounds or after "
+        "the game",
         "skip_duplicate_logs left off: no two files hold the same bytes",
         "bot_names = Bot_*: 2 bots seen (Bot_Alpha, Bot_Bravo), listed apart and not ranked"}},
   };
@@ -157,7 +165,7 @@ TEST(Init, PartialFilesAndTheStandardFormatTurnTheirKeysOn) {
       {"report/bot_names", "Zed"}};
   EXPECT_EQ(keys, want) << r.err;
   std::vector<std::string> said = lines_of(r.err);
-  ASSERT_EQ(said.size(), 8u) << r.err;
+  ASSERT_EQ(said.size(), 10u) << r.err;
   EXPECT_EQ(said[0], "brindle: init: read 4 files of \"" + dir.path + "/logs\" (1 logs, 7 lines)");
   EXPECT_EQ(said[2], "brindle: init: log_dialect = source: 3 of 7 lines (42.9 %) are in the "
                      "standard server log format (triggered, attacked, position groups)");
@@ -166,10 +174,14 @@ TEST(Init, PartialFilesAndTheStandardFormatTurnTheirKeysOn) {
   // 3.log begins at the time of 1.log, before 2.log.
   EXPECT_EQ(said[5], "brindle: init: file_order = time: 1 of 3 files begin before a file named "
                      "before them, so name order would read them out of time order");
-  EXPECT_EQ(said[6], "brindle: init: skip_duplicate_logs left off: no two files hold the same "
+  EXPECT_EQ(said[6], "brindle: init: live_play left off: 0 of 3 logs carry round markers (World "
+                     "triggered \"Round_Start\") (half would turn it on)");
+  EXPECT_EQ(said[7], "brindle: init: skip_duplicate_logs left off: no two files hold the same "
                      "bytes");
-  EXPECT_EQ(said[7], "brindle: init: bot_names = Zed: 1 bot seen (Zed), listed apart and not "
+  EXPECT_EQ(said[8], "brindle: init: bot_names = Zed: 1 bot seen (Zed), listed apart and not "
                      "ranked");
+  EXPECT_EQ(said[9], "brindle: init: notes.txt will be skipped: its first line is not a log line "
+                     "(it has no time prefix such as \"L 12/24/2026 - 07:30:00: \")");
 
   // An existing file stays without --force.
   Result again = brindle({"init", dir.path + "/logs", "-o", config_path});

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "host/matches/match_watch.h"
+#include "host/observe/log_dialect.h"
 #include "host/session/duplicate_logs.h"
 #include "host/session/session.h"
 #include "host/platform/error_stream.h"
@@ -80,7 +81,7 @@ bool parse_result(const std::string &bytes, const std::string &key, Match *match
 }
 
 // Whether the run reads the file: its first line as the engine reads it,
-// given to the parser's acceptance test.
+// given to the parser's acceptance test as the run gives it.
 bool first_line_accepted(const Session &session, const MatchSource &source) {
   gpointer symbol = nullptr;
   if (!g_module_symbol(session.modules.logscan, "is_valid_log", &symbol)) return true;
@@ -90,8 +91,16 @@ bool first_line_accepted(const Session &session, const MatchSource &source) {
   g_free(path);
   if (file == nullptr) return true;  // the run reports it; the match says so
   char line[512];
-  bool accepted = std::fgets(line, sizeof line, file) != nullptr &&
-                  is_valid_log(line, const_cast<HostConfig *>(&session.config)) != 0;
+  bool got = std::fgets(line, sizeof line, file) != nullptr;
+  // As the run judges it: with accept_partial_logs, by the first line
+  // after the comments, given as a start line of its time.
+  bool partial = session.settings.accept_partial_logs;
+  while (got && partial && without_byte_order_mark(line)[0] == '#') {
+    got = std::fgets(line, sizeof line, file) != nullptr;
+  }
+  std::string start;
+  bool accepted = got && is_valid_log(first_line_as_read(line, partial, &start),
+                                      const_cast<HostConfig *>(&session.config)) != 0;
   std::fclose(file);
   return accepted;
 }

@@ -85,69 +85,91 @@ bool names_a_player_next(const char *from, const char *to) {
 }  // namespace
 
 bool adapt_quotes_and_tail(const char *line, std::string *out) {
-  size_t length = std::strlen(line);
-  if (length <= kTimePrefix) return false;
-  bool changed = false;
-  // Player lines only: the actor, and a player after a verb that names one.
-  if (line[kTimePrefix] == '"') {
-    const char *p = line + kTimePrefix;
-    const char *copied = line;
-    bool player_next = true;  // the actor
-    for (int token = 0; token < 5 && *p != '\0';) {
-      while (*p == ' ') p++;
-      if (*p == '"') {
-        bool inner = false;
-        const char *close = closing_quote(p + 1, player_next, &inner);
-        player_next = false;
-        if (close == nullptr) break;
-        if (inner) {
-          if (!changed) out->clear();
-          changed = true;
-          out->append(copied, static_cast<size_t>(p + 1 - copied));
-          for (const char *q = p + 1; q < close; q++) {
-            if (*q == '"') *out += "\\1";
-            *out += *q;
-          }
-          copied = close;
-        }
-        p = close + 1;
-        token++;
-      } else if (*p == '(' || *p == '\0' || *p == '\r' || *p == '\n') {
-        break;
-      } else {
-        const char *from = p;
-        p += std::strcspn(p, "\"(\r\n");
-        player_next = names_a_player_next(from, p);
-        token++;
-      }
-    }
-    if (changed) out->append(copied);
-  }
-  const char *text = changed ? out->c_str() : line;
-  size_t keep = tail_length(text, changed ? out->size() : length);
-  if (keep != 0) {
-    if (changed) out->resize(keep);
-    else out->assign(line, keep);
-    *out += '\n';
-    changed = true;
-  }
+  std::string named;
+  bool changed = adapt_quoted_names(line, &named);
+  const char *text = changed ? named.c_str() : line;
+  if (adapt_tail(text, changed ? named.size() : std::strlen(line), out)) return true;
+  if (changed) out->swap(named);
   return changed;
 }
 
-bool standard_team(const GString *token, const char **team, size_t *length) {
-  if (token->len < 2 || token->str[token->len - 1] != '>') return false;
-  const char *open = static_cast<const char *>(std::memchr(token->str, '<', token->len));
-  const char *last = nullptr;
-  for (const char *p = open; p != nullptr && p < token->str + token->len;
-       p = static_cast<const char *>(std::memchr(p + 1, '<', token->str + token->len - p - 1))) {
-    last = p;
+bool adapt_tail(const char *line, size_t length, std::string *out) {
+  size_t keep = length > kTimePrefix ? tail_length(line, length) : 0;
+  if (keep == 0) return false;
+  out->assign(line, keep);
+  *out += '\n';
+  return true;
+}
+
+bool adapt_quoted_names(const char *line, std::string *out) {
+  // Player lines only: the actor, and a player after a verb that names one.
+  if (std::strlen(line) <= kTimePrefix || line[kTimePrefix] != '"') return false;
+  bool changed = false;
+  const char *p = line + kTimePrefix;
+  const char *copied = line;
+  bool player_next = true;  // the actor
+  for (int token = 0; token < 5 && *p != '\0';) {
+    while (*p == ' ') p++;
+    if (*p == '"') {
+      bool inner = false;
+      const char *close = closing_quote(p + 1, player_next, &inner);
+      player_next = false;
+      if (close == nullptr) break;
+      if (inner) {
+        if (!changed) out->clear();
+        changed = true;
+        out->append(copied, static_cast<size_t>(p + 1 - copied));
+        for (const char *q = p + 1; q < close; q++) {
+          if (*q == '"') *out += "\\1";
+          *out += *q;
+        }
+        copied = close;
+      }
+      p = close + 1;
+      token++;
+    } else if (*p == '(' || *p == '\0' || *p == '\r' || *p == '\n') {
+      break;
+    } else {
+      // An unquoted token runs to a quote, a '(' or the line's end.
+      const char *from = p;
+      while (*p != '"' && *p != '(' && *p != '\0' && *p != '\r' && *p != '\n') p++;
+      player_next = names_a_player_next(from, p);
+      token++;
+    }
   }
-  if (last == nullptr || last == token->str) return false;
-  std::string name(token->str, static_cast<size_t>(last - token->str));
-  PlatformSplit split;
-  if (!find_platform_split(name.c_str(), &split)) return false;
-  *team = last + 1;
-  *length = static_cast<size_t>(token->str + token->len - 1 - (last + 1));
+  if (changed) out->append(copied);
+  return changed;
+}
+
+bool token_names_a_player_next(const GString *token) {
+  return names_a_player_next(token->str, token->str + token->len);
+}
+
+bool standard_team(const GString *token, const char **team, size_t *length) {
+  // NAME<uid><id><team>, read from the end without a copy: the team's
+  // bracket, the id's (no angle brackets inside), the user number's (ASCII
+  // digits), and a name that is not empty.
+  const char *begin = token->str;
+  const char *p = begin + token->len;
+  if (token->len < 8 || p[-1] != '>') return false;
+  const char *close = p - 1;
+  const char *open = close;
+  while (open > begin && open[-1] != '<' && open[-1] != '>') open--;
+  if (open <= begin + 1 || open[-1] != '<') return false;
+  const char *team_open = open - 1;
+  const char *q = team_open;  // the id's '>'
+  if (q <= begin || q[-1] != '>') return false;
+  q--;
+  while (q > begin && q[-1] != '<' && q[-1] != '>') q--;
+  if (q <= begin + 1 || q[-1] != '<') return false;
+  q--;                        // the id's '<'
+  if (q <= begin || q[-1] != '>') return false;
+  const char *digits_end = q - 1;
+  const char *d = digits_end;
+  while (d > begin && d[-1] >= '0' && d[-1] <= '9') d--;
+  if (d == digits_end || d <= begin + 1 || d[-1] != '<') return false;
+  *team = team_open + 1;
+  *length = static_cast<size_t>(close - (team_open + 1));
   return true;
 }
 

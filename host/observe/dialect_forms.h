@@ -27,14 +27,21 @@ inline bool token_begins(const GString *token, const char *text) {
 }
 
 // The line as logscan is to read it, when it differs from `line` (a line
-// after the position groups are out): a player token ("NAME<uid><id><team>", NAME holding double quotes) is taken
-// whole, to the `>"` that closes its team bracket, its inner quotes
-// escaped as logscan's `\1"`; and when only spaces, tabs or a carriage
-// return follow the line's last `)`, the line ends there. Writes *out and
-// returns true when anything changed; reads no byte past the line's NUL.
-// A player token stands first in a player line, and after a verb that
+// after the position groups are out): a player token ("NAME<uid><id><team>",
+// NAME holding double quotes) is taken whole, to the `>"` that closes its
+// team bracket, its inner quotes escaped as logscan's `\1"`
+// (adapt_quoted_names); and when only spaces, tabs or a carriage return
+// follow the line's last `)`, the line ends there (adapt_tail). Writes *out
+// and returns true when anything changed; reads no byte past the line's
+// NUL. A player token stands first in a player line, and after a verb that
 // names a player next (killed, attacked, against, assisted killing).
 bool adapt_quotes_and_tail(const char *line, std::string *out);
+bool adapt_quoted_names(const char *line, std::string *out);
+// `length`: the bytes before the line's NUL.
+bool adapt_tail(const char *line, size_t length, std::string *out);
+
+// True when the unquoted token is a verb that a player token follows.
+bool token_names_a_player_next(const GString *token);
 
 // The team of a player token (the text of its last bracket pair) when the
 // token has the form NAME<uid><id><team>; false otherwise.

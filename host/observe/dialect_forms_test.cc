@@ -135,10 +135,12 @@ struct Read {
 
 Read through(testing_support::PluginSet *plugins, LogDialect *dialect,
              testing_support::EventRecord *record, const std::string &line) {
-  const gchar *read = dialect->parse_line_for(line.c_str());
-  std::string as = read;
-  int result = plugins->parse_line(read, &record->event, &plugins->config);
-  dialect->after_parse_line(&record->event, result);
+  std::string as;
+  int result = dialect->read_line(line.c_str(), &record->event,
+                                  [&](const gchar *read, ParsedEvent *event) {
+                                    as = read;
+                                    return plugins->parse_line(read, event, &plugins->config);
+                                  });
   return {result, as};
 }
 

@@ -39,10 +39,10 @@ size_t group_at(const char *p) {
 // after the time prefix of `line`, null when there is none. Most lines hold
 // no '[' at all, which strchr finds out fastest; it stops at the line's
 // NUL, so a line shorter than its prefix is read no further.
-const char *next_group(const char *line, const char *from) {
+const char *next_group(const char *line, const char *from, size_t *length) {
   for (const char *p = std::strchr(from, '['); p != nullptr; p = std::strchr(p + 1, '[')) {
     if (p - from >= 2 && p - line >= static_cast<std::ptrdiff_t>(kTimePrefix) + 2 &&
-        group_at(p - 2) != 0) {
+        (*length = group_at(p - 2)) != 0) {
       return p - 2;
     }
   }
@@ -127,10 +127,11 @@ DialectRule give(ParsedEvent *event, gint32 code, DialectRule rule) {
 }
 
 DialectRule damage(ParsedEvent *event, const char *amount, size_t length, DialectRule rule) {
-  // The amount may lie in a token after token 3; it is copied out first.
-  std::string text = "for ";
-  text.append(amount, length);
-  set_token(event->tokens[3], text.data(), text.size());
+  // The amount lies in a token after token 3 (damage_amount's `first`).
+  GString *token = event->tokens[3];
+  g_string_truncate(token, 0);
+  g_string_append_len(token, "for ", 4);
+  g_string_append_len(token, amount, static_cast<gssize>(length));
   return give(event, EVENT_DAMAGE, rule);
 }
 
@@ -227,7 +228,10 @@ bool looks_standard_format(const char *line) {
 
 const std::array<guint8, 256> kLeastTokens = least_tokens_table();
 
-bool has_position_group(const char *line) { return next_group(line, line) != nullptr; }
+bool has_position_group(const char *line) {
+  size_t length = 0;
+  return next_group(line, line, &length) != nullptr;
+}
 
 bool strip_position_groups(const char *line, std::string *out) {
   const char *bracket = std::strchr(line, '[');
@@ -235,17 +239,18 @@ bool strip_position_groups(const char *line, std::string *out) {
 }
 
 bool strip_position_groups_from(const char *line, const char *bracket, std::string *out) {
+  size_t length = 0;
   const char *group = bracket - line >= static_cast<std::ptrdiff_t>(kTimePrefix) + 2 &&
-                              group_at(bracket - 2) != 0
+                              (length = group_at(bracket - 2)) != 0
                           ? bracket - 2
-                          : next_group(line, bracket + 1);
+                          : next_group(line, bracket + 1, &length);
   if (group == nullptr) return false;
   out->clear();
   const char *from = line;
   while (group != nullptr) {
     out->append(from, static_cast<size_t>(group - from) + 2);  // up to the quote and the space
-    from = group + group_at(group);
-    group = next_group(line, from);
+    from = group + length;
+    group = next_group(line, from, &length);
   }
   out->append(from);
   return true;
@@ -258,9 +263,8 @@ namespace {
 G_GNUC_NO_INLINE DialectRule reclassify_line(const char *line, ParsedEvent *event,
                                              const DialectActions &actions) {
   // parse_line accepted the line, so it holds its time prefix and a byte
-  // after it that decides the shape.
-  const char *body = body_of(line);
-  if (body == nullptr) return DialectRule::kNone;
+  // after it that decides the shape: no need to measure it.
+  const char *body = line + kTimePrefix;
   if (body[0] == '"') return player_line(event, actions);
   if (body[0] == 'T') return team_line(event);
   return DialectRule::kNone;
@@ -296,8 +300,15 @@ void LogDialect::classify_again(ParsedEvent *event) {
 
 void LogDialect::scale_damage(ParsedEvent *event) const {
   GString *amount = event->tokens[3];
+  double scale = options_.damage_rating_scale;
+  // The default gives damage no weight: no number to read or write.
+  if (scale == 0.0) {
+    g_string_truncate(amount, 0);
+    g_string_append_len(amount, "for 0", 5);
+    return;
+  }
   double scaled = amount->len > 4 ? decimal_text::to_double(amount->str + 4) : 0.0;
-  scaled *= options_.damage_rating_scale;
+  scaled *= scale;
   // An amount that reads as infinite or not a number would carry no
   // meaning into the rating: it moves nothing.
   if (!std::isfinite(scaled)) scaled = 0.0;

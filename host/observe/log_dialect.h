@@ -193,7 +193,13 @@ class LogDialect {
     last_read_ = read;
     return read;
   }
-  // After parse_line read parse_line_for's line into `event`.
+  // A line for logscan to read once more, after it read parse_line_for's
+  // line into `event`: with log_dialect = source, a player line whose
+  // player token logscan cut short at a double quote inside the name (the
+  // token does not end in '>'), with the name's quotes escaped. Null when
+  // the first reading stands, as for nearly every line.
+  const gchar *second_reading(const ParsedEvent *event, int result);
+  // After parse_line read the last line the dialect gave it into `event`.
   void after_parse_line(ParsedEvent *event, int result) {
     if (result == 0 || read_line_ == nullptr) return;
     if (options_.source && (may_reclassify(event) || watched_code(event->code))) {
@@ -203,6 +209,18 @@ class LogDialect {
     if (!live_.counts()) outside_play(event);
     read_line_ = nullptr;
   }
+  // One line through the dialect and `parse` (a callable that runs
+  // logscan's parse_line on a line and `event` and returns its result), as
+  // the observer module reads it: parse_line_for, the parse, a second
+  // reading when second_reading asks for one, after_parse_line.
+  template <typename Parse>
+  int read_line(const gchar *line, ParsedEvent *event, Parse parse) {
+    int result = parse(parse_line_for(line), event);
+    if (const gchar *again = second_reading(event, result)) result = parse(again, event);
+    after_parse_line(event, result);
+    return result;
+  }
+
   // Before the rating sees `event` of the line parse_line read last (the
   // engine has counted it): the counts the engine has no event for go
   // into `stats` here. False when the rating is not to see the event.

@@ -17,6 +17,19 @@ void set_token(GString *token, const std::string &text) {
   g_string_append_len(token, text.data(), static_cast<gssize>(text.size()));
 }
 
+// Whether two player tokens end in the same bracket pair (their team).
+bool same_last_bracket(const GString *a, const GString *b) {
+  // The team is a few bytes at the token's end: read backwards to its '<'.
+  auto tail = [](const GString *token) {
+    size_t at = token->len;
+    while (at > 0 && token->str[at - 1] != '<') at--;
+    return at == 0 ? token->len : token->len - (at - 1);
+  };
+  size_t a_tail = tail(a), b_tail = tail(b);
+  return a_tail < a->len && a_tail == b_tail &&
+         std::memcmp(a->str + a->len - a_tail, b->str + b->len - b_tail, a_tail) == 0;
+}
+
 DialectRule give(ParsedEvent *event, gint32 code, guint32 least, DialectRule rule) {
   event->code = code;
   if (event->token_count < least) event->token_count = least;
@@ -94,15 +107,39 @@ const gchar *LogDialect::first_line_for(const gchar *line) {
 
 const gchar *LogDialect::source_line_for(const gchar *line) {
   const gchar *read = line;
-  const char *bracket = std::strchr(line, '[');
-  if (bracket != nullptr && strip_position_groups_from(line, bracket, &read_)) {
+  // One scan finds the first '[' or, without one, the line's end.
+  const char *bracket = strchrnul(line, '[');
+  size_t length;
+  if (*bracket == '[' && strip_position_groups_from(line, bracket, &read_)) {
     read = read_.c_str();
+    length = read_.size();
+  } else {
+    length = *bracket == '\0' ? static_cast<size_t>(bracket - line) : std::strlen(line);
   }
-  if (adapt_quotes_and_tail(read, &scratch_)) {
+  if (adapt_tail(read, length, &scratch_)) {
     read_.swap(scratch_);
     read = read_.c_str();
   }
   return read;
+}
+
+const gchar *LogDialect::second_reading(const ParsedEvent *event, int result) {
+  // parse_line accepted the line: its 25-byte prefix and a byte stand.
+  if (!options_.source || result == 0 || read_line_ == nullptr || read_line_[25] != '"') {
+    return nullptr;
+  }
+  GString *const *t = event->tokens;
+  guint32 count = event->token_count;
+  auto cut_short = [](const GString *token) {
+    return token->len == 0 || token->str[token->len - 1] != '>';
+  };
+  bool suspect = cut_short(t[0]) ||
+                 (count > 2 && cut_short(t[2]) && token_names_a_player_next(t[1])) ||
+                 (count > 4 && token_is(t[3], "against ") && cut_short(t[4]));
+  if (!suspect || !adapt_quoted_names(read_line_, &scratch_)) return nullptr;
+  read_.swap(scratch_);
+  read_line_ = read_.c_str();
+  return read_line_;
 }
 
 DialectRule LogDialect::map_line(ParsedEvent *event, const GString *map) {
@@ -133,8 +170,7 @@ DialectRule LogDialect::spawned_as(ParsedEvent *event) {
 DialectRule LogDialect::classify_new_form(ParsedEvent *event) {
   GString *const *t = event->tokens;
   guint32 count = event->token_count;
-  const char *body = std::strlen(read_line_) > 25 ? read_line_ + 25 : nullptr;
-  if (body == nullptr) return DialectRule::kNone;
+  const char *body = read_line_ + 25;  // an accepted line: its prefix and a byte stand
   if (body[0] == '"') {
     if (count >= 4 && token_is(t[1], "triggered ") && token_is(t[2], "damage") &&
         token_begins(t[3], "(damage \"")) {
@@ -186,6 +222,9 @@ DialectRule LogDialect::classify_watched(ParsedEvent *event) {
         event->code = EVENT_NONE;
         return DialectRule::kFeignDeath;
       }
+      // Most kills are of another team: their last brackets differ, which
+      // is told before the tokens' form is looked at.
+      if (!same_last_bracket(t[0], t[2])) return DialectRule::kNone;
       const char *team = nullptr, *other = nullptr;
       size_t length = 0, other_length = 0;
       if (standard_team(t[0], &team, &length) && standard_team(t[2], &other, &other_length) &&

@@ -113,9 +113,10 @@ struct Parsed {
 // One line through the dialect and the real logscan as a run takes it.
 Parsed through(testing_support::PluginSet *plugins, LogDialect *dialect,
                testing_support::EventRecord *record, const std::string &line) {
-  const gchar *read = dialect->parse_line_for(line.c_str());
-  int result = plugins->parse_line(read, &record->event, &plugins->config);
-  dialect->after_parse_line(&record->event, result);
+  int result = dialect->read_line(line.c_str(), &record->event,
+                                  [plugins](const gchar *read, ParsedEvent *event) {
+                                    return plugins->parse_line(read, event, &plugins->config);
+                                  });
   return {result, dialect->last_rule()};
 }
 

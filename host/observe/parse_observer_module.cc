@@ -57,9 +57,11 @@ BRINDLE_EXPORT int parse_timestamp(const gchar *line, gint32 *out_time, HostConf
 BRINDLE_EXPORT int parse_line(const gchar *line, ParsedEvent *event, HostConfig *config) {
   if (bound.parse_line == nullptr) return 0;
   brindle::LogDialect *dialect = bound.dialect;
-  const gchar *read = dialect == nullptr ? line : dialect->parse_line_for(line);
-  int result = bound.parse_line(read, event, config);
-  if (dialect != nullptr) dialect->after_parse_line(event, result);
+  int result = dialect == nullptr
+                   ? bound.parse_line(line, event, config)
+                   : dialect->read_line(line, event, [config](const gchar *read, ParsedEvent *e) {
+                       return bound.parse_line(read, e, config);
+                     });
   if (bound.observer.after_parse_line != nullptr) {
     bound.observer.after_parse_line(bound.observer.context, line, event, result);
   }

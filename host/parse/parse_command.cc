@@ -87,12 +87,16 @@ std::string shown_line(const char *line) {
 std::string LineInspector::describe(const std::string &line, unsigned number) {
   std::string out = format_text("line %u: ", number) + shown_line(line.c_str()) + "\n";
 
-  const gchar *read = dialect_.parse_line_for(line.c_str());
-  if (read != line.c_str()) out += "  read as " + shown_line(read) + "\n";
   event_.token_count = 0;
-  int result = functions_.parse_line(read, &event_, config_);
-  gint32 logscan_code = event_.code;
-  dialect_.after_parse_line(&event_, result);
+  const gchar *read = line.c_str();
+  gint32 logscan_code = 0;
+  int result = dialect_.read_line(line.c_str(), &event_, [&](const gchar *as, ParsedEvent *e) {
+    read = as;
+    int parsed = functions_.parse_line(as, e, config_);
+    logscan_code = e->code;
+    return parsed;
+  });
+  if (read != line.c_str()) out += "  read as " + shown_line(read) + "\n";
   const char *name = event_code_name(event_.code);
   out += format_text("  result  %d (%s)\n", result,
                      result != 0 ? "cut and classified" : "rejected");

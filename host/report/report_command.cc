@@ -46,6 +46,36 @@ std::string copies_warning(Session *session) {
                      copies, copies == 1 ? "file holds" : "files hold", named.c_str());
 }
 
+// A run that was offered entries and read no log file of them made no
+// statistics: the report is written all the same, and this says why there
+// is nothing in it.
+void tell_nothing_read(const Session &session) {
+  std::string folder = folders_read(session);
+  std::string shown = terminal_safe(folder.data(), folder.size());
+  std::vector<std::string> subfolders;
+  bool any_file = false;
+  if (session.folders.size() < 2) {
+    for (const LogFile &entry : folder_files(session.log_dir)) {
+      std::string path = log_path(entry);
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) subfolders.push_back(entry.name);
+      else any_file = true;
+    }
+  }
+  if (!any_file && !subfolders.empty()) {
+    std::string names;
+    for (size_t i = 0; i < subfolders.size() && i < 3; i++) {
+      names += (i > 0 ? ", " : "") + terminal_safe(subfolders[i].data(), subfolders[i].size());
+    }
+    if (subfolders.size() > 3) names += ", ...";
+    report_error("no statistics: %s holds no log files but folders (%s); give them as LOG_DIRs "
+                 "or as [servers] (brindle init %s writes them)",
+                 shown.c_str(), names.c_str(), shown.c_str());
+    return;
+  }
+  report_error("no statistics: no log file of %s was read (brindle check tells why)",
+               shown.c_str());
+}
+
 }  // namespace
 
 int run_report_command(Session *session) {
@@ -70,6 +100,10 @@ int run_report_command(Session *session) {
 
   HostConfig *config = &session->config;
   std::string error;
+  // The engine names the first file it reads; no name, no file read. An
+  // empty folder, or a period that holds no file, is an empty run; entries
+  // that were there and none of them read are no statistics.
+  bool nothing_read = stats->file_path == nullptr && !run_files(*session).empty();
   if (options.format == ReportFormat::kJson) {
     // Written while it is made: the report of a large community is as
     // large as the tree, and need not lie in memory beside it.
@@ -93,6 +127,10 @@ int run_report_command(Session *session) {
     release_before_exit(engine.release, config, stats);
     if (!opened || !out.finish(&error)) {
       report_error("%s", error.c_str());
+      return kExitNoReport;
+    }
+    if (nothing_read) {
+      tell_nothing_read(*session);
       return kExitNoReport;
     }
     return kExitReport;
@@ -125,6 +163,10 @@ int run_report_command(Session *session) {
   release_before_exit(engine.release, config, stats);
   if (!write_report(report, options.output_path, &error)) {
     report_error("%s", error.c_str());
+    return kExitNoReport;
+  }
+  if (nothing_read) {
+    tell_nothing_read(*session);
     return kExitNoReport;
   }
   return kExitReport;

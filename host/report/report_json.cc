@@ -161,6 +161,13 @@ void TreeWriter::detail(const PlayerDetail *detail) {
 }
 
 void TreeWriter::player(const PlayerStats *player) {
+  // A rival's opponent is a player anywhere in memory, and its key is
+  // written with the rival: the opponents are fetched now, their keys once
+  // the maps are written, so that the misses overlap the writing of the
+  // player instead of following one another at each rival.
+  for (GSList *it = player->rivals.list; it != nullptr; it = it->next) {
+    __builtin_prefetch(static_cast<const RivalStats *>(it->data)->opponent);
+  }
   json_.begin_object();
   member_string("display_id", player->display_id);
   member_string("id", player->id);
@@ -187,6 +194,9 @@ void TreeWriter::player(const PlayerStats *player) {
     tally(map->tally);
     json_.end_object();
   });
+  for (GSList *it = player->rivals.list; it != nullptr; it = it->next) {
+    __builtin_prefetch(player_key(static_cast<const RivalStats *>(it->data)->opponent));
+  }
   list<NameUse>("name_uses", player->name_uses, [this](const NameUse *use) {
     json_.begin_object();
     member_string("name", use->name);

@@ -1259,7 +1259,9 @@ class GameFigures(unittest.TestCase):
         order = won + [t for t in teams if t not in won]
         result = "%s %d : %d %s" % (order[0]["name"], order[0]["score"], order[1]["score"],
                                     order[1]["name"])
-        title = ", ".join(match["maps"]) + " \u2014 " + result
+        # A match with no map line (a file that starts mid-match) is titled
+        # by its file.
+        title = (", ".join(match["maps"]) or match["file"]) + " \u2014 " + result
         self.assertEqual(DRIVER.find_element(By.ID, "match-title").text, title)
         self.assertTrue(DRIVER.title.startswith(title + " \u00b7 "), DRIVER.title)
         self.assertEqual(DRIVER.find_element(By.ID, "match-result").text, result)

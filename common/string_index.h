@@ -1,16 +1,17 @@
 // string_index.h: a string-keyed index beside a GLib table, for the look-up
-// made for nearly every line (the player of a reference). It hashes a word at
+// made for nearly every line (the player of a reference), shared by the
+// engine and the skill rating (each compiles its own copy; header-only). It hashes a word at
 // a time and compares lengths before bytes, where g_str_hash takes a byte at
 // a time and every probe calls g_str_equal. The keys are not copied: each
 // must stay unchanged while it is indexed, as the run's key strings do.
-#ifndef BRINDLE_ENGINE_STRING_INDEX_H
-#define BRINDLE_ENGINE_STRING_INDEX_H
+#ifndef BRINDLE_COMMON_STRING_INDEX_H
+#define BRINDLE_COMMON_STRING_INDEX_H
 
 #include <cstring>
 
-#include "engine/probe_table.h"
+#include "common/probe_table.h"
 
-namespace tallier {
+namespace indexes {
 
 class StringIndex {
  public:
@@ -26,7 +27,25 @@ class StringIndex {
     }
   }
   // Indexes `value` under `key`; an equal key already indexed is replaced.
-  void insert(const gchar *key, gpointer value);
+  void insert(const gchar *key, gpointer value) {
+    table_.reserve_one([](const Slot &slot) { return slot.hash; });
+    const gsize length = std::strlen(key);
+    const guint64 hash = hash_of(key, length);
+    for (gsize i = hash & table_.mask();; i = (i + 1) & table_.mask()) {
+      Slot &slot = table_.at(i);
+      if (slot.is_free()) {
+        slot = Slot{key, value, hash, length};
+        table_.count_one();
+        return;
+      }
+      // A key already there takes the new value, as in the GLib table.
+      if (slot.holds(key, length, hash)) {
+        slot.key = key;
+        slot.value = value;
+        return;
+      }
+    }
+  }
   // Forgets everything and gives the memory back.
   void clear() { table_.clear(); }
 
@@ -92,6 +111,6 @@ class StringIndex {
   ProbeTable<Slot> table_;
 };
 
-}  // namespace tallier
+}  // namespace indexes
 
 #endif

@@ -1,13 +1,13 @@
-// probe_table.h: the storage of the run's two indexes (record_memo.h,
-// string_index.h): a power-of-two array of slots searched by linear
+// probe_table.h: the storage of the engine's record memo and of the string
+// indexes (string_index.h): a power-of-two array of slots searched by linear
 // probing and kept at most half full. A Slot is zero-filled when free and
 // tells so through is_free().
-#ifndef BRINDLE_ENGINE_PROBE_TABLE_H
-#define BRINDLE_ENGINE_PROBE_TABLE_H
+#ifndef BRINDLE_COMMON_PROBE_TABLE_H
+#define BRINDLE_COMMON_PROBE_TABLE_H
 
 #include <glib.h>
 
-namespace tallier {
+namespace indexes {
 
 template <typename Slot>
 class ProbeTable {
@@ -60,6 +60,6 @@ class ProbeTable {
   gsize used_ = 0;
 };
 
-}  // namespace tallier
+}  // namespace indexes
 
 #endif
