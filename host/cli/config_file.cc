@@ -454,6 +454,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.text("site", "title", &settings->site_title) &&
          reader.unsigned32("site", "players_per_page", &settings->site_players_per_page) &&
          reader.boolean("site", "json", &settings->site_json) &&
+         reader.choice("site", "profile_links", {"none", "steam"}, &settings->site_profile_links) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
          reader.list("listen", "sources", &settings->listen_sources) &&

@@ -46,6 +46,7 @@ inline const KnownKey kKnownKeys[] = {
     {"servers", nullptr},
     {"site", "periods"},
     {"site", "json"},
+    {"site", "profile_links"},
     {"serve", "bind"},
     {"serve", "log_root"},
     {"serve", "settle_seconds"},

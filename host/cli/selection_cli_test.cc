@@ -278,7 +278,10 @@ TEST(Selection, CollectorFoldersOfTheSameFileNamesGiveTheSameSiteEveryTime) {
     size_t start = html.find("id=\"match-start\">");
     ASSERT_NE(start, std::string::npos) << page.name;
     EXPECT_EQ(html.compare(start + 17, 10, page.day), 0) << page.name;
-    EXPECT_EQ(html.find(page.other_day), std::string::npos) << page.name;
+    // The match's own content; the footer gives the site's newest log.
+    EXPECT_EQ(html.substr(0, html.find("<footer>")).find(page.other_day), std::string::npos)
+        << page.name;
+    EXPECT_NE(html.find("<footer>"), std::string::npos) << page.name;
   }
   // `matches` takes a server's file by its key; a bare name two servers
   // share names none.

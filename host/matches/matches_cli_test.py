@@ -167,26 +167,32 @@ class SiteCache(unittest.TestCase):
     """A rebuilt site reuses the matches of unchanged files, and a reused
     match is exactly a fresh one."""
 
-    CACHE = ".brindle-matches"
+    @staticmethod
+    def cache(out):
+        """The kept results: beside the site, never in it."""
+        return os.path.join(os.path.dirname(out), "." + os.path.basename(out) + ".brindle-state",
+                            "matches")
 
     def site(self, logs, out, config="samples/brindle.ini"):
         run("-c", config, "site", out, logs)
+        self.assertFalse(os.path.exists(os.path.join(out, ".brindle-matches")))
 
     def pages(self, out):
         """The match pages and results, the line that says when the site was
         made left out."""
         found = {}
-        for folder in ("matches", self.CACHE):
-            for name in sorted(os.listdir(os.path.join(out, folder))):
-                with open(os.path.join(out, folder, name), "rb") as f:
-                    found[folder + "/" + name] = b"\n".join(
+        for label, folder in (("matches", os.path.join(out, "matches")),
+                              ("cache", self.cache(out))):
+            for name in sorted(os.listdir(folder)):
+                with open(os.path.join(folder, name), "rb") as f:
+                    found[label + "/" + name] = b"\n".join(
                         l for l in f.read().split(b"\n") if b"Made by brindle" not in l)
         return found
 
     def mark_results(self, out):
         """Renames Oskar in every kept result, so a page built from a reused
         result shows the mark."""
-        folder = os.path.join(out, self.CACHE)
+        folder = self.cache(out)
         for name in os.listdir(folder):
             path = os.path.join(folder, name)
             with open(path, "rb") as f:
@@ -239,7 +245,7 @@ class SiteCache(unittest.TestCase):
             fresh = os.path.join(work, "fresh")
             self.site(logs, fresh)
             self.assertEqual(self.pages(out), self.pages(fresh))
-            self.assertEqual(len([p for p in self.pages(fresh) if p.startswith(self.CACHE)]),
+            self.assertEqual(len([p for p in self.pages(fresh) if p.startswith("cache/")]),
                              len(names))
 
 

@@ -70,7 +70,7 @@ struct Settings {
   // [site]: the static site's title (every page's title and heading) and
   // the leaderboard's rows per page.
   std::string site_title = "Server statistics";
-  guint32 site_players_per_page = 1000;
+  guint32 site_players_per_page = 200;  // a board page of every column stays under 200 KB
   // [listen]: the log collector; listen_given when the file has the group.
   bool listen_given = false;
   std::string listen_bind = "0.0.0.0:27500";     // "none": no UDP
@@ -99,6 +99,9 @@ struct Settings {
   std::vector<std::string> site_periods = {"7d", "30d"};
   // [site] json: each page's figures also as JSON beside it.
   bool site_json = true;
+  // [site] profile_links: "steam" links each player with a Steam id to its
+  // public profile; "none" (the default) links none.
+  std::string site_profile_links = "none";
 };
 
 }  // namespace brindle

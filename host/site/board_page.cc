@@ -68,16 +68,20 @@ mstch::map SiteRenderer::player_numbers(const PlayerStats *p, bool from_players)
                           "skill_value", exact_double(p->skill),
                           "weighted_skill", shown_double(p->weighted_skill, 1),
                           "weighted_skill_value", exact_double(p->weighted_skill),
-                          "kills", std::to_string(p->kills),
-                          "deaths", std::to_string(p->deaths),
+                          "kills", grouped(p->kills),
+                          "kills_value", std::to_string(p->kills),
+                          "deaths_value", std::to_string(p->deaths),
+                          "teamkills_value", std::to_string(p->teamkills),
+                          "suicides_value", std::to_string(p->suicides),
+                          "deaths", grouped(p->deaths),
                           "kill_ratio", shown_double(p->kill_ratio, 2),
                           "kill_ratio_value", exact_double(p->kill_ratio),
                           "kills_per_minute", shown_double(p->kills_per_minute, 2),
                           "kills_per_minute_value", exact_double(p->kills_per_minute),
-                          "teamkills", std::to_string(p->teamkills),
+                          "teamkills", grouped(p->teamkills),
                           "teamkilled", std::to_string(p->teamkilled),
-                          "suicides", std::to_string(p->suicides),
-                          "score", d != nullptr ? std::to_string(d->score) : std::string("-"),
+                          "suicides", grouped(p->suicides),
+                          "score", d != nullptr ? grouped(d->score) : std::string("-"),
                           "score_value", d != nullptr ? std::to_string(d->score) : std::string(),
                           "time_played", format_duration(p->time_played),
                           "time_played_value", std::to_string(p->time_played));
@@ -101,7 +105,7 @@ std::string SiteRenderer::board_page_file(size_t number) const {
 void SiteRenderer::add_board_pages(std::vector<std::function<bool()>> *row_parts,
                                    std::vector<std::function<bool()>> *pages) {
   auto parts = std::make_shared<BoardParts>();
-  parts->per_page = run_.players_per_page == 0 ? 1000 : run_.players_per_page;
+  parts->per_page = run_.players_per_page == 0 ? 200 : run_.players_per_page;
   parts->page_count =
       std::max<size_t>(1, (ranking_.ranked.size() + parts->per_page - 1) / parts->per_page);
   auto rows_of = [this](const std::vector<const PlayerStats *> &players) {
@@ -150,10 +154,10 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
   mstch::map facts = map_of(
       "files_read", std::to_string(run_.files_read),
       "files_skipped", std::to_string(run_.files_skipped),
-      "bytes", std::to_string(stats_->total_bytes),
-      "player_count", std::to_string(player_count_),
-      "span_from", run_.has_span ? local_time(run_.first_time) : std::string("-"),
-      "span_to", run_.has_span ? local_time(run_.last_time) : std::string("-"));
+      "bytes", grouped(static_cast<gint64>(stats_->total_bytes)),
+      "player_count", grouped(static_cast<gint64>(player_count_)),
+      "span_from", run_.has_span ? shown_time(run_.first_time) : std::string("-"),
+      "span_to", run_.has_span ? shown_time(run_.last_time) : std::string("-"));
   merge(&context, map_of(
       "facts", std::move(facts),
       "paged", page_count > 1,
@@ -173,6 +177,10 @@ bool SiteRenderer::board_page(BoardParts &parts, size_t number) {
       "provisional_players", last ? parts.provisional : mstch::array(),
       "first_page", number == 1 && !extras_.board_only,
       "board_title", extras_.board_title,
+      "quiet_board", extras_.quiet_board,
+      "has_quiet_note", !extras_.quiet_note.empty() && number == 1 &&
+                            (extras_.quiet_board || !extras_.board_only),
+      "quiet_note", extras_.quiet_note,
       "has_moves", extras_.moves != nullptr,
       "moves_since", extras_.moves_since,
       "json", json_link(board_page_file(number))));

@@ -8,13 +8,15 @@
 # table is there without scripting, that axe-core finds no accessibility
 # violation in light or dark, and what a phone of 390 px shows.
 #
-#   browser_test.py BRINDLE SOURCE_DIR
+#   browser_test.py BRINDLE SOURCE_DIR [TEST...]
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 import urllib.parse
 import urllib.request
@@ -23,10 +25,12 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 BRINDLE, SOURCE = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(SOURCE, "host", "site", "testdata"))
+import crowd_logs  # noqa: E402
 import hostile_logs  # noqa: E402
 
 WORK = tempfile.mkdtemp(prefix="brindle-browser-")
@@ -39,11 +43,19 @@ ODD_SITE = os.path.join(WORK, "odd-site")  # a sample log under hostile file nam
 ODD_NAMES = ["<img src=x onerror=\"window.pwned=1\">.log", "a b.log", "a_b.log", "é\x01.log"]
 PERIOD_SITE = os.path.join(WORK, "period-site")    # boards of 2 days and 1 week
 SERVERS_SITE = os.path.join(WORK, "servers-site")  # the samples split between two servers
+# The samples and an evening of 80 players with account ids, boards of 7
+# and 30 days: a leaderboard longer than its box, with Move and ID columns.
+CROWD_SITE = os.path.join(WORK, "crowd-site")
+REAL_SITE = os.path.join(WORK, "real-site")  # the logs in real servers' form, keyed by id
 FIGURES_SITE = os.path.join(WORK, "figures-site")  # the standard-format samples, log_dialect = source
 # "Now" for the period site: 2025-11-08 21:00 in Berlin, after the last
 # sample. The last 2 days hold the samples of 7 and 8 November, the 2 days
 # before them those of 5 and 6 November.
 NOW = {"BRINDLE_NOW": "1762632000", "TZ": "Europe/Berlin"}
+# The samples' boards of 7 and 30 days 12 days after the last sample: no
+# game falls in the last 7 days, some in the last 30.
+LATER_SITE = os.path.join(WORK, "later-site")
+LATER = {"BRINDLE_NOW": str(int(NOW["BRINDLE_NOW"]) + 12 * 86400), "TZ": "Europe/Berlin"}
 
 
 def run_brindle(*args, env=None):
@@ -89,6 +101,19 @@ def make_period_and_server_sites():
             shutil.copy(os.path.join(SOURCE, "samples", "logs", log), folder)
         lines += "%s = %s\n" % (name, folder)
     run_brindle("-c", with_samples_settings("servers.ini", lines), "site", SERVERS_SITE, env=NOW)
+    crowd = os.path.join(WORK, "crowd-logs")
+    shutil.copytree(os.path.join(SOURCE, "samples", "logs"), crowd)
+    subprocess.run([sys.executable, crowd_logs.__file__, crowd], check=True)
+    settings = with_samples_settings("crowd.ini", "[site]\nperiods = 7d;30d\n")
+    with open(settings, encoding="utf-8") as f:
+        text = f.read().replace("[brindle]\n", "[brindle]\nplatform_ids = true\n", 1)
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text)
+    run_brindle("-c", settings, "site", CROWD_SITE, crowd, env=NOW)
+    # Today, long after the real logs' last day.
+    run_brindle("-c", "samples/real.ini", "site", REAL_SITE)
+    run_brindle("-c", with_samples_settings("later.ini", "[site]\nperiods = 7d;30d\n"),
+                "site", LATER_SITE, env=LATER)
 
 
 def make_sites():
@@ -256,7 +281,8 @@ class SamplesSite(unittest.TestCase):
         name = DRIVER.find_element(By.CSS_SELECTOR, f"#leaderboard thead th:nth-child({at}) button")
         name.click()
         names = [r.find_element(By.CSS_SELECTOR, "td.name").text for r in leaderboard_rows(DRIVER)]
-        self.assertEqual(names, sorted(names))
+        # Case and accents set aside: Élodie between Dmitri and Farah.
+        self.assertEqual(names, sorted(names, key=lambda n: (fold(n), n)))
 
     def test_filter_by_name(self):
         field = DRIVER.find_element(By.CSS_SELECTOR, "input.filter")
@@ -286,6 +312,28 @@ class SamplesSite(unittest.TestCase):
             self.assertEqual(page, before[name], name)
             DRIVER.get(url(FEWER_SITE, page))
             self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, name)
+
+
+def script_value(path, before):
+    """The JSON value a search index script assigns, after `before`."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    return json.loads(text[text.index(before) + len(before):text.rindex(";")])
+
+
+def search_index(site):
+    """The names of the search index and the [address, sequence] of each."""
+    index = script_value(os.path.join(site, "search-index.js"), "window.brindleSearch = ")
+    entries = []
+    for block in range((len(index["names"]) + index["block"] - 1) // index["block"]):
+        entries += script_value(os.path.join(site, "search-index-%d.js" % block), "] = ")
+    return index, entries
+
+
+def fold(text):
+    """Accents and case set aside, as the search box compares."""
+    return "".join(c for c in unicodedata.normalize("NFD", text)
+                   if not 0x300 <= ord(c) <= 0x36f).lower()
 
 
 class PagedSite(unittest.TestCase):
@@ -319,15 +367,18 @@ class PagedSite(unittest.TestCase):
         self.assertEqual(DRIVER.find_element(By.ID, "player-name").text, "Oskar")
 
     def test_the_index_lists_every_player_once(self):
-        with open(os.path.join(PAGED_SITE, "search-index.js"), encoding="utf-8") as f:
-            text = f.read()
-        entries = json.loads(text[text.index("= ") + 2:text.rindex(";")])
-        self.assertEqual(sorted(e["sequence"] for e in entries),
+        index, entries = search_index(PAGED_SITE)
+        self.assertEqual(len(index["names"]), len(entries))
+        self.assertEqual(sorted(e[1] for e in entries),
                          sorted(p["sequence"] for p in REPORT["players"]))
-        for entry in entries:
-            self.assertTrue(os.path.isfile(os.path.join(PAGED_SITE, entry["url"])), entry)
-        ranks = [e["rank"] for e in entries if e["rank"] is not None]
-        self.assertEqual(ranks, list(range(1, len(ranks) + 1)))
+        by_sequence = {p["sequence"]: p for p in REPORT["players"]}
+        for name, entry in zip(index["names"], entries):
+            self.assertTrue(os.path.isfile(os.path.join(PAGED_SITE, entry[0])), entry)
+            self.assertEqual(name, by_sequence[entry[1]]["name"])
+        # The ranked first, in rank order.
+        ranked = ranked_names(REPORT)
+        self.assertEqual(index["ranked"], len(ranked))
+        self.assertEqual(index["names"][:len(ranked)], ranked)
 
     def test_pager_title_and_link_preview(self):
         DRIVER.get(url(PAGED_SITE, "index-2.html"))
@@ -436,6 +487,111 @@ class Phone(unittest.TestCase):
             self.assertEqual(head.value_of_css_property("position"), "sticky")
         finally:
             phone.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+def page_kinds(site):
+    """One page of each kind: the boards, the lists, a player and a match."""
+    pages = [p for p in ["index.html", "index-7d.html", "index-30d.html", "weapons.html",
+                         "maps.html", "matches.html"] if os.path.exists(os.path.join(site, p))]
+    return pages + player_pages(site, 1) + match_pages(site)[-1:]
+
+
+SCREENS = [("desktop", 1280, 1000, False), ("phone", 390, 844, True)]
+
+
+def on_screen(driver, width, height, mobile):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+
+
+class Layout(unittest.TestCase):
+    """How the pages sit on a desktop of 1280 px and a phone of 390 px."""
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_no_page_scrolls_on_below_its_footer(self):
+        for screen, width, height, mobile in SCREENS:
+            on_screen(DRIVER, width, height, mobile)
+            for site in (CROWD_SITE, SAMPLES_SITE, PERIOD_SITE):
+                for page in page_kinds(site):
+                    DRIVER.get(url(site, page))
+                    below = DRIVER.execute_script(
+                        "var f = document.querySelector('footer').getBoundingClientRect();"
+                        "return document.documentElement.scrollHeight -"
+                        " Math.max(innerHeight, f.bottom + scrollY);")
+                    self.assertLessEqual(below, 50, (screen, site, page))
+
+    def test_on_a_desktop_every_table_fits_its_column(self):
+        on_screen(DRIVER, 1280, 1000, False)
+        for site in (CROWD_SITE, SAMPLES_SITE, SERVERS_SITE, REAL_SITE):
+            for page in page_kinds(site):
+                DRIVER.get(url(site, page))
+                wider = DRIVER.execute_script(
+                    "var main = document.querySelector('main'), style = getComputedStyle(main);"
+                    "var column = main.clientWidth - parseFloat(style.paddingLeft) -"
+                    " parseFloat(style.paddingRight);"
+                    "return Array.from(document.querySelectorAll('table'))"
+                    ".filter(t => t.getBoundingClientRect().width > column + 0.5)"
+                    ".map(t => [t.id || t.className, t.getBoundingClientRect().width, column]);")
+                self.assertEqual(wider, [], (site, page))
+                self.assertLessEqual(DRIVER.execute_script(
+                    "return document.documentElement.scrollWidth - innerWidth"), 0, (site, page))
+
+    def test_a_phones_first_screen(self):
+        on_screen(DRIVER, 390, 844, True)
+        for site in (CROWD_SITE, SERVERS_SITE, REAL_SITE):
+            for page in page_kinds(site):
+                DRIVER.get(url(site, page))
+                header = DRIVER.find_element(By.CSS_SELECTOR, "header.top").rect["height"]
+                self.assertLessEqual(header, 120, (site, page))
+            # The name and the skill of the first three players are in view
+            # and nothing covers them.
+            boards = 0
+            for board in [p for p in page_kinds(site) if p.startswith("index")]:
+                DRIVER.get(url(site, board))
+                if not DRIVER.find_elements(By.ID, "leaderboard"):
+                    continue  # a period with no game in it
+                boards += 1
+                skill = DRIVER.execute_script(
+                    "return Array.from(document.querySelectorAll('#leaderboard thead th'))"
+                    ".findIndex(th => th.textContent.trim() === 'Skill') + 1;")
+                self.assertGreater(skill, 0, (site, board))
+                hidden = DRIVER.execute_script(
+                    "var skill = arguments[0], out = [];"
+                    "Array.from(document.querySelectorAll('#leaderboard tbody tr')).slice(0, 3)"
+                    ".forEach(function (row) {"
+                    "  [row.querySelector('td.name a'), row.children[skill - 1]].forEach("
+                    "   function (cell) {"
+                    "    var r = cell.getBoundingClientRect();"
+                    "    var seen = r.left >= 0 && r.top >= 0 && r.right <= innerWidth &&"
+                    "      r.bottom <= innerHeight && r.width > 0 &&"
+                    "      cell.contains(document.elementFromPoint(r.left + r.width / 2,"
+                    "                                              r.top + r.height / 2));"
+                    "    if (!seen) out.push(cell.textContent);"
+                    "  });"
+                    "});"
+                    "return out;", skill)
+                self.assertEqual(hidden, [], (site, board))
+            self.assertGreater(boards, 0, site)
+            # Each match of the list has a link into it in view across.
+            DRIVER.get(url(site, "matches.html"))
+            rows = DRIVER.execute_script(
+                "return Array.from(document.querySelectorAll('table.matches tbody tr'))"
+                ".map(row => Array.from(row.querySelectorAll('a[href^=\"matches/\"]'))"
+                "  .some(a => { var r = a.getBoundingClientRect();"
+                "               return r.left >= 0 && r.right <= innerWidth && r.width > 0; }));")
+            self.assertTrue(rows, site)
+            self.assertTrue(all(rows), (site, rows))
+            first = DRIVER.find_element(By.CSS_SELECTOR, "table.matches tbody tr a").rect
+            self.assertLessEqual(first["y"] + first["height"], 844, site)
+            # Chart text is at least 10 px on screen.
+            DRIVER.get(url(site, "weapons.html"))
+            sizes = DRIVER.execute_script(
+                "return Array.from(document.querySelectorAll('svg.chart text')).map(t =>"
+                " parseFloat(getComputedStyle(t).fontSize) * t.getScreenCTM().a);")
+            self.assertTrue(sizes, site)
+            self.assertGreaterEqual(min(sizes), 10, (site, sizes))
+
+
 def match_pages(site):
     return ["matches/" + p for p in sorted(os.listdir(os.path.join(site, "matches")))
             if p.endswith(".html")]
@@ -496,12 +652,14 @@ class HostileSite(unittest.TestCase):
         self.assertIn(visible(hostile_logs.IMG.encode()), names)
         self.assertIsNone(DRIVER.execute_script("return window.pwned;"))
         self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#player-results img"), [])
-        # Our one script file and the index it loaded, nothing else.
+        # Our one script file and the index it loaded (the names and the
+        # one block of addresses of this small site), nothing else.
         ours = [name for name in os.listdir(HOSTILE_SITE)
                 if name.startswith("site-") and name.endswith(".js")]
         self.assertEqual(len(ours), 1, ours)
         scripts = sorted(s.get_attribute("src") for s in DRIVER.find_elements(By.TAG_NAME, "script"))
-        self.assertEqual(scripts, [url(HOSTILE_SITE, "search-index.js"), url(HOSTILE_SITE, ours[0])])
+        self.assertEqual(scripts, [url(HOSTILE_SITE, "search-index-0.js"),
+                                   url(HOSTILE_SITE, "search-index.js"), url(HOSTILE_SITE, ours[0])])
 
     def test_each_hostile_text_is_shown_as_it_was_written(self):
         DRIVER.get(url(HOSTILE_SITE, "index.html"))
@@ -715,6 +873,258 @@ class PeriodBoards(unittest.TestCase):
                 self.assertEqual(int(cells[3]), player["deaths"], (name, label))
 
 
+def newest_log_day(folder):
+    """The day of the last line of the newest log, as YYYY-MM-DD."""
+    days = []
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+            stamps = [line[2:12] for line in f if line.startswith("L ")]
+        month, day, year = stamps[-1].split("/")
+        days.append("%s-%s-%s" % (year, month, day))
+    return max(days)
+
+
+class Search(unittest.TestCase):
+    """The search box over a crowd of accented, upper and lower case names."""
+
+    def setUp(self):
+        DRIVER.get(url(CROWD_SITE, "index.html"))
+        self.box = DRIVER.find_element(By.ID, "player-search")
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def results(self):
+        return [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "#player-results a")]
+
+    def search(self, text):
+        self.box.clear()
+        self.box.send_keys(text)
+        status = DRIVER.find_element(By.ID, "player-search-status")
+        WebDriverWait(DRIVER, 10).until(
+            lambda d: status.get_attribute("textContent") not in ("", "Loading the players"))
+        return status.get_attribute("textContent")
+
+    def test_case_and_accents_are_set_aside_and_the_count_is_told(self):
+        index, _ = search_index(CROWD_SITE)
+        for query, want in [("elodie", "Élodie"), ("ELODIE", "Élodie"), ("zoe", "Zoë"),
+                            ("ÉMILE", "émile"), ("Adam", "adam"), ("crowd07", "Crowd070")]:
+            status = self.search(query)
+            self.assertIn(want, self.results(), query)
+            found = [n for n, i in zip(index["names"], index["ids"] or [""] * len(index["names"]))
+                     if fold(query) in fold(n) + "\n" + fold(i)]
+            self.assertEqual(status, "1 player found" if len(found) == 1
+                             else "%d players found" % len(found), query)
+            self.assertEqual(self.results(), found[:20], query)
+        self.assertEqual(self.search("no such player"), "No player found")
+
+    def test_arrow_keys_escape_and_a_click_outside(self):
+        self.search("crowd")
+        links = DRIVER.find_elements(By.CSS_SELECTOR, "#player-results a")
+        self.assertGreater(len(links), 2)
+        active = lambda: DRIVER.switch_to.active_element
+        self.box.send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(active(), links[0])
+        active().send_keys(Keys.ARROW_DOWN)
+        self.assertEqual(active(), links[1])
+        active().send_keys(Keys.ARROW_UP)
+        active().send_keys(Keys.ARROW_UP)
+        self.assertEqual(active(), self.box)
+        self.box.send_keys(Keys.ARROW_DOWN)
+        active().send_keys(Keys.ESCAPE)
+        self.assertEqual(self.results(), [])
+        self.assertEqual(active(), self.box)
+        self.search("crowd")
+        self.assertTrue(self.results())
+        DRIVER.find_element(By.TAG_NAME, "h1").click()
+        self.assertEqual(self.results(), [])
+
+    def test_a_search_loads_the_names_and_only_the_blocks_it_shows(self):
+        index, entries = search_index(CROWD_SITE)
+        self.assertGreater(len(entries), index["block"])  # more than one block
+        last = index["names"][-1]
+        # One search, as if pasted: its blocks alone load.
+        DRIVER.execute_script("arguments[0].value = arguments[1];"
+                              "arguments[0].dispatchEvent(new Event('input'));", self.box, last)
+        WebDriverWait(DRIVER, 10).until(lambda d: d.find_elements(By.LINK_TEXT, last))
+        loaded = [e.get_attribute("src") for e in DRIVER.find_elements(By.CSS_SELECTOR, "script")
+                  if "search-index" in (e.get_attribute("src") or "")]
+        hits = [i for i, n in enumerate(index["names"]) if fold(last) in fold(n)]
+        blocks = sorted({i // index["block"] for i in hits[:20]})
+        self.assertEqual(sorted(loaded), sorted(
+            [url(CROWD_SITE, "search-index.js")] +
+            [url(CROWD_SITE, "search-index-%d.js" % b) for b in blocks]))
+        link = DRIVER.find_element(By.LINK_TEXT, last)
+        self.assertEqual(link.get_attribute("href"), url(CROWD_SITE, entries[hits[0]][0]))
+
+    def test_axe_finds_nothing_with_the_list_open(self):
+        self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
+        DRIVER.set_script_timeout(60)
+        try:
+            for scheme in ["light", "dark"]:
+                DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                for screen, width, height, mobile in SCREENS:
+                    on_screen(DRIVER, width, height, mobile)
+                    for page in ["index.html", "matches.html", player_pages(CROWD_SITE)[0]]:
+                        DRIVER.get(url(CROWD_SITE, page))
+                        self.box = DRIVER.find_element(By.ID, "player-search")
+                        self.search("o")
+                        self.assertTrue(self.results())
+                        self.assertEqual(run_axe(DRIVER), [], (scheme, screen, page))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_sorting_by_name_sets_case_and_accents_aside(self):
+        DRIVER.find_element(By.XPATH, "//table[@id='leaderboard']//th[.//text()='Name']//button").click()
+        names = [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.name a")]
+        self.assertEqual(names, sorted(names, key=lambda n: (fold(n), n)))
+        self.assertLess(names.index("Élodie"), names.index("Zoë"))
+        self.assertLess(names.index("adam"), names.index("Bob"))
+
+
+class Values(unittest.TestCase):
+    """Odd values come with their word."""
+
+    def test_bots_are_bots_and_no_team(self):
+        for page in match_pages(REAL_SITE):
+            DRIVER.get(url(REAL_SITE, page))
+            self.assertNotIn("NOTEAMBOT", DRIVER.find_element(By.TAG_NAME, "main").text, page)
+        DRIVER.get(url(REAL_SITE, match_pages(REAL_SITE)[0]))
+        titles = [h.text for h in DRIVER.find_elements(By.CSS_SELECTOR, "main h2")]
+        self.assertIn("Bots", titles)
+        bots = DRIVER.find_element(By.XPATH, "//h2[.='Bots']/following::table[1]")
+        self.assertEqual({c.text for c in bots.find_elements(By.CSS_SELECTOR, "td.name")},
+                         {"Bot_Alpha", "Bot_Bravo"})
+
+    def test_counts_from_ten_thousand_are_grouped(self):
+        DRIVER.get(url(SAMPLES_SITE, "index.html"))
+        shown = DRIVER.find_element(By.ID, "bytes").text
+        total = sum(os.path.getsize(os.path.join(SOURCE, "samples", "logs", n))
+                    for n in os.listdir(os.path.join(SOURCE, "samples", "logs")))
+        self.assertGreaterEqual(total, 10000)
+        self.assertEqual(shown, "{:,}".format(total))
+        # Below 10,000 a count stands as it is.
+        files = DRIVER.find_element(By.ID, "files-read").text
+        self.assertEqual(files, str(len(os.listdir(os.path.join(SOURCE, "samples", "logs")))))
+
+    def test_every_time_has_its_zone(self):
+        bare = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d(?! (CET|CEST)\b)")
+        for site in (SAMPLES_SITE, REAL_SITE):
+            zoned = 0
+            for page in page_kinds(site):
+                DRIVER.get(url(site, page))
+                text = DRIVER.find_element(By.TAG_NAME, "body").text
+                self.assertEqual(bare.findall(text), [], (site, page))
+                zoned += len(re.findall(r"\d{4}-\d\d-\d\d \d\d:\d\d (CET|CEST)", text))
+            self.assertGreater(zoned, len(page_kinds(site)) // 2, site)
+
+    def test_weighted_and_world_are_explained_where_they_stand(self):
+        DRIVER.get(url(CROWD_SITE, "index.html"))
+        heading = DRIVER.find_element(
+            By.XPATH, "//table[@id='leaderboard']//th[.//text()='Weighted']//abbr")
+        self.assertIn("weapon's weight", heading.get_attribute("title"))
+        note = DRIVER.find_element(By.XPATH, "//div[table[@id='leaderboard']]/following-sibling::p[1]")
+        self.assertTrue(note.text.startswith("Weighted: "), note.text)
+        DRIVER.get(url(CROWD_SITE, "weapons.html"))
+        weapons = [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")]
+        self.assertIn("world", weapons)
+        note = DRIVER.find_element(By.XPATH, "//div[table[@id='weapons']]/following-sibling::p[1]")
+        self.assertIn("“world” is not a weapon", note.text)
+        DRIVER.get(url(SAMPLES_SITE, "weapons.html"))
+        self.assertNotIn("world", [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")])
+        self.assertNotIn("is not a weapon", DRIVER.find_element(By.TAG_NAME, "main").text)
+
+    def test_no_name_or_identifier_with_no_use(self):
+        for site in (SAMPLES_SITE, REAL_SITE, CROWD_SITE):
+            for page in player_pages(site):
+                DRIVER.get(url(site, page))
+                uses = DRIVER.execute_script(
+                    "var t = document.getElementById('player-names'); if (!t) return [];"
+                    "var at = Array.from(t.tHead.rows[0].cells).findIndex("
+                    " c => c.textContent.trim() === 'Uses');"
+                    "return Array.from(t.tBodies[0].rows).map(r => r.cells[at].textContent);")
+                self.assertNotIn("0", uses, (site, page))
+
+
+class Charts(unittest.TestCase):
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_no_two_texts_of_a_chart_overlap_and_each_is_readable(self):
+        charts = 0
+        for screen, width, height, mobile in SCREENS:
+            on_screen(DRIVER, width, height, mobile)
+            for site in (REAL_SITE, CROWD_SITE):
+                for page in player_pages(site) + ["weapons.html"]:
+                    DRIVER.get(url(site, page))
+                    found = DRIVER.execute_script(
+                        "return Array.from(document.querySelectorAll('svg.chart')).map(svg => {"
+                        "  var boxes = Array.from(svg.querySelectorAll('text'))"
+                        "    .map(t => [t.getBoundingClientRect(), t.textContent,"
+                        "               parseFloat(getComputedStyle(t).fontSize) *"
+                        "               t.getScreenCTM().a]);"
+                        "  var meet = [];"
+                        "  boxes.forEach((a, i) => boxes.slice(i + 1).forEach(b => {"
+                        "    if (a[0].left < b[0].right - 0.5 && b[0].left < a[0].right - 0.5 &&"
+                        "        a[0].top < b[0].bottom - 0.5 && b[0].top < a[0].bottom - 0.5)"
+                        "      meet.push([a[1], b[1]]);"
+                        "  }));"
+                        "  return [meet, Math.min.apply(null, boxes.map(b => b[2]))];"
+                        "});")
+                    for meet, smallest in found:
+                        charts += 1
+                        self.assertEqual(meet, [], (screen, site, page))
+                        self.assertGreaterEqual(smallest, 10, (screen, site, page))
+        self.assertGreater(charts, 10)
+
+
+class OldLogs(unittest.TestCase):
+    """Periods that no log reaches into."""
+
+    def links(self):
+        return [a.get_attribute("href") or "" for a in DRIVER.find_elements(By.TAG_NAME, "a")]
+
+    def test_every_log_older_than_every_period(self):
+        newest = newest_log_day(os.path.join(SOURCE, "samples", "real-logs"))
+        DRIVER.get(url(REAL_SITE, "index.html"))
+        notes = [p.text for p in DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet")]
+        self.assertEqual(notes, ["No game falls in the last 7 days or the last 30 days: "
+                                 "the newest log is from %s." % newest])
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "nav.boards"), [])
+        self.assertFalse([h for h in self.links() if "index-7d" in h or "index-30d" in h])
+        self.assertNotIn("No ranked players.", DRIVER.page_source)
+        for board in ["index-7d.html", "index-30d.html"]:
+            if not os.path.exists(os.path.join(REAL_SITE, board)):
+                continue
+            DRIVER.get(url(REAL_SITE, board))
+            note = DRIVER.find_element(By.CSS_SELECTOR, "p.quiet")
+            self.assertIn("the newest log is from %s." % newest, note.text)
+            self.assertEqual(note.find_element(By.TAG_NAME, "a").get_attribute("href"),
+                             url(REAL_SITE, "index.html"))
+            self.assertNotIn("No ranked players.", DRIVER.page_source)
+        for page in player_pages(REAL_SITE):
+            DRIVER.get(url(REAL_SITE, page))
+            self.assertEqual(DRIVER.find_elements(By.ID, "periods"), [], page)
+            self.assertNotIn("did not play", DRIVER.page_source, page)
+            self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet"), [], page)
+
+    def test_a_period_with_games_stays_beside_one_without(self):
+        DRIVER.get(url(LATER_SITE, "index.html"))
+        boards = [a.text for a in DRIVER.find_elements(By.CSS_SELECTOR, "nav.boards a")]
+        self.assertEqual(boards, ["All time", "Last 30 days"])
+        notes = [p.text for p in DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet")]
+        self.assertEqual(len(notes), 1)
+        self.assertTrue(notes[0].startswith("No game falls in the last 7 days: "), notes)
+        DRIVER.get(url(LATER_SITE, "index-30d.html"))
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "p.quiet"), [])
+        self.assertTrue(leaderboard_rows(DRIVER))
+        DRIVER.get(url(LATER_SITE, player_pages(LATER_SITE)[0]))
+        rows = [r.find_element(By.TAG_NAME, "th").text
+                for r in DRIVER.find_elements(By.CSS_SELECTOR, "#periods tbody tr")]
+        self.assertEqual(rows, ["Last 30 days"])
+
+
 class ServerSites(unittest.TestCase):
     SITES = {"All servers": "", "north": "servers/north/", "south": "servers/south/"}
 
@@ -754,6 +1164,29 @@ class ServerSites(unittest.TestCase):
             DRIVER.get(url(SERVERS_SITE, page))
             file = DRIVER.find_element(By.ID, "match-file").text
             self.assertEqual(DRIVER.find_element(By.ID, "match-server").text, expected[file], page)
+
+    def test_each_server_site_lists_its_own_matches(self):
+        logs = sorted(os.listdir(os.path.join(SOURCE, "samples", "logs")))
+        for server, files in (("north", logs[0::2]), ("south", logs[1::2])):
+            root = os.path.join(SERVERS_SITE, "servers", server)
+            DRIVER.get(url(root, "index.html"))
+            nav = [a.get_attribute("href") for a in DRIVER.find_elements(By.CSS_SELECTOR, "header nav a")]
+            self.assertIn(url(root, "matches.html"), nav)
+            DRIVER.get(url(root, "matches.html"))
+            links = [a.get_attribute("href") for a in
+                     DRIVER.find_elements(By.CSS_SELECTOR, "table.matches td:last-child a")]
+            self.assertEqual(len(links), len(files), server)
+            for link in links:
+                DRIVER.get(link)
+                self.assertEqual(DRIVER.find_element(By.ID, "match-server").text, server, link)
+                self.assertIn(DRIVER.find_element(By.ID, "match-file").text, files, link)
+            # Every link of its pages resolves: the list, the index's latest
+            # matches, a player's recent matches.
+            assert_links_resolve(self, SERVERS_SITE, [
+                "servers/%s/matches.html" % server, "servers/%s/index.html" % server,
+                "servers/%s/%s" % (server, player_pages(root)[0])])
+            DRIVER.get(url(root, player_pages(root)[0]))
+            self.assertTrue(DRIVER.find_elements(By.CSS_SELECTOR, "a[href*='matches/']"), server)
 
     def test_a_player_page_links_the_player_on_each_server(self):
         north = {p["name"] for p in json_report(os.path.join(WORK, "north"))["players"]}
@@ -990,4 +1423,5 @@ class WithoutScripting(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # Names after the two arguments pick tests: browser_test.py B S Layout
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -186,7 +186,7 @@ bool SiteRenderer::match_list_json(size_t number, size_t page_count, size_t per_
       json.end_object();
     }
     json.end_array();
-    member_text(&json, "json", site_address(json_file_of(match_href(i, false))).c_str());
+    member_text(&json, "json", match_json_address(i).c_str());
     json.end_object();
   }
   json.end_array();

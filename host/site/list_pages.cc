@@ -4,6 +4,7 @@
 #include "host/site/site_pages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/platform/weapon_awards.h"
 #include "host/report/tree_text.h"
@@ -43,14 +44,16 @@ mstch::map SiteRenderer::weapon_rows(size_t limit) const {
   if (limit != 0 && rows.size() > limit) rows.resize(limit);
   mstch::array out;
   out.reserve(rows.size());
+  bool has_world = false;
   for (const NameCount *w : rows) {
+    has_world = has_world || (w->name != nullptr && std::strcmp(w->name, "world") == 0);
     double share = total > 0 ? 100.0 * w->count / total : 0.0;
     out.push_back(map_of("name", visible_text(w->name),
-                         "kills", std::to_string(w->count),
+                         "kills", grouped(w->count),
                          "share", shown_double(share, 1) + " %",
                          "share_value", exact_double(share)));
   }
-  return map_of("has_weapons", !out.empty(), "weapons", std::move(out));
+  return map_of("has_weapons", !out.empty(), "weapons", std::move(out), "has_world", has_world);
 }
 
 mstch::map SiteRenderer::map_rows(size_t limit) const {
@@ -62,7 +65,7 @@ mstch::map SiteRenderer::map_rows(size_t limit) const {
     out.push_back(map_of("name", visible_text(m->name),
                          "starts", std::to_string(m->starts),
                          "rounds", std::to_string(m->rounds),
-                         "kills", std::to_string(m->kills),
+                         "kills", grouped(m->kills),
                          "suicides", std::to_string(m->suicides)));
   }
   return map_of("has_maps", !out.empty(), "maps", std::move(out));

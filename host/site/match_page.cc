@@ -32,7 +32,7 @@ std::vector<std::string> match_page_files(const std::vector<Match> &matches) {
 void SiteRenderer::prepare_matches() {
   if (run_.matches == nullptr) return;
   const std::vector<Match> &matches = *run_.matches;
-  match_pages_ = match_page_files(matches);
+  match_pages_ = extras_.match_names != nullptr ? *extras_.match_names : match_page_files(matches);
   newest_ = newest_first(matches);
   for (size_t i : newest_) {
     for (const MatchPlayer &mp : matches[i].players) {
@@ -40,29 +40,41 @@ void SiteRenderer::prepare_matches() {
       if (p != nullptr) played_[p].push_back({i, &mp});
     }
   }
-  if (extras_.board_only) return;
+  if (extras_.board_only || !extras_.matches_at.empty()) return;
   // Teams by name, the players of each by kills; one table when no token
   // named a team.
   scoreboards_.resize(matches.size());
   for (size_t i = 0; i < matches.size(); i++) {
+    // Bots are a table of their own, after the teams, whatever team token
+    // the server gave them (NOTEAMBOT).
     std::map<std::string, std::vector<const MatchPlayer *>> teams;
-    for (const MatchPlayer *mp : by_kills(matches[i])) teams[mp->team].push_back(mp);
-    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty());
-    for (auto &team : teams) {
+    std::vector<const MatchPlayer *> bots;
+    for (const MatchPlayer *mp : by_kills(matches[i])) {
+      const PlayerStats *p = all_time(mp->key);
+      if (p != nullptr && is_bot(p, run_.ranking)) bots.push_back(mp);
+      else teams[mp->team].push_back(mp);
+    }
+    bool by_team = !(teams.size() == 1 && teams.begin()->first.empty()) || !bots.empty();
+    auto add_board = [&](std::string title, std::vector<const MatchPlayer *> players) {
       ScoreboardTeam board;
-      board.title = !by_team ? std::string("Scoreboard")
-                    : team.first.empty() ? std::string("No team")
-                                         : "Team " + visible_text(team.first.c_str());
-      board.players = std::move(team.second);
+      board.title = std::move(title);
+      board.players = std::move(players);
       if (matches[i].has_extras) board.columns = shown_columns(board.players);
       board.parts.resize(parts_for(board.players.size()));
       scoreboards_[i].teams.push_back(std::move(board));
+    };
+    for (auto &team : teams) {
+      add_board(!by_team ? std::string("Scoreboard")
+                : team.first.empty() ? std::string("No team")
+                                     : "Team " + visible_text(team.first.c_str()),
+                std::move(team.second));
     }
+    if (!bots.empty()) add_board("Bots", std::move(bots));
   }
 }
 
 std::string SiteRenderer::match_href(size_t index, bool from_folder) const {
-  return (from_folder ? "../matches/" : "matches/") + match_pages_[index];
+  return (from_folder ? "../" : "") + extras_.matches_at + "matches/" + match_pages_[index];
 }
 
 // A match player's name, linked to the player's page when the player
@@ -99,7 +111,7 @@ mstch::map SiteRenderer::match_rows(size_t limit, size_t begin) const {
       }
       guint32 duration = match_duration(m);
       rows.push_back(
-          map_of("start", m.has_times ? local_time(m.first_time) : std::string("-"),
+          map_of("start", m.has_times ? shown_time(m.first_time) : std::string("-"),
                  "start_value", m.has_times ? std::to_string(m.first_time) : std::string(),
                  "duration", format_duration(duration),
                  "duration_value", std::to_string(duration),
@@ -187,8 +199,8 @@ bool SiteRenderer::match_page(size_t index) {
   guint32 duration = match_duration(m);
   merge(&context, map_of("file", file,
                          "server", m.server.empty() ? mstch::node(false) : mstch::node(visible_text(m.server.c_str())),
-                         "start", m.has_times ? local_time(m.first_time) : std::string("-"),
-                         "end", m.has_times ? local_time(m.last_time) : std::string("-"),
+                         "start", m.has_times ? shown_time(m.first_time) : std::string("-"),
+                         "end", m.has_times ? shown_time(m.last_time) : std::string("-"),
                          "duration", format_duration(duration),
                          "maps", joined_maps(m),
                          "player_count", std::to_string(m.players.size()),

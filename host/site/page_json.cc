@@ -61,6 +61,13 @@ std::string SiteRenderer::site_address(const std::string &page) const {
   return extras_.folder + page;
 }
 
+// A match's JSON from the combined root; a server's own site links the
+// combined site's.
+std::string SiteRenderer::match_json_address(size_t index) const {
+  if (!extras_.matches_at.empty()) return "matches/" + json_file_of(match_pages_[index]);
+  return site_address(json_file_of(match_href(index, false)));
+}
+
 // The JSON of the player's all-time page, from the combined root; empty
 // when the player has none (a period board's player the all-time board
 // does not list).
@@ -136,7 +143,7 @@ bool SiteRenderer::player_json(const PlayerStats *p) const {
       json.key("skill_after");
       optional_double(&json, mp.has_skill, mp.skill_after);
       json.key("json");
-      json.string_value(site_address(json_file_of(match_href(entry.match, false))).c_str());
+      json.string_value(match_json_address(entry.match).c_str());
       json.end_object();
     }
   }

@@ -4,12 +4,29 @@
 
 #include <cmath>
 
+#include "host/report/tree_text.h"
 #include "host/text/text_format.h"
 
 namespace brindle {
 
 void merge(mstch::map *into, mstch::map from) {
   for (auto &entry : from) (*into)[entry.first] = std::move(entry.second);
+}
+
+std::string shown_time(gint32 calendar_time) {
+  std::string text =
+      calendar_time > 0 ? strftime_local(calendar_time, "%Y-%m-%d %H:%M %Z") : std::string();
+  return text.empty() ? "-" : text;
+}
+
+std::string grouped(gint64 value) {
+  // Through unsigned, so the most negative value has a magnitude too.
+  guint64 magnitude = value < 0 ? 0 - static_cast<guint64>(value) : static_cast<guint64>(value);
+  std::string digits = std::to_string(magnitude);
+  if (magnitude >= 10000) {
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  }
+  return value < 0 ? "-" + digits : digits;
 }
 
 std::string shown_double(double value, int digits) {

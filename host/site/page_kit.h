@@ -4,6 +4,7 @@
 #ifndef BRINDLE_HOST_SITE_PAGE_KIT_H
 #define BRINDLE_HOST_SITE_PAGE_KIT_H
 
+#include <glib.h>
 #include <mstch/mstch.hpp>
 
 #include <map>
@@ -21,6 +22,11 @@ namespace brindle {
 // after the rest, and a board page of a thousand rows held whole by every
 // thread at once took a hundred megabytes.
 constexpr size_t kRowsPerPart = 250;
+
+// The search box loads the page addresses of the players it shows in
+// blocks of this many (search-index-N.js), so a first search of a large
+// community transfers the names and a few blocks, not every address.
+constexpr size_t kSearchBlock = 64;
 
 inline size_t parts_for(size_t rows) { return (rows + kRowsPerPart - 1) / kRowsPerPart; }
 
@@ -53,6 +59,14 @@ mstch::map map_of(Entries &&...entries) {
 
 // Every entry of `from` put into `into`, over an entry of the same key.
 void merge(mstch::map *into, mstch::map from);
+
+// A time of the logs as the site shows it: local date, hour and minute
+// and the zone's abbreviation ("2025-11-08 21:00 CET"); "-" for none.
+std::string shown_time(gint32 calendar_time);
+
+// A count as the pages show it: from 10,000 on, grouped by thousands
+// with commas ("12,345"); below, as it is ("9999").
+std::string grouped(gint64 value);
 
 // Shown with `digits` decimals; "-" when not a number.
 std::string shown_double(double value, int digits);

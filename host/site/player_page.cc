@@ -10,6 +10,7 @@
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
 #include "host/site/page_kit.h"
+#include "host/site/profile_link.h"
 #include "host/site/svg_chart.h"
 #include "host/text/text_format.h"
 
@@ -49,7 +50,7 @@ mstch::map SiteRenderer::teamkill_rows(const PlayerStats *killer, size_t limit, 
   out.reserve(rows.size());
   for (const Row &row : rows) {
     const KillRecord *k = row.kill;
-    out.push_back(map_of("time", local_time(k->time),
+    out.push_back(map_of("time", shown_time(k->time),
                          "time_value", std::to_string(k->time),
                          "killer", player_link(row.killer, from_players),
                          "victim", player_link(k->victim, from_players),
@@ -144,6 +145,10 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
       (rank != rank_of_.end() ? format_text("Rank %zu, ", rank->second) : std::string("Not ranked, ")) +
           format_text("skill %s, %u kills, %u deaths.", shown_double(p->skill, 1).c_str(),
                       p->kills, p->deaths));
+  if (run_.steam_profiles) {
+    std::string profile = steam_profile_url(who.id);
+    if (!profile.empty()) context["profile_url"] = profile;
+  }
   context["player"] = std::move(numbers);
 
   std::string chart = skill_chart_svg(chart_points(history_, p));
@@ -174,7 +179,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
                               "kills", std::to_string(m->kills),
                               "deaths", std::to_string(m->deaths),
                               "suicides", std::to_string(m->suicides),
-                              "last", local_time(m->last_time),
+                              "last", shown_time(m->last_time),
                               "last_value", std::to_string(m->last_time)));
   }
   context["has_maps"] = !map_list.empty();
@@ -208,6 +213,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
   context["names_column"] = std::string(by_id ? "Name" : "Identifier");
   mstch::array name_list;
   for (const NameUse *use : records<NameUse>(p->name_uses)) {
+    if (use->uses == 0) continue;  // seen, but in no line that counts
     // Identifiers are listed only where they name an account: not the
     // parser's one constant, nor the name standing in for none.
     if (!by_id && !(run_.platform_ids && use->name != nullptr && p->name != nullptr &&
@@ -216,7 +222,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
     }
     name_list.push_back(map_of("name", visible_text(use->name),
                                "uses", std::to_string(use->uses),
-                               "last", local_time(use->last_used),
+                               "last", shown_time(use->last_used),
                                "last_value", std::to_string(use->last_used)));
   }
   context["has_names"] = !name_list.empty();
@@ -252,7 +258,7 @@ mstch::map SiteRenderer::recent_matches(const PlayerStats *p) const {
       const MatchPlayer &mp = *entry.player;
       double ratio = mp.deaths > 0 ? static_cast<double>(mp.kills) / mp.deaths : 0.0;
       mstch::map row{
-          {"start", m.has_times ? local_time(m.first_time) : std::string("-")},
+          {"start", m.has_times ? shown_time(m.first_time) : std::string("-")},
           {"start_value", m.has_times ? std::to_string(m.first_time) : std::string()},
           {"file", visible_text(m.file.c_str())},
           {"href", match_href(entry.match, true)},

@@ -22,12 +22,14 @@
 #include <unordered_map>
 
 #include "host/listing/when.h"
+#include "host/matches/match_files.h"
 #include "host/matches/match_runs.h"
 #include "host/platform/error_stream.h"
 #include "host/platform/host_layer.h"
 #include "host/platform/plugin_loader.h"
 #include "host/platform/weapon_awards.h"
 #include "host/report/ranking.h"
+#include "host/report/tree_text.h"
 #include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
 #include "host/site/page_json.h"
@@ -40,14 +42,30 @@ namespace brindle {
 
 namespace {
 
-// The folder of the matches' results inside the site.
-constexpr char kMatchCache[] = ".brindle-matches";
+// The folder of the matches' results in the site's state, and where an
+// older brindle kept it, inside the site.
+constexpr char kMatchCache[] = "matches";
+constexpr char kOldMatchCache[] = ".brindle-matches";
 
 // "7d" -> "7 days", "1w" -> "1 week", "3m" -> "3 months".
 std::string period_words(const std::string &length) {
   std::string count = length.substr(0, length.size() - 1);
   const char *unit = length.back() == 'd' ? "day" : length.back() == 'w' ? "week" : "month";
   return count + " " + unit + (count == "1" ? "" : "s");
+}
+
+// What the boards say when no log reaches into some periods ("the last 7
+// days"): once, with the day of the newest log. Empty when every period
+// has a game.
+std::string quiet_note(const std::vector<std::string> &quiet, const SiteRun &run) {
+  if (quiet.empty()) return "";
+  std::string text = "No game falls in ";
+  for (size_t i = 0; i < quiet.size(); i++) {
+    if (i > 0) text += i + 1 == quiet.size() ? " or " : ", ";
+    text += quiet[i];
+  }
+  if (!run.has_span) return text + ": no line of the logs has a time.";
+  return text + ": the newest log is from " + strftime_local(run.last_time, "%Y-%m-%d") + ".";
 }
 
 // The period [since, until) within what --since and --until allow.
@@ -99,7 +117,10 @@ struct Site {
   std::unique_ptr<ExtraFigures> extras;  // the main run's, with log_dialect = source
   Tree main;
   SiteRun run;
-  std::vector<Match> matches;  // the combined site's only
+  // The combined site's matches; a server's own site lists its share of
+  // them, linking the combined site's pages, named in match_names.
+  std::vector<Match> matches;
+  std::vector<std::string> match_names;
   Board board;  // the main run's
   std::map<std::string, Tree> trees;  // other runs, by the files they read
 };
@@ -156,6 +177,7 @@ class SiteBuilder {
         }
       }
       if (!main_run(&sites_[i], i == 0)) return kExitNoReport;
+      if (i > 0) share_matches(&sites_[i]);
     }
     // A run that read nothing would replace a site with an empty one; from
     // cron that is a silent wipe, so it takes --allow-empty.
@@ -248,11 +270,14 @@ class SiteBuilder {
     return select_timed(site.folders, site.timed, period, by_time());
   }
 
-  // The match cache: the old site's, read, and the new one's, written.
+  // The match cache: the last build's, read, and the new one's, written,
+  // both beside the site. A site of an older brindle kept it inside.
   bool open_match_cache(std::string *error) {
-    old_cache_ = session_->options.out_dir + G_DIR_SEPARATOR_S + kMatchCache;
+    old_cache_ = writer_->old_state_dir();
+    old_cache_ = old_cache_.empty() ? session_->options.out_dir + G_DIR_SEPARATOR_S + kOldMatchCache
+                                    : old_cache_ + G_DIR_SEPARATOR_S + kMatchCache;
     if (!g_file_test(old_cache_.c_str(), G_FILE_TEST_IS_DIR)) old_cache_.clear();
-    new_cache_ = writer_->temp_dir() + G_DIR_SEPARATOR_S + kMatchCache;
+    new_cache_ = writer_->new_state_dir() + G_DIR_SEPARATOR_S + kMatchCache;
     if (g_mkdir_with_parents(new_cache_.c_str(), 0777) != 0) {
       *error = "cannot write the site: cannot make " + new_cache_ + ": " + g_strerror(errno);
       return false;
@@ -306,6 +331,23 @@ class SiteBuilder {
     return finished(tree);
   }
 
+  // A server's own site lists the combined site's matches of its server.
+  void share_matches(Site *server) const {
+    const Site &all = sites_[0];
+    if (all.run.matches == nullptr) return;
+    std::vector<std::string> keys;
+    for (const Match &m : all.matches) keys.push_back(match_key(m.server, m.file));
+    std::vector<std::string> names = match_page_names(keys);
+    for (size_t i = 0; i < all.matches.size(); i++) {
+      if (all.matches[i].server != server->name) continue;
+      server->matches.push_back(all.matches[i]);
+      // Only the match's own file shows a player's whole entry.
+      for (MatchPlayer &p : server->matches.back().players) std::string().swap(p.json);
+      server->match_names.push_back(names[i]);
+    }
+    server->run.matches = &server->matches;
+  }
+
   bool main_run(Site *site, bool with_matches) {
     const Period &option = session_->options.period;
     site->plain = site->folders.size() == 1 && !reads_selection(*session_);
@@ -330,8 +372,8 @@ class SiteBuilder {
     info.has_span = site->watch->has_span();
     info.first_time = site->watch->first_time();
     info.last_time = site->watch->last_time();
-    info.made_at = now_;
     info.platform_ids = session_->settings.platform_ids;
+    info.steam_profiles = session_->settings.site_profile_links == "steam";
     info.title = session_->settings.site_title;
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);
@@ -441,16 +483,36 @@ class SiteBuilder {
     SiteExtras extras;
     std::unordered_map<std::string, std::vector<SiteLink>> elsewhere;
     link_sites(*site, &extras, &elsewhere);
-    if (!periods.empty()) extras.boards.push_back({"All time", "index.html", false});
+    // A period that no log reaches into has no board to show: it is left
+    // out of the navigation and the player pages, and the boards say once
+    // how old the newest log is. Its page is still written, for old links.
+    std::vector<SiteLink> period_boards;
+    std::vector<Selection> selected;
+    std::vector<std::string> quiet;
     for (const std::string &length : periods) {
       // "Last 7 days", "Last week".
       std::string words = period_words(length);
       if (words.compare(0, 2, "1 ") == 0) words = words.substr(2);
-      extras.boards.push_back({"Last " + words, "index-" + length + ".html", false});
+      period_boards.push_back({"Last " + words, "index-" + length + ".html", false});
+      selected.push_back(select(*site, within(session_->options.period, true,
+                                               period_start(length, now_), false, 0)));
+      if (selected.back().files.empty()) quiet.push_back("the last " + words);
+    }
+    if (quiet.size() < periods.size()) {
+      extras.boards.push_back({"All time", "index.html", false});
+      for (size_t i = 0; i < periods.size(); i++) {
+        if (!selected[i].files.empty()) extras.boards.push_back(period_boards[i]);
+      }
+    }
+    extras.quiet_note = quiet_note(quiet, site->run);
+    if (!site->name.empty() && site->run.matches != nullptr) {
+      extras.matches_at = "../../";
+      extras.match_names = &site->match_names;
     }
     SiteSink to_site = sink(*site, error);
-    // The matches' JSON first: it releases what only those files show.
-    if (site->run.json && site->run.matches != nullptr &&
+    // The matches' JSON first: it releases what only those files show. A
+    // server's own site has its matches' files in the combined site.
+    if (site->run.json && site->run.matches != nullptr && site->name.empty() &&
         !write_match_json(&site->matches, to_site)) {
       return false;
     }
@@ -460,7 +522,8 @@ class SiteBuilder {
       const std::string &length = periods[i];
       std::time_t start = period_start(length, now_);
       const Period &option = session_->options.period;
-      Selection current = select(*site, within(option, true, start, false, 0));
+      const Selection &current = selected[i];
+      const SiteLink &this_board = period_boards[i];
       Selection earlier =
           select(*site, within(option, true, period_start(length, start), true, start));
       const Tree *tree = tree_for(site, current.files);
@@ -472,9 +535,10 @@ class SiteBuilder {
           moves(board, board_for(*site, before, &made_before));
 
       for (const auto &entry : site->board) {
+        if (current.files.empty()) break;
         PeriodPlace place;
-        place.label = extras.boards[i + 1].label;
-        place.href = extras.boards[i + 1].href;
+        place.label = this_board.label;
+        place.href = this_board.href;
         auto in_period = board.find(entry.first);
         if (in_period != board.end()) {
           const PlayerStats *p = in_period->second.player;
@@ -491,9 +555,10 @@ class SiteBuilder {
       }
 
       SiteExtras board_extras = extras;
-      for (SiteLink &link : board_extras.boards) link.current = link.href == extras.boards[i + 1].href;
-      board_extras.board_file = extras.boards[i + 1].href;
-      board_extras.board_title = extras.boards[i + 1].label;
+      for (SiteLink &link : board_extras.boards) link.current = link.href == this_board.href;
+      board_extras.board_file = this_board.href;
+      board_extras.board_title = this_board.label;
+      board_extras.quiet_board = current.files.empty();
       board_extras.board_only = true;
       board_extras.moves = &moved;
       board_extras.moves_since = period_words(length) + " ago";
@@ -505,9 +570,14 @@ class SiteBuilder {
       SiteRun run = site->run;
       run.files_read = static_cast<unsigned>(current.files.size());
       run.files_skipped = 0;
-      run.has_span = start >= 0 && start <= G_MAXINT32 && now_ <= G_MAXINT32;
-      run.first_time = static_cast<gint32>(std::max<std::time_t>(start, 0));
-      run.last_time = static_cast<gint32>(std::min<std::time_t>(now_, G_MAXINT32));
+      // The span of the period's logs, not of the period, which moves
+      // with the clock: a rebuild over the same logs gives the same page.
+      run.has_span = false;
+      for (const TimedFile &file : site->timed) {
+        if (!file.has_time || file.time < start) continue;
+        if (!run.has_span || file.time < run.first_time) run.first_time = file.time;
+        run.has_span = site->run.has_span;
+      }
       session_->config.weapon_awards = tree->awards;
       bool written = render_site(tree->stats, config, run, site->history, files_, to_site,
                                  board_extras);
@@ -526,7 +596,7 @@ class SiteBuilder {
       extras.moves = &moved;
       extras.moves_since = period_words(periods[0]) + " ago";
       extras.periods = &places;
-      extras.boards[0].current = true;
+      if (!extras.boards.empty()) extras.boards[0].current = true;
     }
     session_->config.weapon_awards = site->main.awards;
     bool written = render_site(site->main.stats, config, site->run, site->history, files_,

@@ -34,6 +34,23 @@ bool is_empty_dir(const std::string &dir) {
   return empty;
 }
 
+// True when no file lies anywhere under `dir`.
+bool holds_no_file(const std::string &dir) {
+  GDir *listing = g_dir_open(dir.c_str(), 0, nullptr);
+  if (listing == nullptr) return true;
+  bool none = true;
+  while (const gchar *name = g_dir_read_name(listing)) {
+    std::string path = dir + "/" + name;
+    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) || g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK) ||
+        !holds_no_file(path)) {
+      none = false;
+      break;
+    }
+  }
+  g_dir_close(listing);
+  return none;
+}
+
 std::string parent_of(const std::string &path) {
   gchar *parent = g_path_get_dirname(path.c_str());
   std::string out = parent;
@@ -61,6 +78,34 @@ std::string make_beside(const std::string &out, const char *what) {
 
 SiteWriter::~SiteWriter() {
   if (!committed_ && !temp_.empty()) remove_tree(temp_);
+  if (!state_temp_.empty()) remove_tree(state_temp_);
+}
+
+std::string SiteWriter::state_dir() const {
+  return parent_of(out_) + "/." + base_of(out_) + ".brindle-state";
+}
+
+std::string SiteWriter::old_state_dir() const {
+  std::string dir = state_dir();
+  return g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR) ? dir : std::string();
+}
+
+// The new state in place of the old. It only saves work: where it cannot
+// be put in place, the next build does that work again.
+void SiteWriter::keep_state() {
+  std::string dir = state_dir();
+  if (holds_no_file(state_temp_)) {
+    // Nothing to keep: an old state would only be stale.
+    if (g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR)) remove_tree(dir);
+    return;  // the destructor removes the new state
+  }
+  if (renameat2(AT_FDCWD, state_temp_.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) != 0 &&
+      std::rename(state_temp_.c_str(), dir.c_str()) != 0) {
+    return;  // the destructor removes the new state
+  }
+  // Exchanged: the temporary name holds the old state. Renamed: it is gone.
+  if (g_file_test(state_temp_.c_str(), G_FILE_TEST_EXISTS)) remove_tree(state_temp_);
+  state_temp_.clear();
 }
 
 SiteFolderState SiteWriter::open(const std::string &out_dir, std::string *error) {
@@ -94,6 +139,11 @@ SiteFolderState SiteWriter::open(const std::string &out_dir, std::string *error)
   }
   // mkdtemp makes it 0700; a site is for a web server to read.
   g_chmod(temp_.c_str(), 0755);
+  state_temp_ = make_beside(out_, "state-new");
+  if (state_temp_.empty()) {
+    *error = "cannot make a folder beside \"" + out_dir + "\": " + errno_text(errno);
+    return SiteFolderState::kFailed;
+  }
   return SiteFolderState::kReady;
 }
 
@@ -131,19 +181,66 @@ std::string gzip_bytes(const std::string &content) {
 
 bool SiteWriter::write(const std::string &relative, const std::string &content,
                        std::string *error) const {
-  if (!write_one(relative, content, error)) return false;
+  bool kept = false;
+  if (!write_one(relative, content, error, &kept)) return false;
   if (!compressed_) return true;
   for (const char *kind : {".html", ".js", ".css"}) {
     size_t n = std::strlen(kind);
     if (relative.size() > n && relative.compare(relative.size() - n, n, kind) == 0) {
-      return write_one(relative + ".gz", gzip_bytes(content), error);
+      // The old copy of an unchanged file was made from the same bytes.
+      if (kept && link_old(relative + ".gz")) return true;
+      return write_one(relative + ".gz", gzip_bytes(content), error, &kept);
     }
   }
   return true;
 }
 
+// The old site's file of the same path, linked into the new site: its
+// bytes, inode and modification time stay, so a copy to a mirror sends
+// only what changed and a cache's validators hold.
+bool SiteWriter::link_old(const std::string &relative) const {
+  if (!existed_) return false;
+  std::string old = out_ + "/" + relative, path = temp_ + "/" + relative;
+  struct stat info;
+  if (lstat(old.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::link(old.c_str(), path.c_str()) == 0) return true;
+  if (errno != ENOENT) return false;
+  if (g_mkdir_with_parents(parent_of(path).c_str(), 0755) != 0) return false;
+  return ::link(old.c_str(), path.c_str()) == 0;
+}
+
+// True when the old site's file at `relative` holds exactly `content`.
+bool SiteWriter::same_as_old(const std::string &relative, const std::string &content) const {
+  if (!existed_) return false;
+  std::string old = out_ + "/" + relative;
+  struct stat info;
+  if (lstat(old.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<guint64>(info.st_size) != content.size()) {
+    return false;
+  }
+  int fd = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(64 * 1024);
+  size_t at = 0;
+  bool same = true;
+  while (same && at < content.size()) {
+    ssize_t got = ::read(fd, buffer.data(), std::min(buffer.size(), content.size() - at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = false;
+    } else {
+      same = std::memcmp(buffer.data(), content.data() + at, static_cast<size_t>(got)) == 0;
+      at += static_cast<size_t>(got);
+    }
+  }
+  ::close(fd);
+  return same;
+}
+
 bool SiteWriter::write_one(const std::string &relative, const std::string &content,
-                           std::string *error) const {
+                           std::string *error, bool *kept) const {
+  *kept = same_as_old(relative, content) && link_old(relative);
+  if (*kept) return true;
   std::string path = temp_ + "/" + relative;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0 && errno == ENOENT) {
@@ -232,9 +329,15 @@ bool SiteWriter::write_unchanged(const std::string &relative, const std::string 
 
 bool SiteWriter::commit(std::string *error) {
   if (!write(kSiteMarker, "A site written by brindle site; brindle replaces this folder.\n",
-             error)) {
+             error) ||
+      !put_in_place(error)) {
     return false;
   }
+  keep_state();
+  return true;
+}
+
+bool SiteWriter::put_in_place(std::string *error) {
   if (!existed_) {
     if (std::rename(temp_.c_str(), out_.c_str()) != 0) {
       *error = "cannot rename the new site to \"" + out_ + "\": " + errno_text(errno);

@@ -31,7 +31,9 @@ class SiteWriter {
   SiteFolderState open(const std::string &out_dir, std::string *error);
 
   // Writes `content` to `relative` (a path we made, such as
-  // "players/12.html") inside the temporary folder, making its folder.
+  // "players/12.html") inside the temporary folder, making its folder. A
+  // file the old site has with the same bytes is linked instead, so a
+  // rebuild over the same logs leaves every file as it was.
   // Several threads may write at once, each with its own *error.
   bool write(const std::string &relative, const std::string &content, std::string *error) const;
 
@@ -52,15 +54,30 @@ class SiteWriter {
 
   const std::string &temp_dir() const { return temp_; }
 
+  // What a build keeps for the next and no visitor may see (the matches'
+  // results) lives beside OUT_DIR, in .NAME.brindle-state, never in it:
+  // the last build's, empty when there is none, and the new one being
+  // written, which commit puts in its place after the site.
+  std::string old_state_dir() const;
+  const std::string &new_state_dir() const { return state_temp_; }
+
  private:
   std::string out_;
   std::string temp_;
+  std::string state_temp_;
   bool existed_ = false;
   bool committed_ = false;
   bool compressed_ = false;
 
-  bool write_one(const std::string &relative, const std::string &content,
-                 std::string *error) const;
+  // Writes one file, or links the old site's where it has the same bytes
+  // (*kept then true).
+  bool write_one(const std::string &relative, const std::string &content, std::string *error,
+                 bool *kept) const;
+  bool same_as_old(const std::string &relative, const std::string &content) const;
+  bool link_old(const std::string &relative) const;
+  std::string state_dir() const;
+  bool put_in_place(std::string *error);
+  void keep_state();
 };
 
 // `content` compressed in the gzip format (no name, no time: the same bytes

@@ -6,7 +6,7 @@
 //   player_page.cc    a player's page
 //   match_page.cc     a match's page, and the match rows other pages show
 //   list_pages.cc     weapons.html, maps.html and the list of matches
-//   search_index.cc   search-index.js
+//   search_index.cc   search-index.js and its blocks of addresses
 //   page_json.cc      each page's figures as JSON beside it
 //   list_json.cc      the same for the board and the list pages
 // Log text enters a context only through visible_text() or shown_name() and
@@ -29,6 +29,7 @@
 #include "host/matches/score_columns.h"
 #include "host/report/ranking.h"
 #include "host/site/log_name.h"
+#include "host/site/page_kit.h"
 #include "host/site/player_address.h"
 #include "host/site/site_renderer.h"
 
@@ -92,11 +93,19 @@ class SiteRenderer {
 
   // search_index.cc
   std::string search_index() const;
+  std::string search_block(size_t number) const;
+  size_t search_blocks() const;
+  // The players of the search index in its order: the ranked, then the banned.
+  size_t searched_count() const { return ranking_.ranked.size() + ranking_.banned.size(); }
+  const PlayerStats *searched(size_t i) const {
+    return i < ranking_.ranked.size() ? ranking_.ranked[i] : ranking_.banned[i - ranking_.ranked.size()];
+  }
 
   // page_json.cc: each page's JSON; `page` is the page's file from this
   // site's root.
   mstch::node json_link(const std::string &page) const;
   std::string site_address(const std::string &page) const;
+  std::string match_json_address(size_t index) const;
   std::string player_json_address(const PlayerStats *p) const;
   bool emit_json(const std::string &page, const std::string &text) const;
   bool player_json(const PlayerStats *p) const;

@@ -14,6 +14,7 @@
 #include "host/site/html_text.h"
 #include "host/site/log_name.h"
 #include "host/site/page_kit.h"
+#include "host/text/text_format.h"
 #include "host/site/render_pool.h"
 #include "host/site/site_pages.h"
 
@@ -84,6 +85,11 @@ bool SiteRenderer::render(unsigned threads) {
       !sink_("search-index.js", search_index()) || !not_found_page()) {
     return false;
   }
+  for (size_t block = 0; block < search_blocks(); block++) {
+    pages.emplace_back([this, block] {
+      return sink_(format_text("search-index-%zu.js", block), search_block(block));
+    });
+  }
   for (Scoreboard &board : scoreboards_) {
     for (ScoreboardTeam &team : board.teams) {
       for (size_t part = 0; part < team.parts.size(); part++) {
@@ -144,7 +150,9 @@ mstch::map SiteRenderer::page(const std::string &title, const std::string &root,
                 "site_title", extras_.server.empty() ? run_.title : run_.title + ": " + extras_.server,
                 "root", root,
                 "version", std::string(BRINDLE_VERSION),
-                "made_at", local_time(static_cast<gint32>(run_.made_at)),
+                // The newest log's time, not the build's: a rebuild over
+                // the same logs writes the same pages.
+                "newest", run_.has_span ? shown_time(run_.last_time) : std::string(),
                 "files_read", std::to_string(run_.files_read),
                 "has_ids", has_ids_,
                 "has_match_pages", run_.matches != nullptr,

@@ -29,12 +29,13 @@ struct SiteRun {
   unsigned files_skipped = 0;  // listed but not read (rejected, empty or unreadable)
   bool has_span = false;       // false: no line converted a time
   gint32 first_time = 0, last_time = 0;
-  std::time_t made_at = 0;
-  size_t players_per_page = 1000;
+  size_t players_per_page = 200;
   std::string title = "Server statistics";  // [site] title: every page's title and heading
   // The host cut NAME<uid><ID> names itself (the platform_ids setting): a
   // player's ID is its display_id, unless that is the name (no account).
   bool platform_ids = false;
+  // [site] profile_links = steam: a player with a Steam id links its profile.
+  bool steam_profiles = false;
   // Who is counted but not ranked besides the banned.
   RankingRules ranking;
   // The matches (one per log file read), borrowed; null: the site has no
@@ -96,6 +97,16 @@ struct SiteExtras {
   std::string board_file = "index.html";
   std::string board_title = "Leaderboard";
   bool board_only = false;
+  // Said once on the all-time board when no log reaches into some periods;
+  // `quiet_board`: this is such a period's board, which says it in place
+  // of its rows and links the all-time board.
+  std::string quiet_note;
+  bool quiet_board = false;
+  // Set for a server's own site: its matches' pages are the combined
+  // site's, this far up from its root ("../../"), named in match_names in
+  // the order of SiteRun::matches; the site writes its list of them only.
+  std::string matches_at;
+  const std::vector<std::string> *match_names = nullptr;
   // board_only: the all-time site's page of a player, from its root.
   std::function<std::string(const PlayerStats *)> player_page;
   // Rank movement by player key, and the period it is measured against.

@@ -29,6 +29,7 @@
 #include "host/site/site_files.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
+#include "host/site/site_test_kit.h"
 #include "host/site/site_watch.h"
 #include "host/site/svg_chart.h"
 #include "host/text/text_format.h"
@@ -39,12 +40,7 @@ namespace {
 using testing_support::Plugins;
 using testing_support::TempDir;
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using site_test_kit::read_file;
 
 bool exists(const std::string &path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
 
@@ -191,19 +187,27 @@ TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
       lines++;
     }
     EXPECT_EQ(lines, 2u);
-    EXPECT_NE(svg.find(">rating changes in order</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">date</text>"), std::string::npos);
     EXPECT_NE(svg.find(">skill</text>"), std::string::npos);
   }
-  // Over the changes in order: two changes a minute apart and one three
-  // days later stand evenly spaced, with their dates below.
+  // Over calendar time: two changes a minute apart stand together at the
+  // left, one three days later at the right, with the first day, the day
+  // halfway and the last below.
   std::string svg = brindle::skill_chart_svg(
       {{1700000000, 1000.0, 1000.0}, {1700000060, 1010.0, 1005.0}, {1700259260, 1020.0, 1010.0}});
   size_t skill = svg.find("<polyline class=\"line skill\" points=\"50.0,");
   ASSERT_NE(skill, std::string::npos) << svg;
-  EXPECT_NE(svg.find("238.0,", skill), std::string::npos);
-  EXPECT_NE(svg.find("426.0,", skill), std::string::npos);
+  EXPECT_NE(svg.find(" 50.1,", skill), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("238.0,", skill), std::string::npos) << svg;
+  EXPECT_NE(svg.find(" 426.0,", skill), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2023-11-14</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2023-11-16</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2023-11-17</text>"), std::string::npos) << svg;
+  // Within one day, the hours.
+  std::string day = brindle::skill_chart_svg(
+      {{1700000000, 1000.0, 1000.0}, {1700003600, 1010.0, 1005.0}});
+  EXPECT_NE(day.find(">11-14 23:13</text>"), std::string::npos) << day;
+  EXPECT_NE(day.find(">11-15 00:13</text>"), std::string::npos) << day;
 }
 
 // With compressed copies each page, script and stylesheet gets FILE.gz,
@@ -404,6 +408,7 @@ TEST(RenderSite, EveryPlayerHasAPageAndEveryLinkResolves) {
   EXPECT_EQ(site.pages[script], brindle::SiteFiles().get("table.js"));
   want.insert(script);
   want.insert("404.html");
+  want.insert("search-index-0.js");  // the addresses of the search's first 64 players
   std::set<std::string> got;
   for (const auto &page : site.pages) got.insert(page.first);
   EXPECT_EQ(got, want);
@@ -475,8 +480,11 @@ TEST(RenderSite, MatchPagesArePagedNewestFirstAndTheirLinksResolve) {
       order.push_back(text.substr(at + 14, text.find('"', at + 14) - at - 14));
     }
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"m4.log.html", "m3.log.html", "m1.log.html",
-                                             "m0.log.html", "m2.log.html"}));
+  // Each row links its match twice: from its start and from its log file.
+  EXPECT_EQ(order, (std::vector<std::string>{"m4.log.html", "m4.log.html", "m3.log.html",
+                                             "m3.log.html", "m1.log.html", "m1.log.html",
+                                             "m0.log.html", "m0.log.html", "m2.log.html",
+                                             "m2.log.html"}));
   EXPECT_EQ(site.pages.count("matches-4.html"), 0u);
   for (const auto &page : site.pages) {
     size_t slash = page.first.find('/');
@@ -734,32 +742,8 @@ TEST(RenderSite, APeriodBoardIsItsLeaderboardPagesAloneWithEveryMoveInWords) {
 
 // `brindle site` end to end: the built program in the source folder, so
 // the sample paths resolve.
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-// The built brindle in the source folder, so the sample paths resolve.
-Result brindle(const std::vector<std::string> &args) {
-  std::vector<const char *> argv = {BRINDLE_PLUGIN_DIR "/brindle"};
-  for (const auto &arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  Result result;
-  gchar *err = nullptr;
-  gint wait_status = 0;
-  GError *error = nullptr;
-  if (!g_spawn_sync(BRINDLE_SOURCE_DIR, const_cast<gchar **>(argv.data()), nullptr,
-                    G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &err, &wait_status,
-                    &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
-    return result;
-  }
-  result.err = err != nullptr ? err : "";
-  g_free(err);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return result;
-}
+using site_test_kit::brindle;
+using site_test_kit::Result;
 
 TEST(SiteCommand, WritesTheSamplesSiteAndReplacesItOnTheNextRun) {
   TempDir dir;
@@ -833,12 +817,12 @@ TEST(SiteCommand, AFailedRunLeavesTheOldSiteStanding) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("cannot read the log directory"), std::string::npos) << result.err;
   EXPECT_EQ(read_file(out + "/index.html"), before);
-  // Nothing left beside it.
+  // Nothing left beside it but what the first run keeps for the next.
   GDir *listing = g_dir_open(dir.path.c_str(), 0, nullptr);
-  std::vector<std::string> names;
-  while (const gchar *name = g_dir_read_name(listing)) names.push_back(name);
+  std::set<std::string> names;
+  while (const gchar *name = g_dir_read_name(listing)) names.insert(name);
   g_dir_close(listing);
-  EXPECT_EQ(names, std::vector<std::string>{"site"});
+  EXPECT_EQ(names, (std::set<std::string>{"site", ".site.brindle-state"}));
 }
 
 TEST(SiteCommand, ThemeFilesReplaceTheBuiltInOnes) {
@@ -869,7 +853,7 @@ TEST(SiteCommand, AccountIdsReadOutOfTheNamesShowApart) {
   Result result = brindle({"-c", "samples/real.ini", "site", out});
   ASSERT_EQ(result.status, 0) << result.err;
   std::string index = read_file(out + "/index.html");
-  EXPECT_NE(index.find("<th data-type=\"text\">ID</th>"), std::string::npos);
+  EXPECT_NE(index.find("<th class=\"id\" data-type=\"text\">ID</th>"), std::string::npos);
   EXPECT_NE(index.find("<td class=\"id\">STEAM_0:"), std::string::npos);
   EXPECT_NE(index.find("title=\"STEAM_0:"), std::string::npos);
   EXPECT_EQ(index.find("&lt;STEAM_0:"), std::string::npos);  // no name keeps its id

@@ -13,11 +13,6 @@ namespace brindle {
 
 namespace {
 
-std::string local_date(double seconds, bool with_time) {
-  return strftime_local(static_cast<std::time_t>(seconds),
-                        with_time ? "%Y-%m-%d %H:%M" : "%Y-%m-%d");
-}
-
 // A step of 1, 2 or 5 times a power of ten that cuts `span` into about
 // `parts` pieces.
 double nice_step(double span, int parts) {
@@ -45,8 +40,6 @@ void append_coordinate(std::string *out, double value) {
   *out += static_cast<char>('0' + tenths % 10);
 }
 
-constexpr double kWidth = 640, kHeight = 260;
-constexpr double kLeft = 56, kRight = 16, kTop = 28, kBottom = 48;
 
 }  // namespace
 
@@ -77,17 +70,18 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   const double width = kSkillWidth, height = kSkillHeight;
   const double left = kSkillLeft, right = kSkillRight, top = kSkillTop, bottom = kSkillBottom;
   double plot_w = width - left - right, plot_h = height - top - bottom;
-  // Over the player's own changes in order, not calendar time: an evening
-  // of play is as wide as its changes, the days between take no room.
-  double last = static_cast<double>(points.size() - 1);
+  // Over calendar time, the first change to the last.
+  const gint64 t0 = points.front().time, t1 = points.back().time;
+  const double span = static_cast<double>(t1 - t0);
   auto x_of = [&](size_t index) {
-    return points.size() == 1 ? left + plot_w / 2 : left + static_cast<double>(index) / last * plot_w;
+    if (!(span > 0)) return left + plot_w / 2;
+    return left + static_cast<double>(points[index].time - t0) / span * plot_w;
   };
   auto y_of = [&](double v) { return top + (hi - v) / (hi - lo) * plot_h; };
 
   std::string svg = format_text(
       "<svg class=\"chart skill-chart\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
-      "aria-label=\"Skill and weighted skill, change by change\" "
+      "aria-label=\"Skill and weighted skill over time\" "
       "xmlns=\"http://www.w3.org/2000/svg\">",
       width, height);
   // Grid and y ticks.
@@ -100,24 +94,33 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
     svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>",
                        left - 5, y + 5, std::fabs(v) < step / 1e6 ? 0.0 : v);
   }
-  // x ticks: the dates of the first change, the last, and one between.
-  gint32 t0 = points.front().time, t1 = points.back().time;
-  bool with_time = static_cast<gint64>(t1) - t0 < 86400;
-  size_t marks[3] = {0, points.size() / 2, points.size() - 1};
-  for (int i = 0; i < 3; i++) {
-    if (i == 1 && points.size() < 3) continue;
-    const char *anchor = i == 0 ? "start" : i == 2 ? "end" : "middle";
-    double x = i == 0 ? left : i == 2 ? width - right : x_of(marks[i]);
-    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", x,
-                       height - bottom + 19, anchor);
-    svg += html_escape(local_date(points[marks[i]].time, with_time)) + "</text>";
+  // x ticks: the first change's day and the last's, and the day halfway
+  // between them in time; within one day the hour, in a form short enough
+  // that three labels never meet on the 376 units of the axis.
+  bool with_time = t1 - t0 < 86400;
+  const char *pattern = with_time ? "%m-%d %H:%M" : "%Y-%m-%d";
+  gint64 halfway = t0 + (t1 - t0) / 2;
+  struct Tick {
+    gint64 time;
+    double x;
+    const char *anchor;
+  };
+  std::vector<Tick> ticks_x = {{t0, left, "start"}};
+  if (span > 0) {
+    ticks_x.push_back({halfway, left + plot_w / 2, "middle"});
+    ticks_x.push_back({t1, width - right, "end"});
+  }
+  for (const Tick &tick : ticks_x) {
+    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", tick.x,
+                       height - bottom + 19, tick.anchor);
+    svg += html_escape(strftime_local(static_cast<std::time_t>(tick.time), pattern)) + "</text>";
   }
   svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
                      left, top, left, height - bottom);
   svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
                      left, height - bottom, width - right, height - bottom);
   svg += format_text("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">"
-                     "rating changes in order</text>",
+                     "date</text>",
                      left + plot_w / 2, height - 8);
   // The two lines, weighted skill under skill.
   const char *classes[2] = {"line weighted", "line skill"};
@@ -147,14 +150,15 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
 std::string bar_chart_svg(const std::vector<std::pair<std::string, double>> &bars,
                           const std::string &title) {
   if (bars.empty()) return "";
-  constexpr double kBar = 18, kGap = 6, kLabel = 150, kValue = 60;
+  // Drawn as narrow as the skill chart, so its text stays readable on a phone.
+  constexpr double kBarsWidth = kSkillWidth, kBar = 20, kGap = 6, kLabel = 150, kValue = 64;
   double top = 0;
   for (const auto &bar : bars) top = std::max(top, bar.second);
   if (!(top > 0)) top = 1;
   double height = static_cast<double>(bars.size()) * (kBar + kGap) + kGap;
-  double plot_w = kWidth - kLabel - kValue;
+  double plot_w = kBarsWidth - kLabel - kValue;
   std::string svg = format_text(
-      "<svg class=\"chart bars\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" aria-label=\"", kWidth,
+      "<svg class=\"chart bars\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" aria-label=\"", kBarsWidth,
       height);
   svg += html_escape(title) + "\" xmlns=\"http://www.w3.org/2000/svg\">";
   double y = kGap;

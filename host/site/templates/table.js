@@ -4,6 +4,11 @@
 // text (textContent), never as markup.
 (function () {
   'use strict';
+  // Text as search and sorting compare it: accents and case set aside.
+  function fold(text) {
+    return (text.normalize ? text.normalize('NFD') : text).replace(/[\u0300-\u036f]/g, '')
+        .toLowerCase();
+  }
   function sortKey(cell) {
     var value = cell.getAttribute('data-sort');
     return value === null ? cell.textContent.trim() : value;
@@ -19,7 +24,8 @@
     rows.sort(function (a, b) {
       var order;
       if (numeric) {
-        var x = parseFloat(a.key), y = parseFloat(b.key);
+        // Counts from 10,000 on are grouped with commas.
+        var x = parseFloat(a.key.replace(/,/g, '')), y = parseFloat(b.key.replace(/,/g, ''));
         // Cells without a number stay last in either direction.
         if (isNaN(x) || isNaN(y)) {
           order = isNaN(x) === isNaN(y) ? 0 : (isNaN(x) ? 1 : -1);
@@ -27,7 +33,11 @@
         }
         order = x < y ? -1 : (x > y ? 1 : 0);
       } else {
-        order = a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
+        // Names sort as a reader expects (Élodie beside Elodie), ties by
+        // their code points.
+        var x = fold(a.key), y = fold(b.key);
+        order = x < y ? -1 : (x > y ? 1 : 0);
+        if (order === 0) order = a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
       }
       return (descending ? -order : order) || a.index - b.index;
     });
@@ -58,30 +68,55 @@
     var holder = table.parentNode.classList.contains('scroll') ? table.parentNode : table;
     holder.parentNode.insertBefore(input, holder);
     input.addEventListener('input', function () {
-      var wanted = input.value.toLowerCase();
+      var wanted = fold(input.value);
       Array.prototype.forEach.call(table.tBodies[0].rows, function (row) {
         var name = row.querySelector('.name');
-        var text = name ? name.textContent.toLowerCase() : '';
+        var text = name ? fold(name.textContent) : '';
         row.hidden = wanted !== '' && text.indexOf(wanted) < 0;
       });
     });
   }
   // The index of every player is a script of its own, loaded when the
   // search box is first used: a page stays small, and a script loads from
-  // file:// where a fetch would not.
-  var players = null, waiting = [];
-  function withPlayers(root, then) {
-    if (players) return then();
-    waiting.push(then);
-    if (waiting.length > 1) return;
+  // file:// where a fetch would not. It holds the names in rank order; the
+  // page addresses come in blocks (search-index-N.js), loaded for the
+  // players a search shows.
+  var index = null, folded = null, waiting = {};
+  function load(root, file, ready, then) {
+    if (ready()) return then();
+    if (waiting[file]) { waiting[file].push(then); return; }
+    waiting[file] = [then];
     var script = document.createElement('script');
-    script.src = root + 'search-index.js';
-    script.onload = function () {
-      players = window.brindlePlayers || [];
-      waiting.forEach(function (f) { f(); });
-      waiting = [];
-    };
+    script.src = root + file;
+    function done() {
+      var all = waiting[file];
+      delete waiting[file];
+      all.forEach(function (f) { f(); });
+    }
+    script.onload = done;
+    script.onerror = done;
     document.head.appendChild(script);
+  }
+  function withIndex(root, then) {
+    load(root, 'search-index.js', function () { return index !== null || !!window.brindleSearch; },
+         function () {
+           if (index === null) {
+             index = window.brindleSearch || {ranked: 0, block: 1, names: [], ids: []};
+             folded = index.names.map(function (name, i) {
+               return fold(name) + '\n' + fold(index.ids[i] || '');
+             });
+           }
+           then();
+         });
+  }
+  function withBlocks(root, numbers, then) {
+    var left = numbers.length;
+    if (left === 0) return then();
+    numbers.forEach(function (n) {
+      load(root, 'search-index-' + n + '.js', function () {
+        return !!(window.brindleSearchBlocks && window.brindleSearchBlocks[n]);
+      }, function () { if (--left === 0) then(); });
+    });
   }
   function makeSearch(holder) {
     var root = document.body.getAttribute('data-root') || '';
@@ -94,14 +129,21 @@
     var input = document.createElement('input');
     input.type = 'search';
     input.id = 'player-search';
+    input.placeholder = 'Find a player';
     input.autocomplete = 'off';
     input.setAttribute('aria-controls', 'player-results');
     var list = document.createElement('ul');
     list.id = 'player-results';
     list.setAttribute('aria-label', 'Players found');
+    // Says what the list holds, for a screen reader.
+    var status = document.createElement('p');
+    status.id = 'player-search-status';
+    status.className = 'visually-hidden';
+    status.setAttribute('role', 'status');
     form.appendChild(label);
     form.appendChild(input);
     form.appendChild(list);
+    form.appendChild(status);
     holder.appendChild(form);
     function item(text) {
       var li = document.createElement('li');
@@ -109,30 +151,76 @@
       list.appendChild(li);
       return li;
     }
+    function clear() { while (list.firstChild) list.removeChild(list.firstChild); }
+    var asked = 0;
     function show() {
-      var wanted = input.value.trim().toLowerCase();
-      while (list.firstChild) list.removeChild(list.firstChild);
-      if (wanted === '') return;
-      var found = 0;
-      players.forEach(function (p) {
-        var hit = p.name.toLowerCase().indexOf(wanted) >= 0 ||
-                  (p.id !== '' && p.id.toLowerCase().indexOf(wanted) >= 0);
-        if (!hit) return;
+      var wanted = fold(input.value.trim());
+      var ask = ++asked;
+      if (wanted === '') { clear(); status.textContent = ''; return; }
+      var hits = [], found = 0;
+      folded.forEach(function (text, i) {
+        if (text.indexOf(wanted) < 0) return;
         found++;
-        if (found > most) return;
-        var li = item('');
-        var link = document.createElement('a');
-        link.href = root + p.url;
-        link.textContent = p.name;
-        li.appendChild(link);
-        var note = document.createElement('small');
-        note.textContent = p.rank === null ? ' not ranked' : ' rank ' + p.rank;
-        li.appendChild(note);
+        if (hits.length < most) hits.push(i);
       });
-      if (found === 0) item('No player found');
-      else if (found > most) item('and ' + (found - most) + ' more');
+      var blocks = [];
+      hits.forEach(function (i) {
+        var n = Math.floor(i / index.block);
+        if (blocks.indexOf(n) < 0) blocks.push(n);
+      });
+      withBlocks(root, blocks, function () {
+        if (ask !== asked) return;  // a newer search is on its way
+        clear();
+        hits.forEach(function (i) {
+          var block = (window.brindleSearchBlocks || {})[Math.floor(i / index.block)];
+          var entry = block && block[i % index.block];
+          if (!entry) return;
+          var li = item('');
+          var link = document.createElement('a');
+          link.href = root + entry[0];
+          link.textContent = index.names[i];
+          li.appendChild(link);
+          var note = document.createElement('small');
+          note.textContent = i < index.ranked ? ' rank ' + (i + 1) : ' not ranked';
+          li.appendChild(note);
+        });
+        if (found === 0) item('No player found');
+        else if (found > most) item('and ' + (found - most) + ' more');
+        status.textContent = found === 0 ? 'No player found' :
+            found === 1 ? '1 player found' : found + ' players found';
+      });
     }
-    input.addEventListener('input', function () { withPlayers(root, show); });
+    function search() {
+      if (index === null && input.value.trim() !== '') {
+        clear();
+        item('Loading the players\u2026');
+        status.textContent = 'Loading the players';
+      }
+      withIndex(root, show);
+    }
+    input.addEventListener('input', search);
+    input.addEventListener('focus', function () { if (!list.firstChild) search(); });
+    // The arrows move between the input and the players found; Escape
+    // closes the list.
+    form.addEventListener('keydown', function (event) {
+      var links = Array.prototype.slice.call(list.querySelectorAll('a'));
+      var at = links.indexOf(document.activeElement);
+      if (event.key === 'ArrowDown' && links.length) {
+        links[Math.min(at + 1, links.length - 1)].focus();
+      } else if (event.key === 'ArrowUp' && at >= 0) {
+        if (at === 0) input.focus(); else links[at - 1].focus();
+      } else if (event.key === 'Escape' && list.firstChild) {
+        input.focus();  // while the list is open, so focusing it does not search again
+        clear();
+        status.textContent = '';
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
+    document.addEventListener('click', function (event) {
+      if (!form.contains(event.target)) { clear(); status.textContent = ''; }
+    });
     form.addEventListener('submit', function (event) {
       event.preventDefault();
       var first = list.querySelector('a');
