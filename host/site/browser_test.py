@@ -1089,12 +1089,12 @@ class Values(unittest.TestCase):
         heading = DRIVER.find_element(
             By.XPATH, "//table[@id='leaderboard']//th[.//text()='Weighted']//abbr")
         self.assertIn("weapon's weight", heading.get_attribute("title"))
-        note = DRIVER.find_element(By.XPATH, "//div[table[@id='leaderboard']]/following-sibling::p[1]")
+        note = DRIVER.find_element(By.XPATH, "//*[table[@id='leaderboard']]/following-sibling::p[1]")
         self.assertTrue(note.text.startswith("Weighted: "), note.text)
         DRIVER.get(url(CROWD_SITE, "weapons.html"))
         weapons = [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")]
         self.assertIn("world", weapons)
-        note = DRIVER.find_element(By.XPATH, "//div[table[@id='weapons']]/following-sibling::p[1]")
+        note = DRIVER.find_element(By.XPATH, "//*[table[@id='weapons']]/following-sibling::p[1]")
         self.assertIn("“world” is not a weapon", note.text)
         DRIVER.get(url(SAMPLES_SITE, "weapons.html"))
         self.assertNotIn("world", [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")])
@@ -1836,10 +1836,12 @@ class HtmlValidate(unittest.TestCase):
 
 
 class AxeEverywhere:
-    """axe-core on one page of every kind of every site, light and dark, at
-    1280 or 390 px (SCREEN), and again with the search list open. Each
-    width is a test of its own for CTest, so the two run side by side."""
+    """axe-core on one page of every kind of every site at 1280 or 390 px
+    (SCREEN) in the light or the dark scheme (SCHEME), and again with the
+    search list open. Each pair is a test of its own for CTest, so the
+    four run side by side."""
     SCREEN = None
+    SCHEME = None
 
     def tearDown(self):
         DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
@@ -1868,7 +1870,7 @@ class AxeEverywhere:
         checked = 0
         for screen, width, height, mobile in [self.SCREEN]:
             on_screen(DRIVER, width, height, mobile)
-            for scheme in ["light", "dark"]:
+            for scheme in [self.SCHEME]:
                 DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
                     "features": [{"name": "prefers-color-scheme", "value": scheme}]})
                 for site, page in pages:
@@ -1878,25 +1880,42 @@ class AxeEverywhere:
                     self.open_search()
                     self.assertEqual(run_axe(DRIVER), [], where + ("search open",))
                     checked += 1
-        self.assertGreater(checked, 100)
+        self.assertGreater(checked, 50)
 
 
-class AxeDesktop(AxeEverywhere, unittest.TestCase):
-    SCREEN = SCREENS[0]
+class AxeDesktopLight(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[0], "light"
 
 
-class AxePhone(AxeEverywhere, unittest.TestCase):
-    SCREEN = SCREENS[1]
+class AxeDesktopDark(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[0], "dark"
 
 
-# Run on their own (CTest gives each its own test): the rest runs without them.
-APART = ["AxeDesktop", "AxePhone"]
+class AxePhoneLight(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[1], "light"
+
+
+class AxePhoneDark(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[1], "dark"
+
+
+# Run on their own (CTest gives each group its own test, so that they run
+# side by side): the rest runs without them.
+GROUPS = {"views": ["ChartPoints", "HeadlineCards", "RankMoveColours", "SearchLabel", "BaseUrl",
+                    "HtmlValidate"],
+          "screens": ["Layout", "Charts", "Phone", "Accessibility", "GameFigures",
+                      "WithoutScripting"]}
+GROUPS.update({name: [name] for name in ["AxeDesktopLight", "AxeDesktopDark", "AxePhoneLight",
+                                         "AxePhoneDark"]})
+APART = [name for names in GROUPS.values() for name in names]
 
 
 if __name__ == "__main__":
-    # Names after the two arguments pick tests: browser_test.py B S Layout;
-    # with none, every test but those of APART.
-    picked = sys.argv[3:] or [name for name, value in sorted(globals().items())
-                              if isinstance(value, type) and issubclass(value, unittest.TestCase)
-                              and name not in APART]
+    # Names after the two arguments pick tests (browser_test.py B S Layout)
+    # or a group of GROUPS (browser_test.py B S views); with none, every
+    # test but those of the groups.
+    picked = [test for name in sys.argv[3:] for test in GROUPS.get(name, [name])]
+    picked = picked or [name for name, value in sorted(globals().items())
+                        if isinstance(value, type) and issubclass(value, unittest.TestCase)
+                        and name not in APART]
     unittest.main(argv=sys.argv[:1] + picked, verbosity=2)
