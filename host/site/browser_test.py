@@ -60,6 +60,8 @@ LATER = {"BRINDLE_NOW": str(int(NOW["BRINDLE_NOW"]) + 12 * 86400), "TZ": "Europe
 # with over a hundred kills in each match: charts that span two days and
 # three-digit counts in "Top by kills".
 TWO_DAYS_SITE = os.path.join(WORK, "two-days-site")
+# The samples and the crowd, one player a page: a pager of a hundred pages.
+MANY_PAGES_SITE = os.path.join(WORK, "many-pages-site")
 # The samples served from http://127.0.0.1:PORT/league/ with [site] base_url.
 BASE_SITE = os.path.join(WORK, "base-site")
 HTML_VALIDATE = os.path.join(os.path.dirname(os.path.dirname(AXE)), "html-validate", "bin",
@@ -128,6 +130,8 @@ def make_period_and_server_sites():
                        check=True)
     run_brindle("-c", with_samples_settings("two-days.ini", "[site]\nperiods = 7d\n"), "site",
                 TWO_DAYS_SITE, two_days, env=NOW)
+    run_brindle("-c", with_samples_settings("many-pages.ini", "[site]\nplayers_per_page = 1\n"),
+                "site", MANY_PAGES_SITE, crowd)
     global BASE_SERVER, BASE_URL
     BASE_SERVER = SiteServer(BASE_SITE, "/league/")
     BASE_URL = "http://127.0.0.1:%d/league/" % BASE_SERVER.port
@@ -1729,6 +1733,32 @@ class SearchLabel(unittest.TestCase):
                 "Find a player")
 
 
+class LongPager(unittest.TestCase):
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_on_a_phone_a_pager_of_a_hundred_pages_keeps_to_one_line(self):
+        on_screen(DRIVER, 390, 844, True)
+        for page in ["index.html", "index-50.html"]:
+            DRIVER.get(url(MANY_PAGES_SITE, page))
+            pagers = DRIVER.find_elements(By.CSS_SELECTOR, "nav.pager")
+            self.assertEqual(len(pagers), 2)
+            links = pagers[0].find_elements(By.TAG_NAME, "a")
+            self.assertGreaterEqual(len(links), 90)
+            line = DRIVER.execute_script(
+                "return parseFloat(getComputedStyle(arguments[0]).lineHeight) ||"
+                " arguments[0].querySelector('a').getBoundingClientRect().height", pagers[0])
+            self.assertLess(pagers[0].rect["height"], 2 * line + 20, page)
+            # It scrolls inside itself, and the page does not.
+            self.assertLessEqual(DRIVER.execute_script(
+                "return document.documentElement.scrollWidth - innerWidth"), 0, page)
+            self.assertGreater(DRIVER.execute_script(
+                "return arguments[0].scrollWidth - arguments[0].clientWidth", pagers[0]), 0)
+            # The board's first row is on the first screen.
+            row = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
+            self.assertLessEqual(row.rect["y"] + row.rect["height"], 844, page)
+
+
 class BaseUrl(unittest.TestCase):
     """[site] base_url: absolute addresses for link previews and 404.html."""
 
@@ -1793,7 +1823,7 @@ def every_page_kind():
     the servers' own sites and the 404 page included."""
     sites = [SAMPLES_SITE, HOSTILE_SITE, PAGED_SITE, ODD_SITE, PERIOD_SITE, SERVERS_SITE,
              os.path.join(SERVERS_SITE, "servers", "north"), CROWD_SITE, REAL_SITE, LATER_SITE,
-             FIGURES_SITE, TWO_DAYS_SITE, BASE_SITE]
+             FIGURES_SITE, TWO_DAYS_SITE, MANY_PAGES_SITE, BASE_SITE]
     pages = []
     for site in sites:
         kinds = page_kinds(site) if os.path.isdir(os.path.join(site, "matches")) else [
@@ -1902,7 +1932,7 @@ class AxePhoneDark(AxeEverywhere, unittest.TestCase):
 # Run on their own (CTest gives each group its own test, so that they run
 # side by side): the rest runs without them.
 GROUPS = {"views": ["ChartPoints", "HeadlineCards", "RankMoveColours", "SearchLabel", "BaseUrl",
-                    "HtmlValidate"],
+                    "HtmlValidate", "LongPager"],
           "screens": ["Layout", "Charts", "Phone", "Accessibility", "GameFigures",
                       "WithoutScripting"]}
 GROUPS.update({name: [name] for name in ["AxeDesktopLight", "AxeDesktopDark", "AxePhoneLight",
