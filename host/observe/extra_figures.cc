@@ -108,10 +108,6 @@ const ExtraFigures::KnownToken &ExtraFigures::learn_token(std::string_view token
   return kept;
 }
 
-Extras *ExtraFigures::extras_at(size_t slot) {
-  return slot == kNoSlot ? nullptr : slot_extras_[slot];
-}
-
 // A stay opens at the first line that names the player and closes at its
 // disconnect or at the file's last line.
 void ExtraFigures::change_stay(size_t slot, const LineTime &now, bool leaves) {

@@ -96,7 +96,7 @@ class ExtraFigures : public ParseSubscriber {
   size_t slot_of(std::string_view token);
   struct KnownToken;
   const KnownToken &learn_token(std::string_view token);
-  Extras *extras_at(size_t slot);
+  Extras *extras_at(size_t slot) { return slot == kNoSlot ? nullptr : slot_extras_[slot]; }
   // Most lines name players who are there and stay: told without a call.
   void note_present(size_t slot, const LineTime &now, bool leaves) {
     if (slot == kNoSlot) return;

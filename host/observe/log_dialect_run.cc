@@ -114,7 +114,13 @@ const gchar *LogDialect::source_line_for(const gchar *line, size_t *length) {
   } else {
     *length = *bracket == '\0' ? static_cast<size_t>(bracket - line) : std::strlen(line);
   }
-  if (adapt_tail(read, *length, &scratch_)) {
+  // Nearly every line ends in no space, tab or carriage return (before
+  // its line feed): then there is no tail to cut, told without a call.
+  size_t last = *length;
+  if (last > 0 && read[last - 1] == '\n') last--;
+  char end = last > 0 ? read[last - 1] : '\0';
+  bool spaced = end == ' ' || end == '\t' || end == '\r';
+  if (spaced && adapt_tail(read, *length, &scratch_)) {
     read_.swap(scratch_);
     read = read_.c_str();
     *length = read_.size();
