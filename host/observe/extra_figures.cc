@@ -55,21 +55,8 @@ void ExtraFigures::after_parse_line(const gchar *line, ParsedEvent *, int) {
 
 void ExtraFigures::finish() { end_file(); }
 
-// A token's slot: every token of one key (a player's tokens differ by
-// team and user number) shares one record and one list of stays. kNoSlot
-// for a token the engine would not read as a player.
-size_t ExtraFigures::slot_of(std::string_view token) {
-  if (token.empty()) return kNoSlot;
-  const KnownToken **recent = nullptr;
-  if (token.size() >= 8) {
-    guint64 first = 0, last = 0;
-    std::memcpy(&first, token.data(), 8);
-    std::memcpy(&last, token.data() + token.size() - 8, 8);
-    guint64 mix = (first ^ (last * G_GUINT64_CONSTANT(0x9E3779B97F4A7C15)) ^ token.size()) *
-                  G_GUINT64_CONSTANT(0xFF51AFD7ED558CCD);
-    recent = &recent_tokens_[(mix >> 40) % kRecentTokens];
-    if (*recent != nullptr && (*recent)->text == token) return (*recent)->slot;
-  }
+// A token the memo did not answer: the index's entry, or a new one.
+size_t ExtraFigures::slot_of_unrecent(std::string_view token, const KnownToken **recent) {
   const auto *known = static_cast<const KnownToken *>(token_slots_.find(token.data(), token.size()));
   if (known == nullptr) known = &learn_token(token);
   if (recent != nullptr) *recent = known;

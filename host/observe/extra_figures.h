@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -93,8 +94,34 @@ class ExtraFigures : public ParseSubscriber {
 
   void read_line(const char *line, size_t length);
   static constexpr size_t kNoSlot = SIZE_MAX;
-  size_t slot_of(std::string_view token);
-  struct KnownToken;
+  struct KnownToken {
+    std::string text;
+    size_t slot;
+  };
+  // A token's slot: every token of one key (a player's tokens differ by
+  // team and user number) shares one record and one list of stays.
+  // kNoSlot for a token the engine would not read as a player. Inline for
+  // the memo of recent tokens, which answers nearly every look-up.
+  size_t slot_of(std::string_view token) {
+    if (token.empty()) return kNoSlot;
+    const KnownToken **recent = nullptr;
+    if (token.size() >= 8) {
+      guint64 first = 0, last = 0;
+      std::memcpy(&first, token.data(), 8);
+      std::memcpy(&last, token.data() + token.size() - 8, 8);
+      guint64 mix = (first ^ (last * G_GUINT64_CONSTANT(0x9E3779B97F4A7C15)) ^ token.size()) *
+                    G_GUINT64_CONSTANT(0xFF51AFD7ED558CCD);
+      recent = &recent_tokens_[(mix >> 40) % kRecentTokens];
+      const KnownToken *seen = *recent;
+      if (seen != nullptr && seen->text.size() == token.size() &&
+          std::memcmp(seen->text.data(), token.data(), token.size()) == 0) {
+        return seen->slot;
+      }
+    }
+    return slot_of_unrecent(token, recent);
+  }
+  // The index's answer, or a new token's, noted in *recent when not null.
+  size_t slot_of_unrecent(std::string_view token, const KnownToken **recent);
   const KnownToken &learn_token(std::string_view token);
   Extras *extras_at(size_t slot) { return slot == kNoSlot ? nullptr : slot_extras_[slot]; }
   // Most lines name players who are there and stay: told without a call.
@@ -115,10 +142,6 @@ class ExtraFigures : public ParseSubscriber {
   // Each token seen with its slot (or kNoSlot), in a deque that never
   // moves them; the index files each under its own text, so a look-up
   // copies nothing.
-  struct KnownToken {
-    std::string text;
-    size_t slot;
-  };
   std::deque<KnownToken> known_tokens_;
   indexes::StringIndex token_slots_;
   // In front of the index: the token last found under each of a few
