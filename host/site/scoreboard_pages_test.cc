@@ -2,9 +2,15 @@
 // page and further pages, and the further pages' names.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include "host/report/test_tree.h"
+#include "host/site/site_renderer.h"
+#include "host/text/text_format.h"
 
 #include "host/matches/match_files.h"
 #include "host/site/page_json.h"
@@ -86,6 +92,74 @@ TEST(ScoreboardLayout, FurtherPagesAreNamedByTheMatchPageAndTheirNumber) {
   // A match's own page names hold only letters, digits, '-', '_' and '.'.
   std::vector<std::string> names = brindle::match_page_names({"a~2.log", "a.log"});
   EXPECT_EQ(names[0].find('~'), std::string::npos);
+}
+
+// A match of 800 players with the extra figures: its pages stay within a
+// page's size, the totals still add up every player, and the kill matrix
+// keeps to the players with the most kills.
+TEST(ScoreboardLayout, ALargeMatchWithFiguresKeepsItsTotalsAndItsSize) {
+  const int count = 800;
+  GameStats *stats = tree_fixture::new_game();
+  brindle::Match match;
+  match.file = "figures.log";
+  match.accepted = true;
+  match.has_extras = true;
+  for (int i = 0; i < count; i++) {
+    std::string name = brindle::format_text("P%03d", i);
+    PlayerStats *p = tree_fixture::add_player(stats, name.c_str());
+    p->skill = 2000.0 - i;
+    brindle::MatchPlayer mp;
+    mp.key = mp.name = name;
+    mp.team = i % 2 == 0 ? "Red" : "Blue";
+    mp.kills = static_cast<guint32>(count - i);
+    mp.extras[brindle::kDamage] = 3;
+    mp.victims.push_back({brindle::format_text("P%03d", (i + 1) % count), 1});
+    match.players.push_back(mp);
+  }
+  std::vector<brindle::Match> matches = {match};
+  HostConfig config{};
+  brindle::SkillHistory history(10);
+  brindle::SiteFiles files;
+  brindle::SiteRun run;
+  run.matches = &matches;
+  std::map<std::string, std::string> pages;
+  std::mutex mutex;
+  ASSERT_TRUE(brindle::render_site(stats, &config, run, history, files,
+                                   [&](const std::string &path, const std::string &text) {
+                                     std::lock_guard<std::mutex> lock(mutex);
+                                     pages[path] = text;
+                                     return true;
+                                   }));
+  size_t further = 0;
+  for (const auto &page : pages) {
+    if (page.first.compare(0, 8, "matches/") != 0) continue;
+    EXPECT_LE(page.second.size(), brindle::kMostPageBytes) << page.first;
+    if (page.first.find('~') != std::string::npos) further++;
+  }
+  EXPECT_GT(further, 0u);
+  const std::string &first = pages["matches/figures.log.html"];
+  // Each team's total damage is over its 400 players, not the 300 shown.
+  for (const char *team : {"<h2>Team Blue</h2>", "<h2>Team Red</h2>"}) {
+    size_t at = first.find(team);
+    ASSERT_NE(at, std::string::npos) << team;
+    size_t foot = first.find("<tfoot>", at);
+    std::string total = first.substr(foot, first.find("</tfoot>", foot) - foot);
+    EXPECT_NE(total.find("<td class=\"num\">1200</td>"), std::string::npos) << total;
+    EXPECT_EQ(total.find("<td class=\"num\">900</td>"), std::string::npos) << total;
+  }
+  size_t matrix = first.find("id=\"kill-matrix\"");
+  ASSERT_NE(matrix, std::string::npos);
+  std::string table = first.substr(matrix, first.find("</table>", matrix) - matrix);
+  size_t rows = 0;
+  for (size_t at = table.find("<th scope=\"row\""); at != std::string::npos;
+       at = table.find("<th scope=\"row\"", at + 1)) {
+    rows++;
+  }
+  EXPECT_EQ(rows, 64u);
+  // Those with the most kills: P000 to P063.
+  EXPECT_NE(table.find(">P063<"), std::string::npos);
+  EXPECT_EQ(table.find(">P064<"), std::string::npos);
+  tree_fixture::free_game(stats);
 }
 
 }  // namespace
