@@ -197,13 +197,19 @@ std::string joined(const std::vector<std::string> &players, size_t begin, size_t
 // A match whose object is larger than a page may be: matches/PAGE.json
 // keeps every member but holds the first players that fit, and "parts"
 // lists the files that hold the others, each the next slice, in order.
-bool write_split_match(const Match &m, const std::string &page, const std::string &format,
+// Each player's report entry is released once its element is made, so
+// that the match is held once, not twice.
+bool write_split_match(Match *match, const std::string &page, const std::string &format,
                        const SiteSink &sink) {
+  const Match &m = *match;
   std::vector<std::string> players;
   players.reserve(m.players.size());
-  for (const MatchPlayer &p : m.players) {
+  for (MatchPlayer &p : match->players) {
     players.emplace_back();
+    // The entry, the two skills and with the dialect the extras.
+    players.back().reserve(p.json.size() + (m.has_extras ? 512 : 96));
     append_match_player(&players.back(), m, p);
+    std::string().swap(p.json);
   }
   std::string head, tail;
   append_match_head(&head, m);
@@ -254,7 +260,7 @@ bool write_match_json(std::vector<Match> *matches, const SiteSink &sink) {
       if (!sink("matches/" + json_file_of(pages[i]), whole)) return false;
     } else {
       std::string().swap(whole);
-      if (!write_split_match(m, pages[i], format, sink)) return false;
+      if (!write_split_match(&m, pages[i], format, sink)) return false;
     }
     for (MatchPlayer &p : m.players) std::string().swap(p.json);
   }
