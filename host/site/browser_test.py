@@ -819,6 +819,23 @@ class LargeMatch(unittest.TestCase):
         DRIVER.find_element(By.ID, "match-back").click()
         self.assertEqual(DRIVER.current_url, first)
 
+    def test_both_kinds_of_page_end_at_their_footer_and_never_scroll_sideways(self):
+        try:
+            for screen, width, height, mobile in SCREENS:
+                on_screen(DRIVER, width, height, mobile)
+                for page in ["matches/crowd.log.html", "matches/crowd.log~2.html"]:
+                    DRIVER.get(url(LARGE_SITE, page))
+                    below = DRIVER.execute_script(
+                        "var f = document.querySelector('footer').getBoundingClientRect();"
+                        "return document.documentElement.scrollHeight -"
+                        " Math.max(innerHeight, f.bottom + scrollY);")
+                    self.assertLessEqual(below, 50, (screen, page))
+                    self.assertLessEqual(DRIVER.execute_script(
+                        "return document.documentElement.scrollWidth - innerWidth"), 0,
+                        (screen, page))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     def test_a_further_page_sorts_and_axe_finds_nothing(self):
         DRIVER.get(url(LARGE_SITE, "matches/crowd.log~2.html"))
         at = place(DRIVER, "table.scoreboard", "Deaths")
