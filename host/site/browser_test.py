@@ -773,7 +773,10 @@ class LargeMatch(unittest.TestCase):
     rows of each team and links to further pages that hold the others."""
 
     def scoreboard_names(self):
-        return [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "table.scoreboard td.name")]
+        # In one call: a WebDriver call per cell would take minutes here.
+        return DRIVER.execute_script(
+            "return Array.from(document.querySelectorAll('table.scoreboard td.name'))"
+            ".map(c => c.innerText.trim());")
 
     def test_the_page_links_the_rest_and_each_player_is_on_one_page_once(self):
         out = subprocess.run([BRINDLE, "--format", "json", "matches", "crowd.log", LARGE_LOGS],
@@ -841,7 +844,10 @@ class LargeMatch(unittest.TestCase):
         at = place(DRIVER, "table.scoreboard", "Deaths")
         DRIVER.find_element(By.CSS_SELECTOR,
                             f"table.scoreboard thead th:nth-child({at}) button").click()
-        deaths = [int(k) for k in column(DRIVER, "table.scoreboard", at)]
+        deaths = [int(k) for k in DRIVER.execute_script(
+            "return Array.from(document.querySelectorAll("
+            "'table.scoreboard tbody tr td:nth-child(' + arguments[0] + ')'))"
+            ".map(c => c.getAttribute('data-sort') || c.textContent);", at)]
         self.assertGreater(len(deaths), 300)
         self.assertNotEqual(len(set(deaths)), 1)
         self.assertEqual(deaths, sorted(deaths, reverse=True))
