@@ -2,18 +2,17 @@
 // unquoted tokens and hands the deciding token to the classifier.
 // The read position and the token counter live at module level.
 //
-// The body is scanned once, 64 bytes at a time, for the bytes that can end
-// a token's text: a quote, a backslash, '(' and every byte up to CR, which
-// takes the three line ends in one compare. The scan is a mask kept in a
-// register while the tokens are cut, so each token's end is one bit search;
-// each kind of token passes over the bytes that do not end it (the few
-// other control bytes, a backslash in an unquoted token). Sixteen bytes are
-// compared at once where the platform has SSE2, and a short text is stored
-// into its string with one move.
+// Each token's text is found by one search for the bytes that can end it:
+// a quote and a backslash in a quoted token, a quote and '(' in an
+// unquoted one, and in every kind each byte up to CR, which takes the three
+// line ends in one compare (the few other control bytes are looked at and
+// passed over). Sixteen bytes are compared at once where the platform has
+// SSE2, and a text that is one piece of the line is stored with one or two
+// moves.
 #include "parser/tokenizer.h"
 
 // LOGSCAN_BYTEWISE_SCAN leaves SSE2 out, so that the tests can run the
-// byte-at-a-time scan of other platforms here too.
+// byte-at-a-time search of other platforms here too.
 #if defined(__SSE2__) && !defined(LOGSCAN_BYTEWISE_SCAN)
 #define LOGSCAN_SSE2 1
 #endif
@@ -36,88 +35,64 @@ constexpr gsize kBlock = 16;
 // True for the bytes that end a line: NUL, CR and LF.
 bool ends_line(gchar c) { return c == '\0' || c == '\r' || c == '\n'; }
 
-// The string being cut: `nul` is its terminating NUL, at least
-// kPrefixLength + 1 bytes after `start`. Nothing after the NUL is read.
+// The string being cut: `nul` is its terminating NUL, more than
+// kPrefixLength bytes after `start`, so that the string holds a block.
+// Nothing after the NUL is read.
 struct Line {
   const gchar *start;
   const gchar *nul;
 };
 
-// The candidates among up to 64 bytes from `base` on, bit i for base[i].
-// Kept while the tokens are read, so that each token's end is a bit
-// found in a register, and built again where a token runs beyond it.
-struct Window {
-  const gchar *base;
-  guint64 bits;
-};
-constexpr gsize kWindow = 64;
+// The kinds of token, by the bytes their search stops at besides those up
+// to CR.
+enum class Kind { kQuoted, kUnquoted, kParenthesised };
 
-// A byte at which a token's text may stop: a quote, a backslash, '(' or
-// any byte up to CR. Each kind of token looks at the byte and passes over
-// those that do not stop it.
 #if defined(LOGSCAN_SSE2)
 G_ALWAYS_INLINE inline __m128i load(const gchar *from) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
 }
 
-// Bit i set when byte i of `bytes` is a candidate.
-G_ALWAYS_INLINE inline guint64 candidates(__m128i bytes) {
+// Bit i set when byte i of `bytes` stops the search of kKind.
+template <Kind kKind>
+G_ALWAYS_INLINE inline unsigned stops(__m128i bytes) {
   // min(b, 13) == b exactly when b <= 13, unsigned.
   __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('\r')), bytes);
-  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
-  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')));
-  return static_cast<guint64>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+  if (kKind != Kind::kParenthesised) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+  }
+  if (kKind == Kind::kQuoted) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+  if (kKind == Kind::kUnquoted) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 #else
-bool is_candidate(gchar c) {
-  return static_cast<guchar>(c) <= static_cast<guchar>('\r') || c == '"' || c == '\\' || c == '(';
+template <Kind kKind>
+bool stops(gchar c) {
+  if (static_cast<guchar>(c) <= static_cast<guchar>('\r')) return true;
+  if (kKind == Kind::kQuoted) return c == '"' || c == '\\';
+  if (kKind == Kind::kUnquoted) return c == '"' || c == '(';
+  return false;
 }
 #endif
 
-// The window at `base` (base <= line.nul): blocks of sixteen while they lie
-// within the string, the block that holds the NUL read as the last sixteen
-// bytes of the string and shifted into place, nothing after it.
-G_ALWAYS_INLINE inline guint64 window_bits(const gchar *base, const Line &line) {
-  const gsize readable = static_cast<gsize>(line.nul - base) + 1;
-  guint64 bits = 0;
+// The first byte at or after `p` (p <= line.nul) that stops kKind's
+// search; the NUL stops every search, so it ends there at the latest.
+// Blocks of sixteen while they lie within the string; the last few bytes
+// through the block that ends with the NUL, its mask shifted to `p`.
+template <Kind kKind>
+G_ALWAYS_INLINE inline const gchar *next_stop(const gchar *p, const Line &line) {
 #if defined(LOGSCAN_SSE2)
-  for (gsize offset = 0; offset < kWindow; offset += kBlock) {
-    if (offset + kBlock <= readable) {
-      bits |= candidates(load(base + offset)) << offset;
-    } else {
-      if (offset < readable) {
-        // The string holds at least kBlock bytes, its NUL included.
-        const gsize back = offset + kBlock - readable;
-        bits |= (candidates(load(line.nul + 1 - kBlock)) >> back) << offset;
-      }
-      break;
-    }
+  const gchar *const last_block = line.nul + 1 - kBlock;
+  for (; p <= last_block; p += kBlock) {
+    const unsigned mask = stops<kKind>(load(p));
+    if (mask != 0) return p + __builtin_ctz(mask);
   }
+  const unsigned mask = stops<kKind>(load(last_block)) >> (p - last_block);
+  return p + __builtin_ctz(mask);
 #else
-  const gsize count = readable < kWindow ? readable : kWindow;
-  for (gsize i = 0; i < count; ++i) {
-    if (is_candidate(base[i])) bits |= guint64{1} << i;
-  }
+  (void)line;
+  while (!stops<kKind>(*p)) ++p;
+  return p;
 #endif
-  return bits;
-}
-
-// The first candidate at or after `p` (p <= line.nul; the NUL is a
-// candidate, so the search ends there at the latest).
-G_ALWAYS_INLINE inline const gchar *next_candidate(Window &window, const gchar *p,
-                                                   const Line &line) {
-  for (;;) {
-    const gsize offset = static_cast<gsize>(p - window.base);
-    if (offset < kWindow) {
-      const guint64 rest = window.bits >> offset;
-      if (rest != 0) return p + __builtin_ctzll(rest);
-      // None before the window's end, so the NUL lies beyond it.
-      p = window.base + kWindow;
-    }
-    window.base = p;
-    window.bits = window_bits(p, line);
-  }
 }
 
 // Copies at most 16 bytes without a call: two moves that overlap in the
@@ -136,18 +111,19 @@ G_ALWAYS_INLINE inline void copy_short(gchar *to, const gchar *from, gsize lengt
   }
 }
 
-// Appends `length` bytes that lie in the line. Within the room the string
-// already has this is what g_string_append_len does, without its general
-// insert path. A run of at most 32 bytes moves without a call: as one
-// block of sixteen when the line and the string have that room (what lands
-// after the new NUL is spare room), else in moves that overlap within the
-// run. Beyond the room GLib grows the string.
-G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize length,
-                                   const Line &line) {
-  const gsize used = token->len;
-  const gsize room = token->allocated_len - used;
+// Puts `length` bytes that lie in the line after the first `used` bytes of
+// the string: its length to append to it, 0 to replace its text. Within the
+// room the string already has this is what g_string_append_len does,
+// without its general insert path. A run of at most 32 bytes moves without
+// a call: as one block of sixteen when the line and the string have that
+// room (what lands after the new NUL is spare room), else in moves that
+// overlap within the run. Beyond the room GLib grows the string.
+G_ALWAYS_INLINE inline void put(GString *&token, gsize used, const gchar *from, gsize length,
+                                const Line &line) {
+  GString *const text = token;  // the slot is written only when GLib grows it
+  const gsize room = text->allocated_len - used;
   if (length < room) {
-    gchar *to = token->str + used;
+    gchar *to = text->str + used;
     if (length < kBlock && room >= kBlock &&
         static_cast<gsize>(line.nul - from) + 1 >= kBlock) {
       std::memcpy(to, from, kBlock);
@@ -167,10 +143,16 @@ G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize len
 #endif
     }
     to[length] = '\0';
-    token->len = used + length;
+    text->len = used + length;
     return;
   }
-  token = g_string_append_len(token, from, static_cast<gssize>(length));
+  text->len = used;
+  token = g_string_append_len(text, from, static_cast<gssize>(length));
+}
+
+G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize length,
+                                   const Line &line) {
+  put(token, token->len, from, length, line);
 }
 
 // Appends one byte, as g_string_append_c does.
@@ -191,20 +173,18 @@ struct Cut {
   const gchar *at;
   guint32 tokens;
   ParsedEvent *event;
-  Window window;
 };
 
 // Makes `token` the `length` bytes at `from`, a piece of the line: the
 // common case, a token whose text lies in the line as it stands.
 G_ALWAYS_INLINE inline void store(GString *&token, const gchar *from, gsize length,
                                   const Line &line) {
-  token->len = 0;
-  append(token, from, length, line);
+  put(token, 0, from, length, line);
 }
 
-// The rest of a quoted token whose text is not one piece of the line: it
-// holds an escape, a backslash, '(' or a control byte, or it is not closed.
-// `run` is its first byte, `stop` the first candidate in it. Backslash +
+// The rest of a quoted token whose search stopped before its closing
+// quote: at a backslash, a control byte or the line end. `run` is its first
+// byte, `stop` where the search stopped. Backslash +
 // '0'..'3' appends the byte after the digit, whatever it is, unless that
 // byte is the string's NUL. Returns false when unterminated.
 bool read_quoted_rest(Cut &cut, const gchar *run, const gchar *stop, GString *&token) {
@@ -233,17 +213,17 @@ bool read_quoted_rest(Cut &cut, const gchar *run, const gchar *stop, GString *&t
       run = stop + 3;
       p = run;
     }
-    // Otherwise a backslash that escapes nothing, '(' or a control byte
-    // that ends nothing: part of the text.
-    stop = next_candidate(cut.window, p, cut.line);
+    // Otherwise a backslash that escapes nothing or a control byte that
+    // ends nothing: part of the text.
+    stop = next_stop<Kind::kQuoted>(p, cut.line);
   }
 }
 
 // The rest of the line from '(' on; valid only when it ends in ')'. The
 // read position is left at the line end either way.
 bool read_parenthesised(Cut &cut, const gchar *open, GString *&token) {
-  const gchar *stop = next_candidate(cut.window, open + 1, cut.line);
-  while (!ends_line(*stop)) stop = next_candidate(cut.window, stop + 1, cut.line);
+  const gchar *stop = next_stop<Kind::kParenthesised>(open + 1, cut.line);
+  while (!ends_line(*stop)) stop = next_stop<Kind::kParenthesised>(stop + 1, cut.line);
   store(token, open, static_cast<gsize>(stop - open), cut.line);
   cut.at = stop;
   return stop[-1] == ')';
@@ -260,7 +240,7 @@ G_ALWAYS_INLINE inline bool read_token(Cut &cut) {
   GString *&token = cut.event->tokens[cut.tokens];
   if (first == '"') {
     const gchar *run = at + 1;
-    const gchar *stop = next_candidate(cut.window, run, cut.line);
+    const gchar *stop = next_stop<Kind::kQuoted>(run, cut.line);
     if (G_LIKELY(*stop == '"')) {
       store(token, run, static_cast<gsize>(stop - run), cut.line);
       cut.at = stop + 1;
@@ -274,12 +254,12 @@ G_ALWAYS_INLINE inline bool read_token(Cut &cut) {
     return false;
   } else {
     // Unquoted: up to a double quote, a '(' or the line end, which is not
-    // consumed; backslashes and other control bytes are text.
-    const gchar *stop = next_candidate(cut.window, at + 1, cut.line);
+    // consumed; other control bytes are text.
+    const gchar *stop = next_stop<Kind::kUnquoted>(at + 1, cut.line);
     for (;;) {
       const gchar c = *stop;
       if (c == '"' || c == '(' || ends_line(c)) break;
-      stop = next_candidate(cut.window, stop + 1, cut.line);
+      stop = next_stop<Kind::kUnquoted>(stop + 1, cut.line);
     }
     store(token, at, static_cast<gsize>(stop - at), cut.line);
     cut.at = stop;
@@ -353,7 +333,7 @@ int parse_line(const gchar *line, ParsedEvent *event) {
   if (length > kPrefixLength && is_clean_prefix(line)) {
     const Line cut_line = {line, line + length};
     const gchar *body = line + kPrefixLength;
-    Cut cut = {cut_line, body, 0, event, {body, window_bits(body, cut_line)}};
+    Cut cut = {cut_line, body, 0, event};
     result = cut_body(cut, code);
     count = cut.tokens;
     read_position = static_cast<gsize>(cut.at - line);
