@@ -229,14 +229,25 @@ bool read_parenthesised(Cut &cut, const gchar *open, GString *&token) {
   return stop[-1] == ')';
 }
 
+// Empties a token whose read failed after it had taken some text.
+void empty_token(GString *token) {
+  token->len = 0;
+  token->str[0] = '\0';
+}
+
 // Reads the token at index cut.tokens. Returns true and counts it, or
-// returns false: no token before the line end, an unterminated quote, a
-// parenthesised token without its ')'. parse_line empties every token from
-// the count on, the failed one among them.
+// returns false with the token empty: no token before the line end, an
+// unterminated quote, a parenthesised token without its ')'.
 G_ALWAYS_INLINE inline bool read_token(Cut &cut) {
   const gchar *at = cut.at;
   while (*at == ' ') ++at;
   const gchar first = *at;
+  // Once a line, at its end; tested first as the branch is then the
+  // easiest to foresee.
+  if (ends_line(first)) {
+    cut.at = at;
+    return false;
+  }
   GString *&token = cut.event->tokens[cut.tokens];
   if (first == '"') {
     const gchar *run = at + 1;
@@ -245,13 +256,14 @@ G_ALWAYS_INLINE inline bool read_token(Cut &cut) {
       store(token, run, static_cast<gsize>(stop - run), cut.line);
       cut.at = stop + 1;
     } else if (!read_quoted_rest(cut, run, stop, token)) {
+      empty_token(token);
       return false;
     }
   } else if (first == '(') {
-    if (!read_parenthesised(cut, at, token)) return false;
-  } else if (ends_line(first)) {
-    cut.at = at;
-    return false;
+    if (!read_parenthesised(cut, at, token)) {
+      empty_token(token);
+      return false;
+    }
   } else {
     // Unquoted: up to a double quote, a '(' or the line end, which is not
     // consumed; other control bytes are text.
@@ -323,6 +335,13 @@ guint32 tokens_read = 0;
 }  // namespace
 
 int parse_line(const gchar *line, ParsedEvent *event) {
+  // All ten emptied without a test, every line alike: a loop whose length
+  // followed the line's tokens would be mispredicted. Each string has room
+  // for its NUL.
+  for (GString *token : event->tokens) {
+    token->len = 0;
+    token->str[0] = '\0';
+  }
   tokens_read = 0;
   read_position = 0;
   const gsize length = std::strlen(line);
@@ -338,13 +357,6 @@ int parse_line(const gchar *line, ParsedEvent *event) {
     count = cut.tokens;
     read_position = static_cast<gsize>(cut.at - line);
     tokens_read = count;
-  }
-  // The tokens read were emptied as each was begun; the rest, a failed one
-  // included, are emptied here. Each string has room for its NUL.
-  for (guint32 i = count; i < PARSED_EVENT_TOKENS; ++i) {
-    GString *token = event->tokens[i];
-    token->len = 0;
-    token->str[0] = '\0';
   }
   if (result == 0) {
     event->code = EVENT_NONE;
