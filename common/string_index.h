@@ -16,9 +16,10 @@ namespace indexes {
 class StringIndex {
  public:
   // The value indexed under the text of `key`, or null.
-  gpointer find(const gchar *key) const {
+  gpointer find(const gchar *key) const { return find(key, std::strlen(key)); }
+  // The same for the `length` bytes at `key`, which need no NUL after them.
+  gpointer find(const gchar *key, gsize length) const {
     if (!table_.has_slots()) return nullptr;
-    const gsize length = std::strlen(key);
     const guint64 hash = hash_of(key, length);
     for (gsize i = hash & table_.mask();; i = (i + 1) & table_.mask()) {
       const Slot &slot = table_.at(i);
@@ -27,9 +28,10 @@ class StringIndex {
     }
   }
   // Indexes `value` under `key`; an equal key already indexed is replaced.
-  void insert(const gchar *key, gpointer value) {
+  void insert(const gchar *key, gpointer value) { insert(key, std::strlen(key), value); }
+  // The same for the `length` bytes at `key`, kept unchanged as they stand.
+  void insert(const gchar *key, gsize length, gpointer value) {
     table_.reserve_one([](const Slot &slot) { return slot.hash; });
-    const gsize length = std::strlen(key);
     const guint64 hash = hash_of(key, length);
     for (gsize i = hash & table_.mask();; i = (i + 1) & table_.mask()) {
       Slot &slot = table_.at(i);

@@ -26,6 +26,20 @@ inline bool token_begins(const GString *token, const char *text) {
   return token->len >= length && std::memcmp(token->str, text, length) == 0;
 }
 
+// Sets a token's text to the `length` bytes at `text` (which lie outside
+// the token), in place when they fit, as they nearly always do: the
+// parser's tokens keep their memory from line to line.
+inline void assign_token(GString *token, const char *text, size_t length) {
+  if (length < token->allocated_len) {
+    std::memcpy(token->str, text, length);
+    token->str[length] = '\0';
+    token->len = length;
+    return;
+  }
+  g_string_truncate(token, 0);
+  g_string_append_len(token, text, static_cast<gssize>(length));
+}
+
 // The line as logscan is to read it, when it differs from `line` (a line
 // after the position groups are out): a player token ("NAME<uid><id><team>",
 // NAME holding double quotes) is taken whole, to the `>"` that closes its

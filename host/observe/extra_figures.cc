@@ -46,18 +46,25 @@ void ExtraFigures::after_parse_line(const gchar *line, ParsedEvent *, int) {
   // The line as the dialect handed it to logscan: without a byte-order
   // mark and position groups.
   const char *read = dialect_.line_read();
-  read_line(read != nullptr ? read : line);
+  if (read != nullptr) {
+    read_line(read, dialect_.line_read_length());
+  } else {
+    read_line(line, std::strlen(line));
+  }
 }
 
 void ExtraFigures::finish() { end_file(); }
 
-// A token's slot: every token of one key (a player's tokens differ by
-// team and user number) shares one record and one list of stays. kNoSlot
-// for a token the engine would not read as a player.
-size_t ExtraFigures::slot_of(std::string_view token) {
-  if (token.empty()) return kNoSlot;
-  auto found = token_slots_.find(token);
-  if (found != token_slots_.end()) return found->second;
+// A token the memo did not answer: the index's entry, or a new one.
+size_t ExtraFigures::slot_of_unrecent(std::string_view token, const KnownToken **recent) {
+  const auto *known = static_cast<const KnownToken *>(token_slots_.find(token.data(), token.size()));
+  if (known == nullptr) known = &learn_token(token);
+  if (recent != nullptr) *recent = known;
+  return known->slot;
+}
+
+// A token not seen before, given its slot and kept.
+const ExtraFigures::KnownToken &ExtraFigures::learn_token(std::string_view token) {
   size_t slot = kNoSlot;
   std::string key;
   // The dialect escapes a name's inner quotes for logscan as \1", which
@@ -82,22 +89,17 @@ size_t ExtraFigures::slot_of(std::string_view token) {
       key_slots_.emplace(key, slot);
     }
   }
-  token_texts_.emplace_back(token);
-  token_slots_.emplace(std::string_view(token_texts_.back()), slot);
-  return slot;
-}
-
-Extras *ExtraFigures::extras_at(size_t slot) {
-  return slot == kNoSlot ? nullptr : slot_extras_[slot];
+  known_tokens_.push_back(KnownToken{std::string(token), slot});
+  const KnownToken &kept = known_tokens_.back();
+  token_slots_.insert(kept.text.data(), kept.text.size(), const_cast<KnownToken *>(&kept));
+  return kept;
 }
 
 // A stay opens at the first line that names the player and closes at its
 // disconnect or at the file's last line.
-void ExtraFigures::note_present(size_t slot, const LineTime &now, bool leaves) {
-  if (slot == kNoSlot) return;
+void ExtraFigures::change_stay(size_t slot, const LineTime &now, bool leaves) {
   std::vector<Stay> &stays = present_[slot].stays;
   bool open = !stays.empty() && stays.back().open;
-  if (open != leaves) return;  // still there, or gone already
   gint32 time = 0;
   if (!now.get(&time)) return;
   if (stays.empty()) present_slots_.push_back(slot);  // to close at the file's end
@@ -119,16 +121,19 @@ size_t ExtraFigures::team_index(std::string_view name) {
   return teams_.size() - 1;
 }
 
-void ExtraFigures::read_line(const char *text) {
-  ExtraLine line;
-  bool read = read_extra_line(text, &line);
+void ExtraFigures::read_line(const char *text, size_t length) {
+  ExtraLine &line = line_;
+  bool read = read_extra_line(text, length, &line);
   // The dialect followed the rounds up to this line before it came here.
   const LivePlay &play = dialect_.live_play();
   bool live = play.in_round();
   // The line's time is converted only when something starts or ends at it;
   // the file's last line is kept to end what is still open.
   LineTime now(text);
-  if (text[0] == 'L' && strnlen(text, 26) > 25) last_line_.assign(text, 25);
+  if (text[0] == 'L' && length > 25) {
+    std::memcpy(last_line_, text, 25);
+    has_last_line_ = true;
+  }
   // A round runs from the timed line that found play live to the timed
   // line that found it over (or the file's last line).
   gint32 time = 0;
@@ -229,7 +234,7 @@ void ExtraFigures::read_line(const char *text) {
 void ExtraFigures::end_file() {
   if (!in_file_) return;
   in_file_ = false;
-  gint64 at = last_line_.empty() ? -1 : line_prefix_time(last_line_.c_str());
+  gint64 at = has_last_line_ ? line_prefix_time(last_line_) : -1;
   if (at >= 0) {
     gint32 last = static_cast<gint32>(at);
     for (size_t slot : present_slots_) {
@@ -253,7 +258,7 @@ void ExtraFigures::end_file() {
   present_slots_.clear();
   rounds_.clear();
   was_live_ = false;
-  last_line_.clear();
+  has_last_line_ = false;
 }
 
 }  // namespace brindle

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/string_index.h"
 #include "host/observe/extra_lines.h"
 #include "host/observe/live_play.h"
 #include "host/observe/extras.h"
@@ -90,21 +92,64 @@ class ExtraFigures : public ParseSubscriber {
     mutable gint32 time_ = 0;
   };
 
-  void read_line(const char *line);
+  void read_line(const char *line, size_t length);
   static constexpr size_t kNoSlot = SIZE_MAX;
-  size_t slot_of(std::string_view token);
-  Extras *extras_at(size_t slot);
-  void note_present(size_t slot, const LineTime &now, bool leaves);
+  struct KnownToken {
+    std::string text;
+    size_t slot;
+  };
+  // A token's slot: every token of one key (a player's tokens differ by
+  // team and user number) shares one record and one list of stays.
+  // kNoSlot for a token the engine would not read as a player. Inline for
+  // the memo of recent tokens, which answers nearly every look-up.
+  size_t slot_of(std::string_view token) {
+    if (token.empty()) return kNoSlot;
+    const KnownToken **recent = nullptr;
+    if (token.size() >= 8) {
+      guint64 first = 0, last = 0;
+      std::memcpy(&first, token.data(), 8);
+      std::memcpy(&last, token.data() + token.size() - 8, 8);
+      guint64 mix = (first ^ (last * G_GUINT64_CONSTANT(0x9E3779B97F4A7C15)) ^ token.size()) *
+                    G_GUINT64_CONSTANT(0xFF51AFD7ED558CCD);
+      recent = &recent_tokens_[(mix >> 40) % kRecentTokens];
+      const KnownToken *seen = *recent;
+      if (seen != nullptr && seen->text.size() == token.size() &&
+          std::memcmp(seen->text.data(), token.data(), token.size()) == 0) {
+        return seen->slot;
+      }
+    }
+    return slot_of_unrecent(token, recent);
+  }
+  // The index's answer, or a new token's, noted in *recent when not null.
+  size_t slot_of_unrecent(std::string_view token, const KnownToken **recent);
+  const KnownToken &learn_token(std::string_view token);
+  Extras *extras_at(size_t slot) { return slot == kNoSlot ? nullptr : slot_extras_[slot]; }
+  // Most lines name players who are there and stay: told without a call.
+  void note_present(size_t slot, const LineTime &now, bool leaves) {
+    if (slot == kNoSlot) return;
+    const std::vector<Stay> &stays = present_[slot].stays;
+    bool open = !stays.empty() && stays.back().open;
+    if (open != leaves) return;  // still there, or gone already
+    change_stay(slot, now, leaves);
+  }
+  void change_stay(size_t slot, const LineTime &now, bool leaves);
   size_t team_index(std::string_view name);
   void end_file();
 
   TokenKey token_key_;
   const LogDialect &dialect_;
   std::unordered_map<std::string, Extras> players_;
-  // Token text -> slot or kNoSlot; the texts kept in a deque that never
-  // moves them, so a look-up copies nothing.
-  std::deque<std::string> token_texts_;
-  std::unordered_map<std::string_view, size_t> token_slots_;
+  // Each token seen with its slot (or kNoSlot), in a deque that never
+  // moves them; the index files each under its own text, so a look-up
+  // copies nothing.
+  std::deque<KnownToken> known_tokens_;
+  indexes::StringIndex token_slots_;
+  // In front of the index: the token last found under each of a few
+  // hundred cheap hashes (its length and its first and last words). A
+  // game has a few dozen players, so nearly every look-up ends here; a
+  // token that misses is looked up in the index and takes the place.
+  static constexpr size_t kRecentTokens = 512;
+  std::array<const KnownToken *, kRecentTokens> recent_tokens_{};
   std::vector<Extras *> slot_extras_;
   std::unordered_map<std::string, size_t> key_slots_;  // key -> slot
   std::vector<Present> present_;  // per slot, this file
@@ -115,7 +160,10 @@ class ExtraFigures : public ParseSubscriber {
   std::vector<Round> rounds_;
   bool was_live_ = false;
   bool in_file_ = false;
-  std::string last_line_;  // the time prefix of the file's last line
+  // The time prefix of the file's last line, NUL-terminated, when it had one.
+  char last_line_[26] = {};
+  bool has_last_line_ = false;
+  ExtraLine line_;  // the line being read, its capper list kept between lines
 };
 
 

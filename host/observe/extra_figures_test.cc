@@ -188,6 +188,29 @@ TEST(ExtraFigures, EachMemberFromItsLineForms) {
   }
 }
 
+// Players whose tokens have the same length and the same first and last
+// bytes, each named again after the others: every figure goes to its own.
+TEST(ExtraFigures, TokensAlikeAtBothEndsKeepTheirOwnFigures) {
+  using namespace brindle;
+  FileRun run;
+  std::vector<std::string> bodies;
+  const int kPlayers = 40;
+  auto name = [](int i) { return "Twinname_" + std::to_string(10 + i); };
+  for (int round = 0; round < 2; round++) {
+    for (int i = 0; i < kPlayers; i++) {
+      bodies.push_back("\"" + name(i) + "<3><[U:1:1001]><Red>\" triggered \"damage\" against " +
+                       std::string(kBo) + " (damage \"" + std::to_string(i + 1) + "\")");
+    }
+  }
+  run.go(bodies);
+  guint64 total = 0;
+  for (int i = 0; i < kPlayers; i++) {
+    EXPECT_EQ(run.of(name(i), kDamage), 2u * static_cast<guint64>(i + 1)) << name(i);
+    total += 2u * static_cast<guint64>(i + 1);
+  }
+  EXPECT_EQ(run.of("Bo", kDamageTaken), total);
+}
+
 // Every form cut at every byte is read without a byte past its end (the
 // sanitizer build sees each cut in a buffer of exactly its size), its
 // texts inside the line, an amount only once its property is closed.

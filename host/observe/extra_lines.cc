@@ -12,8 +12,10 @@ constexpr size_t kPrefix = 25;  // the time prefix before a line's body
 
 using View = std::string_view;
 
-bool starts(View text, size_t at, View with) {
-  return at <= text.size() && text.compare(at, with.size(), with) == 0;
+// Inline, so that a comparison with a constant text is a few word compares.
+inline bool starts(View text, size_t at, View with) {
+  return at <= text.size() && text.size() - at >= with.size() &&
+         std::memcmp(text.data() + at, with.data(), with.size()) == 0;
 }
 
 // A whole number of 0 or more, at most 18 digits (so it cannot overflow).
@@ -119,6 +121,17 @@ void read_kill(View body, size_t after_victim, ExtraLine *out) {
   out->kind = ExtraKind::kKill;
 }
 
+// *out as a line that says nothing, its capper list's memory kept.
+void clear_line(ExtraLine *out) {
+  out->kind = ExtraKind::kNone;
+  out->actor = View();
+  out->target = View();
+  out->cappers.clear();
+  out->team = View();
+  out->amount = 0;
+  out->headshot = out->backstab = out->uber_dropped = false;
+}
+
 bool read_player_line(View body, ExtraLine *out) {
   View actor = player_token_at(body, 1);
   if (actor.empty()) return false;
@@ -202,12 +215,20 @@ bool read_world_line(View body, ExtraLine *out) {
 }  // namespace
 
 std::string_view player_token_at(std::string_view text, size_t at) {
-  for (size_t close = text.find(">\"", at); close != View::npos; close = text.find(">\"", close + 1)) {
-    size_t next = close + 2;
-    char c = next < text.size() ? text[next] : '\0';
-    if (c == '\0' || c == ' ' || c == ')' || c == '\r' || c == '\n') {
-      return text.substr(at, close + 1 - at);
+  // From quote to quote: a name rarely holds one, so the first quote after
+  // the token's start is nearly always the one that closes it.
+  if (at >= text.size()) return View();
+  const char *begin = text.data();
+  const char *end = begin + text.size();
+  const char *from = begin + at + 1;  // a '>' at `at` or later comes first
+  while (from < end) {
+    const char *quote = static_cast<const char *>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+    if (quote == nullptr) break;
+    char c = quote + 1 < end ? quote[1] : '\0';
+    if (quote[-1] == '>' && (c == '\0' || c == ' ' || c == ')' || c == '\r' || c == '\n')) {
+      return text.substr(at, static_cast<size_t>(quote - (begin + at)));
     }
+    from = quote + 1;
   }
   return View();
 }
@@ -229,8 +250,11 @@ bool property_text(std::string_view text, size_t from, std::string_view name,
 }
 
 bool read_extra_line(const char *line, ExtraLine *out) {
-  *out = ExtraLine();
-  size_t length = std::strlen(line);
+  return read_extra_line(line, std::strlen(line), out);
+}
+
+bool read_extra_line(const char *line, size_t length, ExtraLine *out) {
+  clear_line(out);
   if (length <= kPrefix) return false;
   View body(line + kPrefix, length - kPrefix);
   bool read = false;
@@ -241,7 +265,7 @@ bool read_extra_line(const char *line, ExtraLine *out) {
   } else if (starts(body, 0, "World triggered \"")) {
     read = read_world_line(body, out);
   }
-  if (!read) *out = ExtraLine();
+  if (!read) clear_line(out);
   return read;
 }
 

@@ -55,6 +55,9 @@ struct ExtraLine {
 // that names no player or team. A kind whose amount is missing, empty or
 // not a whole number of 0 or more is read as kNone.
 bool read_extra_line(const char *line, ExtraLine *out);
+// The same for a line of `length` bytes before its NUL. *out's capper list
+// keeps its memory for the next line.
+bool read_extra_line(const char *line, size_t length, ExtraLine *out);
 
 // The player token that begins at `at` (just after its opening quote) in
 // `text`: it ends at the first `>"` followed by a space, `)`, a line

@@ -91,12 +91,7 @@ bool damage_amount(const ParsedEvent *event, guint32 first, const char **value, 
   return false;
 }
 
-void set_token(GString *token, const char *text, size_t length) {
-  g_string_truncate(token, 0);
-  g_string_append_len(token, text, static_cast<gssize>(length));
-}
-
-void copy_token(GString *to, const GString *from) { set_token(to, from->str, from->len); }
+void copy_token(GString *to, const GString *from) { assign_token(to, from->str, from->len); }
 
 // What the engine needs of each code (kLeastTokens).
 constexpr std::array<guint8, 256> least_tokens_table() {
@@ -129,9 +124,15 @@ DialectRule give(ParsedEvent *event, gint32 code, DialectRule rule) {
 DialectRule damage(ParsedEvent *event, const char *amount, size_t length, DialectRule rule) {
   // The amount lies in a token after token 3 (damage_amount's `first`).
   GString *token = event->tokens[3];
-  g_string_truncate(token, 0);
-  g_string_append_len(token, "for ", 4);
-  g_string_append_len(token, amount, static_cast<gssize>(length));
+  if (4 + length < token->allocated_len) {
+    std::memcpy(token->str, "for ", 4);
+    std::memcpy(token->str + 4, amount, length);
+    token->str[4 + length] = '\0';
+    token->len = 4 + length;
+  } else {
+    assign_token(token, "for ", 4);
+    g_string_append_len(token, amount, static_cast<gssize>(length));
+  }
   return give(event, EVENT_DAMAGE, rule);
 }
 
@@ -183,7 +184,7 @@ DialectRule team_line(ParsedEvent *event) {
   if (event->token_count >= 5 && token_is(t[0], "Team ") && token_is(t[2], "triggered ") &&
       token_is(t[3], "pointcaptured") && quoted_value(t[4], "(player1 \"", &capper, &length)) {
     std::string player(capper, length);  // token 4 holds it
-    set_token(t[0], player.data(), player.size());
+    assign_token(t[0], player.data(), player.size());
     return give(event, EVENT_SCORE_B, DialectRule::kPointCaptured);
   }
   return DialectRule::kNone;
@@ -247,13 +248,20 @@ bool strip_position_groups_from(const char *line, const char *bracket, std::stri
   if (group == nullptr) return false;
   out->clear();
   const char *from = line;
-  while (group != nullptr) {
+  for (;;) {
     out->append(from, static_cast<size_t>(group - from) + 2);  // up to the quote and the space
     from = group + length;
-    group = next_group(line, from, &length);
+    // The next group, or the line's end, found by the same scan.
+    const char *p = strchrnul(from, '[');
+    for (; *p == '['; p = strchrnul(p + 1, '[')) {
+      if (p - from >= 2 && (length = group_at(p - 2)) != 0) break;
+    }
+    if (*p != '[') {
+      out->append(from, static_cast<size_t>(p - from));
+      return true;
+    }
+    group = p - 2;
   }
-  out->append(from);
-  return true;
 }
 
 namespace {
@@ -303,8 +311,7 @@ void LogDialect::scale_damage(ParsedEvent *event) const {
   double scale = options_.damage_rating_scale;
   // The default gives damage no weight: no number to read or write.
   if (scale == 0.0) {
-    g_string_truncate(amount, 0);
-    g_string_append_len(amount, "for 0", 5);
+    assign_token(amount, "for 0", 5);
     return;
   }
   double scaled = amount->len > 4 ? decimal_text::to_double(amount->str + 4) : 0.0;
@@ -313,7 +320,7 @@ void LogDialect::scale_damage(ParsedEvent *event) const {
   // meaning into the rating: it moves nothing.
   if (!std::isfinite(scaled)) scaled = 0.0;
   std::string text = "for " + shortest_number_text(scaled);
-  set_token(amount, text.data(), text.size());
+  assign_token(amount, text.data(), text.size());
 }
 
 }  // namespace brindle

@@ -184,13 +184,16 @@ class LogDialect {
       if (read[0] == '#') {
         read_line_ = nullptr;
         last_read_ = "";
+        last_read_length_ = 0;
         return "";
       }
       in_comment_head_ = false;
     }
-    if (options_.source) read = source_line_for(read);
+    size_t length = kLengthUnknown;
+    if (options_.source) read = source_line_for(read, &length);
     read_line_ = read;
     last_read_ = read;
+    last_read_length_ = length;
     return read;
   }
   // A line for logscan to read once more, after it read parse_line_for's
@@ -233,13 +236,20 @@ class LogDialect {
   // The line parse_line last read (parse_line_for's result), or null
   // before the first; valid until the next call.
   const gchar *line_read() const { return last_read_; }
+  // Its bytes before the NUL.
+  size_t line_read_length() const {
+    if (last_read_length_ != kLengthUnknown) return last_read_length_;
+    return last_read_ != nullptr ? std::strlen(last_read_) : 0;
+  }
   // The rule that the last parse_line's event got (kNone without one).
   DialectRule last_rule() const { return last_rule_; }
   // Lines classified again in this object's life, by rule.
   const std::array<guint64, kDialectRules> &rule_counts() const { return counts_; }
 
  private:
-  const gchar *source_line_for(const gchar *line);
+  // `length` receives the returned line's length.
+  const gchar *source_line_for(const gchar *line, size_t *length);
+  static constexpr size_t kLengthUnknown = static_cast<size_t>(-1);
   void classify_again(ParsedEvent *event);
   DialectRule classify_watched(ParsedEvent *event);
   DialectRule classify_new_form(ParsedEvent *event);
@@ -253,6 +263,7 @@ class LogDialect {
   std::string scratch_;
   const gchar *read_line_ = nullptr;  // the line parse_line last read, until classified
   const gchar *last_read_ = nullptr;  // the same, kept until the next line
+  size_t last_read_length_ = kLengthUnknown;  // its length, when measured
   DialectRule last_rule_ = DialectRule::kNone;
   std::array<guint64, kDialectRules> counts_{};
   // The run's state for the rules that depend on what came before.

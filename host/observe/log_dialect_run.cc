@@ -13,8 +13,7 @@ namespace brindle {
 namespace {
 
 void set_token(GString *token, const std::string &text) {
-  g_string_truncate(token, 0);
-  g_string_append_len(token, text.data(), static_cast<gssize>(text.size()));
+  assign_token(token, text.data(), text.size());
 }
 
 // Whether two player tokens end in the same bracket pair (their team).
@@ -105,20 +104,26 @@ const gchar *LogDialect::first_line_for(const gchar *line) {
   return first_line_as_read(judged, options_.partial_logs, &read_);
 }
 
-const gchar *LogDialect::source_line_for(const gchar *line) {
+const gchar *LogDialect::source_line_for(const gchar *line, size_t *length) {
   const gchar *read = line;
   // One scan finds the first '[' or, without one, the line's end.
   const char *bracket = strchrnul(line, '[');
-  size_t length;
   if (*bracket == '[' && strip_position_groups_from(line, bracket, &read_)) {
     read = read_.c_str();
-    length = read_.size();
+    *length = read_.size();
   } else {
-    length = *bracket == '\0' ? static_cast<size_t>(bracket - line) : std::strlen(line);
+    *length = *bracket == '\0' ? static_cast<size_t>(bracket - line) : std::strlen(line);
   }
-  if (adapt_tail(read, length, &scratch_)) {
+  // Nearly every line ends in no space, tab or carriage return (before
+  // its line feed): then there is no tail to cut, told without a call.
+  size_t last = *length;
+  if (last > 0 && read[last - 1] == '\n') last--;
+  char end = last > 0 ? read[last - 1] : '\0';
+  bool spaced = end == ' ' || end == '\t' || end == '\r';
+  if (spaced && adapt_tail(read, *length, &scratch_)) {
     read_.swap(scratch_);
     read = read_.c_str();
+    *length = read_.size();
   }
   return read;
 }

@@ -1,5 +1,5 @@
 // skill_observer_module.cc: libskill_observer, loaded by tallier in place of
-// ranker. Forwards the three skill exports to the real ranker, through the
+// ranker. Forwards the skill exports to the real ranker, through the
 // host's log dialect when it has one, and calls the host's callbacks around
 // them (observer_api.h).
 #include "brindle_export.h"
@@ -15,6 +15,10 @@ struct Bound {
   SkillPluginInitFn init = nullptr;
   SkillPluginEventFn event = nullptr;
   SkillPluginFinishFn finish = nullptr;
+  // The ranker's run bracket, when it has one: between the two it finds a
+  // player it found before without the table.
+  SkillPluginRunFn run_begin = nullptr;
+  SkillPluginRunFn run_end = nullptr;
   brindle::LogDialect *dialect = nullptr;
 };
 
@@ -32,6 +36,12 @@ BRINDLE_EXPORT int attach_skill_observer(const SkillObserver *observer) {
       !brindle::bind_symbol(observer->skill, "skill_plugin_event", &next.event) ||
       !brindle::bind_symbol(observer->skill, "skill_plugin_finish", &next.finish)) {
     return 0;
+  }
+  // Both or neither, as tallier itself binds them.
+  if (!brindle::bind_symbol(observer->skill, "skill_plugin_run_begin", &next.run_begin) ||
+      !brindle::bind_symbol(observer->skill, "skill_plugin_run_end", &next.run_end)) {
+    next.run_begin = nullptr;
+    next.run_end = nullptr;
   }
   bound = next;
   return 1;
@@ -56,6 +66,14 @@ BRINDLE_EXPORT void skill_plugin_event(HostConfig *config, GameStats *stats, Par
   if (o.before_event != nullptr) o.before_event(o.context, config, stats, event, actor, second);
   bound.event(config, stats, event, actor, second);
   if (o.after_event != nullptr) o.after_event(o.context, config, stats, event, actor, second);
+}
+
+BRINDLE_EXPORT void skill_plugin_run_begin(GameStats *stats) {
+  if (bound.run_begin != nullptr) bound.run_begin(stats);
+}
+
+BRINDLE_EXPORT void skill_plugin_run_end(GameStats *stats) {
+  if (bound.run_end != nullptr) bound.run_end(stats);
 }
 
 BRINDLE_EXPORT void skill_plugin_finish(void) {
