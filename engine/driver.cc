@@ -13,6 +13,7 @@
 #include "engine/dispatch.h"
 #include "engine/finalise.h"
 #include "engine/line_reader.h"
+#include "engine/run_carry.h"
 #include "engine/registry.h"
 #include "engine/run_state.h"
 #include "host_api.h"
@@ -185,8 +186,11 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
   if (dir == nullptr) {
     g_printerr("Cannot open log directory: %s", log_dir);
     g_printerr("Please check the path in your config file.");
+    drop_resumed_state();
+    keep_state(nullptr);
   } else {
-    create_game_stats();
+    // A run that continues a kept one starts from its tree.
+    if (!take_resumed_state(config)) create_game_stats();
     if (run.current_stats->parse_data != nullptr) {
       // The tree is this run's alone and gains players only: the rating
       // may keep what it finds in it until the files are read.
@@ -194,6 +198,7 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
       if (run.skill_run_begin != nullptr) run.skill_run_begin(stats);
       read_directory(log_dir, dir);
       if (run.skill_run_end != nullptr) run.skill_run_end(stats);
+      write_kept_state();
     } else {
       // Without its parse state a run cannot count anything: it ends here
       // and hands back no record.

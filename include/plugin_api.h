@@ -23,6 +23,23 @@ typedef void (*PrintParseEventFn)(ParsedEvent *event);
 typedef GameStats *(*GenerateStatsFn)(HostConfig *config, GameStats *previous_stats,
                                       const gchar *log_dir);
 typedef void (*FreeStatsFn)(HostConfig *config, GameStats *stats);
+/* An extension of our own beside those, used only by our host: a run that
+ * continues another. keep_run_state(path) asks the next generate_stats to
+ * write, after its last file, the state it ended in (the tree before its
+ * derived values, the last event time, the count of players made, the
+ * weapon awards it reached) to `path`; was_run_state_kept() then says
+ * whether it did (1) or not (0). resume_run_state(config, path, &error)
+ * reads such a state and returns 1 when it can be trusted (its length,
+ * version and checksum match and every record is whole): the next
+ * generate_stats then starts from it instead of an empty tree and puts the
+ * kept awards into config->weapon_awards, so that a run over files A kept
+ * and a run over files B resumed from it return the tree of one run over A
+ * and B. Otherwise it returns 0 and sets *error to the reason (release it
+ * with g_free); nothing is held. A host that never calls them sees the
+ * engine exactly as above. */
+typedef void (*KeepRunStateFn)(const gchar *path);
+typedef int (*WasRunStateKeptFn)(void);
+typedef int (*ResumeRunStateFn)(HostConfig *config, const gchar *path, gchar **error);
 
 /* ranker */
 typedef void (*SkillPluginInitFn)(HostConfig *config, GameStats *stats, const gchar *key);

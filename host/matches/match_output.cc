@@ -169,6 +169,53 @@ std::string render_scoreboard(const Match &m) {
   return out;
 }
 
+// A match's members before its players' elements, up to "players": [.
+void append_match_head(std::string *out, const Match &m) {
+  *out += "{\"file\": ";
+  append_json_string(out, m.file.data(), m.file.size());
+  *out += ", \"first_time\": ";
+  *out += m.has_times ? std::to_string(m.first_time) : std::string("null");
+  *out += ", \"last_time\": ";
+  *out += m.has_times ? std::to_string(m.last_time) : std::string("null");
+  *out += ", \"maps\": [";
+  for (size_t k = 0; k < m.maps.size(); k++) {
+    if (k != 0) *out += ", ";
+    append_json_string(out, m.maps[k].data(), m.maps[k].size());
+  }
+  *out += "], \"players\": [";
+}
+
+void append_match_player(std::string *out, const Match &m, const MatchPlayer &p) {
+  // The report's object less its closing brace, then the two members.
+  out->append(p.json, 0, p.json.empty() ? 0 : p.json.size() - 1);
+  *out += ", \"skill_before\": ";
+  if (p.has_skill) {
+    append_json_double(out, p.skill_before);
+  } else {
+    *out += "null";
+  }
+  *out += ", \"skill_after\": ";
+  if (p.has_skill) {
+    append_json_double(out, p.skill_after);
+  } else {
+    *out += "null";
+  }
+  if (m.has_extras) {
+    *out += ", \"extras\": ";
+    JsonWriter json;
+    write_extras(&json, p.extras);
+    *out += json.text();
+  }
+  *out += "}";
+}
+
+// The members after the players' elements, from the list's "]" on.
+void append_match_tail(std::string *out, const Match &m) {
+  *out += "]";
+  if (m.has_extras) append_teams_json(out, m);
+  *out += "}";
+}
+
 namespace {
 
 // The document of `count` matches, the i-th of them at(i), with
@@ -187,46 +234,12 @@ std::string matches_json(size_t count, At at, const std::string &first_members =
   for (size_t i = 0; i < count; i++) {
     const Match &m = at(i);
     out += i == 0 ? "\n" : ",\n";
-    out += "{\"file\": ";
-    append_json_string(&out, m.file.data(), m.file.size());
-    out += ", \"first_time\": ";
-    out += m.has_times ? std::to_string(m.first_time) : std::string("null");
-    out += ", \"last_time\": ";
-    out += m.has_times ? std::to_string(m.last_time) : std::string("null");
-    out += ", \"maps\": [";
-    for (size_t k = 0; k < m.maps.size(); k++) {
-      if (k != 0) out += ", ";
-      append_json_string(&out, m.maps[k].data(), m.maps[k].size());
-    }
-    out += "], \"players\": [";
+    append_match_head(&out, m);
     for (size_t k = 0; k < m.players.size(); k++) {
-      const MatchPlayer &p = m.players[k];
       if (k != 0) out += ", ";
-      // The report's object less its closing brace, then the two members.
-      out.append(p.json, 0, p.json.empty() ? 0 : p.json.size() - 1);
-      out += ", \"skill_before\": ";
-      if (p.has_skill) {
-        append_json_double(&out, p.skill_before);
-      } else {
-        out += "null";
-      }
-      out += ", \"skill_after\": ";
-      if (p.has_skill) {
-        append_json_double(&out, p.skill_after);
-      } else {
-        out += "null";
-      }
-      if (m.has_extras) {
-        out += ", \"extras\": ";
-        JsonWriter json;
-        write_extras(&json, p.extras);
-        out += json.text();
-      }
-      out += "}";
+      append_match_player(&out, m, m.players[k]);
     }
-    out += "]";
-    if (m.has_extras) append_teams_json(&out, m);
-    out += "}";
+    append_match_tail(&out, m);
   }
   out += count == 0 ? "]}\n" : "\n]}\n";
   return out;

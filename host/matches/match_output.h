@@ -37,6 +37,13 @@ std::string render_matches_json(const std::vector<Match> &matches);
 // after each) go before "matches".
 std::string render_match_json(const Match &match, const std::string &first_members = "");
 
+// The pieces of a match's object in those documents, for a writer that
+// cuts its player list: the members up to `"players": [`, one player's
+// element, and the members from the list's closing bracket on.
+void append_match_head(std::string *out, const Match &match);
+void append_match_player(std::string *out, const Match &match, const MatchPlayer &player);
+void append_match_tail(std::string *out, const Match &match);
+
 }  // namespace brindle
 
 #endif

@@ -46,6 +46,10 @@ SERVERS_SITE = os.path.join(WORK, "servers-site")  # the samples split between t
 # The samples and an evening of 80 players with account ids, boards of 7
 # and 30 days: a leaderboard longer than its box, with Move and ID columns.
 CROWD_SITE = os.path.join(WORK, "crowd-site")
+# One generated match of 3,000 players, too many for one page.
+LARGE_SITE = os.path.join(WORK, "large-site")
+LARGE_LOGS = os.path.join(WORK, "large-logs")
+MOST_PAGE_BYTES = 500000
 REAL_SITE = os.path.join(WORK, "real-site")  # the logs in real servers' form, keyed by id
 FIGURES_SITE = os.path.join(WORK, "figures-site")  # the standard-format samples, log_dialect = source
 # "Now" for the period site: 2025-11-08 21:00 in Berlin, after the last
@@ -149,6 +153,8 @@ def make_sites():
     run_brindle("-c", "samples/brindle.ini", "site", ODD_SITE, odd)
     make_period_and_server_sites()
     run_brindle("-c", "samples/dialect.ini", "site", FIGURES_SITE)
+    subprocess.run([sys.executable, crowd_logs.__file__, LARGE_LOGS, "3000"], check=True)
+    run_brindle("site", LARGE_SITE, LARGE_LOGS)
     return json.loads(report)
 
 
@@ -762,6 +768,96 @@ class MatchPages(unittest.TestCase):
                     self.assertLessEqual(wide[0], wide[1], (site, page))
         finally:
             narrow.quit()
+class LargeMatch(unittest.TestCase):
+    """A match of 3,000 players on two teams: its page shows the first
+    rows of each team and links to further pages that hold the others."""
+
+    def scoreboard_names(self):
+        # In one call: a WebDriver call per cell would take minutes here.
+        return DRIVER.execute_script(
+            "return Array.from(document.querySelectorAll('table.scoreboard td.name'))"
+            ".map(c => c.innerText.trim());")
+
+    def test_the_page_links_the_rest_and_each_player_is_on_one_page_once(self):
+        out = subprocess.run([BRINDLE, "--format", "json", "matches", "crowd.log", LARGE_LOGS],
+                             check=True, stdout=subprocess.PIPE).stdout
+        # The page shows a player's name without its <uid><ID>.
+        players = [p["name"].split("<")[0] for p in json.loads(out)["matches"][0]["players"]]
+        self.assertEqual(len(players), 3000)
+        files = os.listdir(os.path.join(LARGE_SITE, "matches"))
+        self.assertGreater(len([f for f in files if f.endswith(".html")]), 2)
+        for name in files:
+            self.assertLessEqual(os.path.getsize(os.path.join(LARGE_SITE, "matches", name)),
+                                 MOST_PAGE_BYTES, name)
+        first = url(LARGE_SITE, "matches/crowd.log.html")
+        DRIVER.get(first)
+        shown = self.scoreboard_names()
+        for table in DRIVER.find_elements(By.CSS_SELECTOR, "table.scoreboard"):
+            self.assertLessEqual(len(table.find_elements(By.CSS_SELECTOR, "tbody tr")), 300)
+        self.assertEqual(DRIVER.find_element(By.ID, "match-players").text, "3000")
+        # Each team's link leads to the further page where its rows go on.
+        links = DRIVER.find_elements(By.CSS_SELECTOR, "p.more a[href*='~']")
+        self.assertEqual(len(links), 2)
+        second_team = links[1].get_attribute("href")
+        links[0].click()
+        self.assertIn("~2.html#team-1", DRIVER.current_url)
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#team-1 h2").text, "Team Blue")
+        rest, pages = [], 0
+        while True:
+            pages += 1
+            self.assertEqual(DRIVER.find_element(By.ID, "match-back").get_attribute("href"), first)
+            rest += self.scoreboard_names()
+            following = DRIVER.find_elements(By.CSS_SELECTOR, "nav.pager a[rel=next]")
+            if not following:
+                break
+            following[0].click()
+        self.assertGreater(pages, 1)
+        # Every other player exactly once, none of them on the match's page.
+        self.assertEqual(len(rest), len(set(rest)))
+        self.assertFalse(set(rest) & set(shown))
+        self.assertEqual(sorted(shown + rest), sorted(players))
+        DRIVER.get(second_team)
+        self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "#team-2 h2").text, "Team Red")
+        # The match page's own scoreboard link back goes to the match.
+        DRIVER.find_element(By.ID, "match-back").click()
+        self.assertEqual(DRIVER.current_url, first)
+
+    def test_both_kinds_of_page_end_at_their_footer_and_never_scroll_sideways(self):
+        try:
+            for screen, width, height, mobile in SCREENS:
+                on_screen(DRIVER, width, height, mobile)
+                for page in ["matches/crowd.log.html", "matches/crowd.log~2.html"]:
+                    DRIVER.get(url(LARGE_SITE, page))
+                    below = DRIVER.execute_script(
+                        "var f = document.querySelector('footer').getBoundingClientRect();"
+                        "return document.documentElement.scrollHeight -"
+                        " Math.max(innerHeight, f.bottom + scrollY);")
+                    self.assertLessEqual(below, 50, (screen, page))
+                    self.assertLessEqual(DRIVER.execute_script(
+                        "return document.documentElement.scrollWidth - innerWidth"), 0,
+                        (screen, page))
+        finally:
+            DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_further_page_sorts_and_axe_finds_nothing(self):
+        DRIVER.get(url(LARGE_SITE, "matches/crowd.log~2.html"))
+        at = place(DRIVER, "table.scoreboard", "Deaths")
+        DRIVER.find_element(By.CSS_SELECTOR,
+                            f"table.scoreboard thead th:nth-child({at}) button").click()
+        deaths = [int(k) for k in DRIVER.execute_script(
+            "return Array.from(document.querySelectorAll("
+            "'table.scoreboard tbody tr td:nth-child(' + arguments[0] + ')'))"
+            ".map(c => c.getAttribute('data-sort') || c.textContent);", at)]
+        self.assertGreater(len(deaths), 300)
+        self.assertNotEqual(len(set(deaths)), 1)
+        self.assertEqual(deaths, sorted(deaths, reverse=True))
+        self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
+        DRIVER.set_script_timeout(120)
+        for page in ["matches/crowd.log.html", "matches/crowd.log~2.html"]:
+            DRIVER.get(url(LARGE_SITE, page))
+            self.assertEqual(run_axe(DRIVER), [], page)
+
+
 def board_rows(page_url):
     """(name, rank, move symbol, move words) of each row of a leaderboard."""
     DRIVER.get(page_url)

@@ -4,6 +4,9 @@
 // and the match's awards.
 #include "host/site/site_pages.h"
 
+#include <algorithm>
+#include <set>
+
 #include "host/matches/match_output.h"
 #include "host/site/html_text.h"
 #include "host/site/page_kit.h"
@@ -30,6 +33,9 @@ struct Award {
 constexpr Award kAwards[] = {{"Most damage", kDamage},
                              {"Most healing", kHealing},
                              {"Most captures", kCaptures}};
+
+// The most players the kill matrix shows: its cells grow with the square.
+constexpr size_t kMatrixPlayers = 64;
 
 }  // namespace
 
@@ -83,6 +89,19 @@ mstch::map SiteRenderer::match_figures(size_t index) const {
     }
     if (any) in_kills.push_back(p);
   }
+  // A page stays within its size: past kMatrixPlayers, the table holds
+  // those with the most kills, still in the scoreboards' order.
+  bool cut = in_kills.size() > kMatrixPlayers;
+  if (cut) {
+    std::vector<const MatchPlayer *> most = in_kills;
+    std::stable_sort(most.begin(), most.end(), [](const MatchPlayer *a, const MatchPlayer *b) {
+      return a->kills > b->kills;
+    });
+    std::set<const MatchPlayer *> kept(most.begin(), most.begin() + kMatrixPlayers);
+    in_kills.erase(std::remove_if(in_kills.begin(), in_kills.end(),
+                                  [&kept](const MatchPlayer *p) { return kept.count(p) == 0; }),
+                   in_kills.end());
+  }
   if (!in_kills.empty()) {
     mstch::array victims, killers;
     for (const MatchPlayer *p : in_kills) victims.push_back(match_player_name(*p, true));
@@ -100,7 +119,9 @@ mstch::map SiteRenderer::match_figures(size_t index) const {
       row["cells"] = std::move(cells);
       killers.push_back(std::move(row));
     }
-    figures["matrix"] = map_of("victims", std::move(victims), "killers", std::move(killers));
+    figures["matrix"] = map_of("victims", std::move(victims), "killers", std::move(killers),
+                               "cut", cut ? mstch::node(std::to_string(kMatrixPlayers))
+                                          : mstch::node(false));
   } else {
     figures["matrix"] = false;
   }

@@ -172,9 +172,29 @@ bool SiteRenderer::scoreboard_part(ScoreboardTeam *team, size_t part) const {
   return true;
 }
 
-// A match's page, its scoreboards' rows already rendered in parts.
+namespace {
+
+// A table's rows, cut out of its rendered parts: each begins with "<tr",
+// which no escaped text holds.
+std::vector<std::string_view> rows_of(const std::vector<std::string> &parts) {
+  std::vector<std::string_view> rows;
+  for (const std::string &part : parts) {
+    std::string_view text(part);
+    size_t at = text.find("<tr");
+    while (at != std::string_view::npos) {
+      size_t next = text.find("<tr", at + 3);
+      rows.push_back(text.substr(at, next == std::string_view::npos ? next : next - at));
+      at = next;
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
 // A match's page, its scoreboards' rows spliced in from their parts,
-// which are released once written.
+// which are released once written; rows past the page's share go on
+// further pages (scoreboard_pages.cc).
 bool SiteRenderer::match_page(size_t index) {
   const Match &m = (*run_.matches)[index];
   std::string file = visible_text(m.file.c_str());
@@ -183,15 +203,40 @@ bool SiteRenderer::match_page(size_t index) {
   if (m.has_extras) figures = match_figures(index);
   std::string title = m.has_extras ? visible_text(match_title(m).c_str()) : "Match " + file;
   mstch::map context = page(title, "../", "The scoreboard of match " + file + ".");
+  std::vector<ScoreboardTeam> &teams = scoreboards_[index].teams;
+  std::vector<std::vector<std::string_view>> rows;
+  std::vector<std::vector<size_t>> sizes;
+  for (const ScoreboardTeam &team : teams) {
+    rows.push_back(rows_of(team.parts));
+    sizes.emplace_back();
+    for (std::string_view row : rows.back()) sizes.back().push_back(row.size());
+  }
+  ScoreboardLayout layout = lay_out_scoreboard(sizes);
+  size_t page_count = layout.rest.size() + 1;
+  // The page of each team's first row past the match's page.
+  std::vector<size_t> more_at(teams.size(), 0);
+  for (size_t n = layout.rest.size(); n-- > 0;) {
+    for (const RowSlice &slice : layout.rest[n]) more_at[slice.team] = n + 2;
+  }
   mstch::array team_list;
-  std::vector<std::vector<std::string> *> rows;
-  for (ScoreboardTeam &team : scoreboards_[index].teams) {
-    mstch::map entry = map_of("title", team.title, "rows", rows_marker(rows.size()));
+  std::vector<std::vector<std::string>> shown(teams.size());
+  std::vector<std::vector<std::string> *> markers;
+  for (size_t t = 0; t < teams.size(); t++) {
+    const ScoreboardTeam &team = teams[t];
+    std::string text;
+    for (size_t r = 0; r < layout.first[t]; r++) text.append(rows[t][r]);
+    shown[t].push_back(std::move(text));
+    mstch::map entry = map_of("title", team.title, "rows", rows_marker(markers.size()));
+    markers.push_back(&shown[t]);
     entry["figures"] = m.has_extras ? mstch::node(map_of("columns", figure_heads(team)))
                                     : mstch::node(false);
     entry["total"] = m.has_extras ? mstch::node(figure_total(team)) : mstch::node(false);
+    size_t listed = layout.first[t], all = team.players.size();
+    entry["more"] = listed == all ? mstch::node(false) : mstch::node(map_of(
+        "shown", grouped(static_cast<gint64>(listed)), "count", grouped(static_cast<gint64>(all)),
+        "rest", grouped(static_cast<gint64>(all - listed)),
+        "href", match_part_href(index, more_at[t]) + "#team-" + std::to_string(t + 1)));
     team_list.push_back(std::move(entry));
-    rows.push_back(&team.parts);
   }
   for (const char *key : {"heading", "result", "matrix", "awards"}) {
     context[key] = m.has_extras ? figures[key] : mstch::node(false);
@@ -206,9 +251,17 @@ bool SiteRenderer::match_page(size_t index) {
                          "player_count", std::to_string(m.players.size()),
                          "kills", std::to_string(m.kills()),
                          "teams", team_list,
+                         "paged", page_count > 1,
+                         "pages", scoreboard_pager(index, 1, page_count),
+                         "previous", false,
+                         "next", page_count > 1 ? mstch::node(match_part_href(index, 2))
+                                                : mstch::node(false),
                          "json", json_link(match_href(index, false))));
   // The match's JSON is written before the pages (write_match_json).
-  return emit_spliced(match_href(index, false), "match.mustache", context, rows);
+  bool written = emit_spliced(match_href(index, false), "match.mustache", context, markers) &&
+                 more_pages(index, layout, rows);
+  for (ScoreboardTeam &team : teams) std::vector<std::string>().swap(team.parts);
+  return written;
 }
 
 }  // namespace brindle

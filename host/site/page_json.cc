@@ -159,14 +159,109 @@ bool SiteRenderer::player_json(const PlayerStats *p) const {
   return emit_json(page, json.text());
 }
 
+namespace {
+
+// The address list of a match's further JSON files: "parts": [...], .
+std::string parts_member(const std::string &page, size_t count) {
+  std::string member = "\"parts\": [";
+  for (size_t n = 2; n < count + 2; n++) {
+    if (n != 2) member += ", ";
+    std::string address = "matches/" + json_file_of(match_part_name(page, n));
+    append_json_string(&member, address.data(), address.size());
+  }
+  return member + "], ";
+}
+
+// The players' elements from `begin` that fit in `room` bytes beside
+// their separators; at least one, so that every file moves the list on.
+size_t fitting(const std::vector<std::string> &players, size_t begin, size_t room) {
+  size_t end = begin, used = 0;
+  while (end < players.size()) {
+    size_t more = players[end].size() + (end == begin ? 0 : 2);
+    if (end > begin && used + more > room) break;
+    used += more;
+    end++;
+  }
+  return end;
+}
+
+std::string joined(const std::vector<std::string> &players, size_t begin, size_t end) {
+  std::string text;
+  for (size_t k = begin; k < end; k++) {
+    if (k != begin) text += ", ";
+    text += players[k];
+  }
+  return text;
+}
+
+// A match whose object is larger than a page may be: matches/PAGE.json
+// keeps every member but holds the first players that fit, and "parts"
+// lists the files that hold the others, each the next slice, in order.
+// Each player's report entry is released once its element is made, so
+// that the match is held once, not twice.
+bool write_split_match(Match *match, const std::string &page, const std::string &format,
+                       const SiteSink &sink) {
+  const Match &m = *match;
+  std::vector<std::string> players;
+  players.reserve(m.players.size());
+  for (MatchPlayer &p : match->players) {
+    players.emplace_back();
+    // The entry, the two skills and with the dialect the extras.
+    players.back().reserve(p.json.size() + (m.has_extras ? 512 : 96));
+    append_match_player(&players.back(), m, p);
+    std::string().swap(p.json);
+  }
+  std::string head, tail;
+  append_match_head(&head, m);
+  append_match_tail(&tail, m);
+  const std::string address = "matches/" + json_file_of(page);
+  std::string part_open = "{" + format + "\"match\": ";
+  append_json_string(&part_open, address.data(), address.size());
+  part_open += ", \"players\": [";
+  const std::string part_close = "]}\n";
+  // The cut of the first file depends on how long the list of the others
+  // is, and that on the cut: from no parts on, until the count holds (it
+  // only grows, so this ends).
+  std::vector<size_t> ends;
+  for (size_t count = 0;;) {
+    std::string first_open = "{" + format + parts_member(page, count) + "\"matches\": [\n" + head;
+    size_t fixed = first_open.size() + tail.size() + 4;
+    ends.assign(1, fitting(players, 0, kMostPageBytes > fixed ? kMostPageBytes - fixed : 0));
+    size_t room = kMostPageBytes - part_open.size() - part_close.size();
+    while (ends.back() < players.size()) ends.push_back(fitting(players, ends.back(), room));
+    if (ends.size() - 1 <= count) break;
+    count = ends.size() - 1;
+  }
+  std::string first = "{" + format + parts_member(page, ends.size() - 1) + "\"matches\": [\n" +
+                      head + joined(players, 0, ends[0]) + tail + "\n]}\n";
+  if (!sink("matches/" + json_file_of(page), first)) return false;
+  for (size_t n = 1; n < ends.size(); n++) {
+    std::string part = part_open + joined(players, ends[n - 1], ends[n]) + part_close;
+    if (!sink("matches/" + json_file_of(match_part_name(page, n + 1)), part)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The object `brindle matches FILE --format json` prints, with the
-// format's number put first.
+// format's number put first; cut into parts when larger than a page.
 bool write_match_json(std::vector<Match> *matches, const SiteSink &sink) {
   std::vector<std::string> pages = match_page_files(*matches);
   std::string format = "\"format\": " + std::to_string(kSiteJsonFormat) + ", ";
   for (size_t i = 0; i < matches->size(); i++) {
     Match &m = (*matches)[i];
-    if (!sink("matches/" + json_file_of(pages[i]), render_match_json(m, format))) return false;
+    // The players' report entries alone tell most large matches apart
+    // before their object is put together.
+    size_t entries = 0;
+    for (const MatchPlayer &p : m.players) entries += p.json.size();
+    std::string whole = entries <= kMostPageBytes ? render_match_json(m, format) : std::string();
+    if (!whole.empty() && whole.size() <= kMostPageBytes) {
+      if (!sink("matches/" + json_file_of(pages[i]), whole)) return false;
+    } else {
+      std::string().swap(whole);
+      if (!write_split_match(&m, pages[i], format, sink)) return false;
+    }
     for (MatchPlayer &p : m.players) std::string().swap(p.json);
   }
   return true;

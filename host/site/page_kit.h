@@ -28,6 +28,11 @@ constexpr size_t kRowsPerPart = 250;
 // community transfers the names and a few blocks, not every address.
 constexpr size_t kSearchBlock = 64;
 
+// The most bytes a page of the site, or the JSON file beside it, may
+// hold: a match too large for one page goes on on further pages, and its
+// JSON file on further files (match_part_name()).
+constexpr size_t kMostPageBytes = 500000;
+
 inline size_t parts_for(size_t rows) { return (rows + kRowsPerPart - 1) / kRowsPerPart; }
 
 // A context map with each value moved in. mstch::map{{"key", value}, ...}

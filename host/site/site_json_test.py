@@ -79,6 +79,24 @@ def site_files(site, suffix):
     return sorted(found)
 
 
+# A large match's further pages and JSON files: matches/NAME~2.html, ...
+PART = re.compile(r"~[0-9]+\.(html|json)$")
+# Files of a match are never larger than this many bytes.
+MOST_PAGE_BYTES = 500000
+
+
+def whole_match(site, relative):
+    """A match's JSON file with the players of its parts put back in order
+    and the members the site adds ("format", "parts") set aside; the
+    parts' own files as well."""
+    document = load(site, relative)
+    parts = [load(site, address) for address in document.get("parts", [])]
+    players = document["matches"][0]["players"]
+    for part in parts:
+        players += part["players"]
+    return {k: v for k, v in document.items() if k not in ("format", "parts")}, parts
+
+
 def schema_of(relative):
     """The schema a file of the site follows, by its address."""
     name = os.path.basename(relative)
@@ -86,7 +104,7 @@ def schema_of(relative):
     if folder == "players":
         return "player"
     if folder == "matches":
-        return "match"
+        return "match-part" if PART.search(name) else "match"
     if re.fullmatch(r"index(-[0-9]+[dwm])?(-[0-9]+)?\.json", name):
         return "board"
     if re.fullmatch(r"matches(-[0-9]+)?\.json", name):
@@ -160,6 +178,13 @@ class Sites(unittest.TestCase):
             for log in files:
                 shutil.copy(os.path.join(SOURCE, "samples", "logs", log), folder)
             lines += "%s = %s\n" % (name, folder)
+        # One match of 3,000 players: too large for one page or one file.
+        crowd = os.path.join(WORK, "crowd-logs")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "host", "site", "testdata",
+                                                     "crowd_logs.py"), crowd, "3000"], check=True)
+        crowd_config = with_settings("samples/brindle.ini", "crowd.ini", "[site]\nperiods = 2d\n")
+        cls.sites.append((crowd_config, crowd, os.path.join(WORK, "crowd-site")))
+        run("-c", crowd_config, "site", cls.sites[-1][2], crowd)
         cls.servers_config = with_settings("samples/brindle.ini", "servers.ini", lines)
         cls.servers_site = os.path.join(WORK, "servers-site")
         run("-c", cls.servers_config, "site", cls.servers_site)
@@ -177,7 +202,8 @@ class Sites(unittest.TestCase):
                 kinds.add(kind)
                 errors = [e.message for e in self.validators[kind].iter_errors(load(site, relative))]
                 self.assertEqual(errors, [], (site, relative))
-        self.assertEqual(kinds, {"player", "match", "board", "matches", "weapons", "maps"})
+        self.assertEqual(kinds, {"player", "match", "match-part", "board", "matches", "weapons",
+                                 "maps"})
 
     def test_every_page_names_its_json_and_every_json_has_its_page(self):
         for site in self.all_sites():
@@ -187,10 +213,12 @@ class Sites(unittest.TestCase):
                 self.assertEqual(len(links), 1, (site, page))
                 self.assertEqual(links[0]["type"], "application/json")
                 target = os.path.normpath(os.path.join(os.path.dirname(page), links[0]["href"]))
-                self.assertEqual(target, page[:-len(".html")] + ".json", (site, page))
+                # A match's further pages name the match's own file.
+                own = PART.sub(".html", page)
+                self.assertEqual(target, own[:-len(".html")] + ".json", (site, page))
                 self.assertTrue(os.path.isfile(os.path.join(site, target)), (site, page))
-            self.assertEqual([p[:-5] for p in site_files(site, ".json")],
-                             [p[:-5] for p in pages], site)
+            self.assertEqual([p[:-5] for p in site_files(site, ".json") if not PART.search(p)],
+                             [p[:-5] for p in pages if not PART.search(p)], site)
 
     def test_every_address_in_a_file_is_a_file_of_the_site(self):
         def addresses(value):
@@ -208,7 +236,7 @@ class Sites(unittest.TestCase):
 
         for site in self.all_sites():
             for relative in site_files(site, ".json"):
-                if schema_of(relative) == "match":
+                if schema_of(relative) in ("match", "match-part"):
                     continue  # the object of brindle matches, which has none
                 document = load(site, relative)
                 self.assertEqual(document["format"], 1)
@@ -256,13 +284,44 @@ class Sites(unittest.TestCase):
         for config, logs, site in self.sites:
             files = [f for f in site_files(site, ".json") if f.startswith("matches/")]
             listed = load(site, "matches.json")
-            self.assertEqual(len(files), listed["match_count"])
+            self.assertEqual(len([f for f in files if not PART.search(f)]), listed["match_count"])
+            named_parts = []
             for entry in listed["matches"]:
                 document = load(site, entry["json"])
-                printed = json_of("-c", config, "--format", "json", "matches", entry["file"], logs)
-                self.assertEqual(list(document), ["format"] + list(printed))
-                self.assertEqual({k: v for k, v in document.items() if k != "format"}, printed)
+                text = run("-c", config, "--format", "json", "matches", entry["file"], logs)
+                printed = json.loads(text)
+                # Whole when it fits a page with "format" added; else cut,
+                # with its parts listed after "format", each naming the
+                # match's file.
+                whole = len(text) + len(b'"format": 1, ') <= MOST_PAGE_BYTES
+                self.assertEqual(list(document), ["format"] + ([] if whole else ["parts"]) +
+                                 list(printed), entry["file"])
+                rejoined, parts = whole_match(site, entry["json"])
+                self.assertEqual(rejoined, printed)
                 self.assertEqual(document["matches"][0]["file"], entry["file"])
+                for address, part in zip(document.get("parts", []), parts):
+                    self.assertEqual(list(part), ["format", "match", "players"])
+                    self.assertEqual((part["format"], part["match"]), (1, entry["json"]))
+                    self.assertTrue(part["players"], address)
+                    named_parts.append(address)
+            self.assertEqual(sorted(named_parts), [f for f in files if PART.search(f)])
+
+    def test_a_large_match_is_cut_into_files_and_pages_each_within_a_pages_size(self):
+        config, logs, site = self.sites[-1]
+        printed = json_of("-c", config, "--format", "json", "matches", "crowd.log", logs)
+        self.assertGreater(len(json.dumps(printed)), 4 * MOST_PAGE_BYTES)
+        document = load(site, "matches/crowd.log.json")
+        self.assertGreater(len(document["parts"]), 3)
+        # The first file holds the first players, the parts the next ones.
+        self.assertEqual(document["matches"][0]["players"],
+                         printed["matches"][0]["players"][:len(document["matches"][0]["players"])])
+        for current in self.all_sites():
+            for relative in site_files(current, ""):
+                if relative.startswith("matches/"):
+                    size = os.path.getsize(os.path.join(current, relative))
+                    self.assertLessEqual(size, MOST_PAGE_BYTES, (current, relative))
+        pages = [f for f in site_files(site, ".html") if f.startswith("matches/")]
+        self.assertGreater(len(pages), 2)
 
     def test_a_board_page_lists_the_players_of_its_html_page_with_the_reports_figures(self):
         config, logs, site = self.sites[0]

@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,11 @@ constexpr size_t kRecentMatches = 20;  // on a player's page and in its JSON
 // Each match's page under matches/, in the order of `matches` (match_page.cc).
 std::vector<std::string> match_page_files(const std::vector<Match> &matches);
 
+// The further page or JSON file number `number` (2, 3, ...) of a match
+// whose page is `page`: "a.log.html", 2 -> "a.log~2.html". No match's own
+// page name holds a '~', so none can be taken for another's.
+std::string match_part_name(const std::string &page, size_t number);
+
 // One table of a match page, by team.
 struct ScoreboardTeam {
   std::string title;
@@ -51,6 +57,21 @@ struct ScoreboardTeam {
 struct Scoreboard {
   std::vector<ScoreboardTeam> teams;
 };
+
+// Where the rows of a match's scoreboards go when they are too many for
+// one page: the match's page shows the first few hundred of each team,
+// further pages the others, team after team in the scoreboards' order.
+struct RowSlice {
+  size_t team = 0, begin = 0, end = 0;  // rows [begin, end) of the team
+};
+struct ScoreboardLayout {
+  std::vector<size_t> first;                // rows of each team on the match's page
+  std::vector<std::vector<RowSlice>> rest;  // the slices of each further page
+};
+// `row_bytes`: the size of each row of each team as rendered. Every page
+// holds its rows in a few hundred kilobytes (kMostPageBytes less room for
+// the rest of the page) and few enough rows to sort at once.
+ScoreboardLayout lay_out_scoreboard(const std::vector<std::vector<size_t>> &row_bytes);
 
 class SiteRenderer {
  public:
@@ -153,6 +174,12 @@ class SiteRenderer {
   static void skill_columns(const MatchPlayer &mp, mstch::map *row);
   bool scoreboard_part(ScoreboardTeam *team, size_t part) const;
   bool match_page(size_t index);
+
+  // scoreboard_pages.cc
+  bool more_pages(size_t index, const ScoreboardLayout &layout,
+                  const std::vector<std::vector<std::string_view>> &rows);
+  mstch::array scoreboard_pager(size_t index, size_t number, size_t count) const;
+  std::string match_part_href(size_t index, size_t number) const;
 
   // match_figures.cc
   static mstch::array figure_heads(const ScoreboardTeam &team);

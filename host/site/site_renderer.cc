@@ -39,7 +39,7 @@ SiteRenderer::SiteRenderer(const GameStats *stats, const HostConfig *config, con
   // partial it is given on each page, so the pages stay out.
   const std::set<std::string> pages = {"index",   "player", "weapons",         "maps",
                                        "matches", "match",  "scoreboard_rows", "board_rows",
-                                       "404",     "scoreboard_figures_rows"};
+                                       "404",     "scoreboard_figures_rows", "match_more"};
   for (const auto &file : files.all()) {
     const std::string &name = file.first;
     const std::string suffix = ".mustache";

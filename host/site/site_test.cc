@@ -652,9 +652,24 @@ TEST(RenderSite, LongTablesComeOutWholeAndInOrder) {
     (i % 7 == 0 ? team_b : team_a).push_back(name);
   }
   EXPECT_EQ(names_in(pages["index.html"], "id=\"leaderboard\"", "</table>"), ranked);
-  const std::string &scoreboard = pages["matches/big.log.html"];
-  EXPECT_EQ(names_in(scoreboard, "<h2>Team A</h2>", "</table>"), team_a);
-  EXPECT_EQ(names_in(scoreboard, "<h2>Team B</h2>", "</table>"), team_b);
+  // A team's rows past the match page's share follow on its further
+  // pages, in order.
+  auto team_rows = [&](const std::string &team) {
+    std::vector<std::string> names;
+    std::string page = "matches/big.log.html";
+    for (size_t n = 2; pages.count(page) != 0; n++) {
+      std::string heading = "<h2>" + team + "</h2>";
+      if (pages[page].find(heading) != std::string::npos) {
+        std::vector<std::string> more = names_in(pages[page], heading, "</table>");
+        names.insert(names.end(), more.begin(), more.end());
+      }
+      page = "matches/big.log~" + std::to_string(n) + ".html";
+    }
+    return names;
+  };
+  EXPECT_EQ(team_rows("Team A"), team_a);
+  EXPECT_EQ(team_rows("Team B"), team_b);
+  EXPECT_EQ(names_in(pages["matches/big.log.html"], "<h2>Team A</h2>", "</table>").size(), 300u);
   EXPECT_TRUE(render(1) == pages);
   tree_fixture::free_game(stats);
 }

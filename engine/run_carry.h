@@ -1,0 +1,38 @@
+// run_carry.h: a run that continues another. The engine keeps the state a
+// run ended in (its tree before the derived values, the last event time,
+// the count of players made, the host's weapon awards) in a file, and a
+// later run resumes from it, so reading files A and then, in a second run,
+// files B gives the tree of one run over A and B.
+#ifndef BRINDLE_ENGINE_RUN_CARRY_H
+#define BRINDLE_ENGINE_RUN_CARRY_H
+
+#include <string>
+
+#include "plugin_api.h"
+
+namespace tallier {
+
+// The next generate_stats writes its state to `path` after its last file
+// (null or empty: it keeps none). The wish lasts for one run.
+void keep_state(const gchar *path);
+// 1 when the last run wrote the state it was asked for, else 0.
+int state_kept();
+
+// Reads a state kept by keep_state. True when it can be trusted; it is
+// then held for the next generate_stats, which starts from it instead of
+// an empty tree. False with the reason otherwise (nothing is held).
+// `config` must give the identity mode the state was kept with.
+bool resume_state(const HostConfig *config, const gchar *path, std::string *error);
+
+// Within generate_stats: when a state is held, makes its tree the current
+// one and restores the rest of it into the run and `config`'s awards;
+// returns false when nothing is held. drop_resumed_state forgets a held
+// state (a run whose folder cannot be opened).
+bool take_resumed_state(HostConfig *config);
+void drop_resumed_state();
+// Within generate_stats, after the last file: writes the state when asked.
+void write_kept_state();
+
+}  // namespace tallier
+
+#endif
