@@ -113,6 +113,7 @@ void read_directory(const gchar *log_dir, brindle::HostDir *dir) {
     g_snprintf(path, sizeof path, "%s%s%s", log_dir, has_separator ? "" : G_DIR_SEPARATOR_S,
                static_cast<const gchar *>(it->data));
     process_log_file(path);
+    note_file_done(path);
   }
   brindle::free_list(&names);
 }
@@ -175,6 +176,7 @@ void process_log_file(const gchar *path) {
 GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const gchar *log_dir) {
   run.current_config = config;
   run.current_stats = previous_stats;
+  begin_keeping();
   bind_parser(config);
   bind_skill(config);
   run.player_counter = 0;
@@ -198,7 +200,7 @@ GameStats *generate_stats(HostConfig *config, GameStats *previous_stats, const g
       if (run.skill_run_begin != nullptr) run.skill_run_begin(stats);
       read_directory(log_dir, dir);
       if (run.skill_run_end != nullptr) run.skill_run_end(stats);
-      write_kept_state();
+      note_file_done(nullptr);
     } else {
       // Without its parse state a run cannot count anything: it ends here
       // and hands back no record.

@@ -12,7 +12,9 @@ BRINDLE_EXPORT void free_stats(HostConfig *config, GameStats *stats) {
   tallier::free_stats(config, stats);
 }
 
-BRINDLE_EXPORT void keep_run_state(const gchar *path) { tallier::keep_state(path); }
+BRINDLE_EXPORT void keep_run_state(const gchar *path, const gchar *after_file) {
+  tallier::keep_state(path, after_file);
+}
 
 BRINDLE_EXPORT int was_run_state_kept(void) { return tallier::state_kept(); }
 

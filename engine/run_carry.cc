@@ -45,6 +45,7 @@ struct Resumed {
 };
 
 std::string keep_path;
+std::string keep_after;  // empty: after the last file
 bool kept = false;
 std::unique_ptr<Resumed> resumed;
 
@@ -304,7 +305,7 @@ class TreeReader {
   }
 
   bool identity(PlayerStats *p) {
-    return text(&p->display_id) && name(&p->id) && text(&p->display_name) && name(&p->name);
+    return name(&p->display_id) && name(&p->id) && name(&p->display_name) && name(&p->name);
   }
 
   bool player(PlayerStats *p) {
@@ -363,8 +364,8 @@ class TreeReader {
     if (!in_->f32(&d->damage_given) || !in_->f32(&d->damage_taken)) return false;
     return records<KillRecord>(&d->teamkill_log, false, [&](KillRecord *k, const gchar **) {
       guint32 victim;
-      return in_->u32(&victim) && player_at(victim, &k->victim, true) && in_->i32(&k->time) &&
-             text(&k->map) && text(&k->weapon) && text(&k->role);
+      return in_->u32(&victim) && player_at(victim, &k->victim, false) && in_->i32(&k->time) &&
+             text(&k->map) && name(&k->weapon) && text(&k->role);
     });
   }
 
@@ -472,16 +473,20 @@ void release(HostConfig *config, Resumed *state) {
 
 }  // namespace
 
-void keep_state(const gchar *path) {
+void keep_state(const gchar *path, const gchar *after_file) {
   keep_path = path != nullptr ? path : "";
+  keep_after = after_file != nullptr ? after_file : "";
   kept = false;
 }
 
 int state_kept() { return kept ? 1 : 0; }
 
+namespace {
+
 void write_kept_state() {
   std::string path;
   path.swap(keep_path);
+  keep_after.clear();
   kept = false;
   GameStats *stats = run.current_stats;
   if (path.empty() || stats == nullptr || !keepable(stats)) return;
@@ -500,6 +505,20 @@ void write_kept_state() {
     return;
   }
   kept = true;
+}
+
+}  // namespace
+
+void begin_keeping() { kept = false; }
+
+void note_file_done(const gchar *path) {
+  if (keep_path.empty()) return;
+  if (path == nullptr ? keep_after.empty() : keep_after == path) {
+    write_kept_state();
+  } else if (path == nullptr) {
+    // The file it was asked after was not among the run's.
+    keep_state(nullptr);
+  }
 }
 
 bool resume_state(const HostConfig *config, const gchar *path, std::string *error) {

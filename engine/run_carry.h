@@ -12,9 +12,12 @@
 
 namespace tallier {
 
-// The next generate_stats writes its state to `path` after its last file
-// (null or empty: it keeps none). The wish lasts for one run.
-void keep_state(const gchar *path);
+// The next generate_stats writes its state to `path` (null or empty: it
+// keeps none): as it stands right after the file whose path, as the run
+// builds it, is `after_file`, or after its last file when that is null or
+// empty; the run then goes on as if nothing was asked. The wish lasts for
+// one run.
+void keep_state(const gchar *path, const gchar *after_file = nullptr);
 // 1 when the last run wrote the state it was asked for, else 0.
 int state_kept();
 
@@ -30,8 +33,11 @@ bool resume_state(const HostConfig *config, const gchar *path, std::string *erro
 // state (a run whose folder cannot be opened).
 bool take_resumed_state(HostConfig *config);
 void drop_resumed_state();
-// Within generate_stats, after the last file: writes the state when asked.
-void write_kept_state();
+// Within generate_stats: after each file (with its path) and after the last
+// one (with null), writes the state when that is where it was asked for.
+void note_file_done(const gchar *path);
+// At the start of generate_stats: nothing is kept by this run yet.
+void begin_keeping();
 
 }  // namespace tallier
 

@@ -4,9 +4,11 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/state_bytes.h"
 #include "host/platform/weapon_awards.h"
 #include "host/report/report_json.h"
 #include "tests/test_support.h"
@@ -48,10 +50,11 @@ class RunCarry : public ::testing::Test {
 
   // One run over the folder as it is, with a new awards table, reported as
   // JSON (the run's duration set aside: it is the clock's).
-  std::string report() {
+  std::string report() { return report_of(logs.path); }
+  std::string report_of(const std::string &folder) {
     if (plugins.config.weapon_awards != nullptr) g_hash_table_destroy(plugins.config.weapon_awards);
     plugins.config.weapon_awards = brindle::new_weapon_awards({"rocket", "knife", "shotgun"});
-    GameStats *stats = plugins.generate(logs.path);
+    GameStats *stats = plugins.generate(folder);
     if (stats == nullptr) return "no tree";
     stats->elapsed_seconds = 0;
     std::string json = brindle::render_json_report(stats, &plugins.config);
@@ -81,7 +84,7 @@ class RunCarry : public ::testing::Test {
         EXPECT_EQ(resumed_from(state), "");
       }
       bool last = i + 1 == sizes.size();
-      if (!last) keep(state.c_str());
+      if (!last) keep(state.c_str(), nullptr);
       json = report();
       if (!last) {
         EXPECT_EQ(kept(), 1);
@@ -117,10 +120,34 @@ TEST_F(RunCarry, ResumedRunsGiveTheReportOfOneRunInEitherIdentityMode) {
   }
 }
 
+TEST_F(RunCarry, AStateKeptAfterAFileIsTheRunAsItStoodThereAndTheRunGoesOn) {
+  std::vector<std::string> names = sample_names();
+  const std::string expected_whole = whole();
+  std::vector<std::string> first(names.begin(), names.begin() + 3);
+  hold(first);
+  const std::string expected_first = report();
+  hold(names);
+  std::string state = work.path + "/state";
+  keep(state.c_str(), (logs.path + "/" + names[2]).c_str());
+  EXPECT_EQ(report(), expected_whole);
+  ASSERT_EQ(kept(), 1);
+  // Resumed over no file: the tree of the first three files alone. The
+  // last file read is the third in both.
+  ASSERT_EQ(resumed_from(state), "");
+  TempDir empty;
+  EXPECT_EQ(report_of(empty.path), expected_first);
+  // After a file that the run does not read nothing is kept.
+  g_remove(state.c_str());
+  keep(state.c_str(), (logs.path + "/no such file.log").c_str());
+  report();
+  EXPECT_EQ(kept(), 0);
+  EXPECT_FALSE(g_file_test(state.c_str(), G_FILE_TEST_EXISTS));
+}
+
 TEST_F(RunCarry, AStateIsUsedByOneRunOnly) {
   hold({"L1103000.log"});
   std::string state = work.path + "/state";
-  keep(state.c_str());
+  keep(state.c_str(), nullptr);
   report();
   ASSERT_EQ(kept(), 1);
   hold({"L1104001.log"});
@@ -136,7 +163,7 @@ TEST_F(RunCarry, AStateIsUsedByOneRunOnly) {
 TEST_F(RunCarry, AStateThatCannotBeTrustedIsRefusedWithItsReason) {
   hold({"L1103000.log", "L1104001.log"});
   std::string state = work.path + "/state";
-  keep(state.c_str());
+  keep(state.c_str(), nullptr);
   report();
   ASSERT_EQ(kept(), 1);
   const std::string good = testing_support::read_file(state);
@@ -179,15 +206,62 @@ TEST_F(RunCarry, AStateThatCannotBeTrustedIsRefusedWithItsReason) {
   EXPECT_NE(report(), alone);
 }
 
+// A state whose frame is whole but whose records are not (cut, or with a
+// changed byte, framed anew so the checksum matches) is refused or read
+// as a consistent tree, never read past its end: the run and the report
+// over whatever it resumed still work.
+TEST_F(RunCarry, ARecordLayerThatIsDamagedUnderAGoodFrameIsNeverMisread) {
+  hold({"L1103000.log"});
+  std::string state = work.path + "/state";
+  keep(state.c_str(), nullptr);
+  report();
+  ASSERT_EQ(kept(), 1);
+  const std::string good = testing_support::read_file(state);
+  const std::string payload = good.substr(tallier::kStateFrameSize);
+  auto framed = [&](const std::string &bytes) {
+    std::string path = work.path + "/framed";
+    FILE *file = std::fopen(path.c_str(), "wb");
+    tallier::StateWriter out(file);
+    out.bytes(bytes.data(), bytes.size());
+    std::string error;
+    EXPECT_TRUE(out.finish(&error)) << error;
+    std::fclose(file);
+    return path;
+  };
+  ASSERT_EQ(testing_support::read_file(framed(payload)), good);
+  TempDir empty;
+  size_t refused = 0, resumed = 0;
+  const size_t step = payload.size() / 150 + 1;
+  for (size_t at = 0; at < payload.size(); at += step) {
+    for (int change : {-1, 0x01, 0x80, 0xFF}) {
+      std::string bytes = payload;
+      if (change < 0) {
+        bytes.resize(at);
+      } else {
+        bytes[at] = static_cast<char>(bytes[at] ^ change);
+      }
+      std::string reason = resumed_from(framed(bytes));
+      if (!reason.empty()) {
+        refused++;
+        continue;
+      }
+      resumed++;
+      EXPECT_NE(report_of(empty.path), "no tree") << at;
+    }
+  }
+  EXPECT_GT(refused, 150u);
+  EXPECT_GT(resumed, 0u);
+}
+
 TEST_F(RunCarry, AFolderThatCannotBeOpenedKeepsNothingAndDropsAHeldState) {
   hold({"L1103000.log"});
   std::string state = work.path + "/state";
-  keep(state.c_str());
+  keep(state.c_str(), nullptr);
   report();
   ASSERT_EQ(kept(), 1);
   ASSERT_EQ(resumed_from(state), "");
   std::string other = work.path + "/other";
-  keep(other.c_str());
+  keep(other.c_str(), nullptr);
   testing_support::CaptureGlibOutput quiet;
   GameStats *none = plugins.generate(work.path + "/no such folder");
   EXPECT_EQ(none, nullptr);

@@ -13,6 +13,7 @@ namespace {
 constexpr char kMagic[] = "tallier run state\n";
 constexpr gsize kMagicSize = sizeof kMagic - 1;
 constexpr gsize kFrameSize = kMagicSize + 4 + 8 + 8;
+static_assert(kFrameSize == kStateFrameSize, "the frame's size is part of the header");
 // The writer hashes and writes whole blocks; a multiple of 8, so the words
 // of the checksum fall the same way as when the reader hashes all at once.
 constexpr gsize kBlock = 1u << 20;

@@ -17,6 +17,9 @@ namespace tallier {
 // Bumped whenever the layout of the payload changes: an older state is
 // then refused, never read as the new layout.
 constexpr guint32 kStateVersion = 1;
+// The frame before the payload: the magic text, the version, the length
+// and the checksum.
+constexpr gsize kStateFrameSize = 18 + 4 + 8 + 8;
 
 // Writes the frame, then the payload as it comes. finish() fills in the
 // length and the checksum; false when any write failed (*error says why).

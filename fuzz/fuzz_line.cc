@@ -1,6 +1,7 @@
 // fuzz_line.cc: libFuzzer target for one log line through the parser:
-// parse_line, parse_player on every token, parse_timestamp, is_valid_log,
-// and the number conversion of the engine and the rating on every token;
+// parse_line (held against the rules read a byte at a time), parse_player
+// on every token, parse_timestamp, is_valid_log, and the number
+// conversion of the engine and the rating on every token;
 // then the same line as log_dialect = source and accept_partial_logs read
 // it (the line cleaned of position groups, classified again, a damage
 // amount scaled for the rating, a first line taken as a start line), and
@@ -19,6 +20,7 @@
 #include "host/observe/extra_lines.h"
 #include "host/observe/live_play.h"
 #include "host/observe/log_dialect.h"
+#include "parser/plain_cut.h"
 #include "parser/player_token.h"
 #include "parser/print_event.h"
 #include "parser/timestamp.h"
@@ -193,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   event->token_count = 0xdeadu;
   int accepted = logscan::parse_line(line, event);
   fuzz_input::check(accepted == 0 || accepted == 1, "parse_line result is 0 or 1");
+  fuzz_input::check(logscan::cut_of(accepted, *event) == logscan::plain_cut(line),
+                    "parse_line cuts as the rules read a byte at a time");
   if (accepted == 0) {
     fuzz_input::check(event->code == 0, "a rejected line leaves code 0");
   } else {

@@ -24,10 +24,12 @@ typedef GameStats *(*GenerateStatsFn)(HostConfig *config, GameStats *previous_st
                                       const gchar *log_dir);
 typedef void (*FreeStatsFn)(HostConfig *config, GameStats *stats);
 /* An extension of our own beside those, used only by our host: a run that
- * continues another. keep_run_state(path) asks the next generate_stats to
- * write, after its last file, the state it ended in (the tree before its
- * derived values, the last event time, the count of players made, the
- * weapon awards it reached) to `path`; was_run_state_kept() then says
+ * continues another. keep_run_state(path, after_file) asks the next
+ * generate_stats to write its state (the tree before its derived values,
+ * the last event time, the count of players made, the weapon awards it
+ * reached) to `path`: as it stood right after the file whose path, as the
+ * run builds it, is `after_file`, or after the last file when that is
+ * null; the run itself goes on unchanged. was_run_state_kept() then says
  * whether it did (1) or not (0). resume_run_state(config, path, &error)
  * reads such a state and returns 1 when it can be trusted (its length,
  * version and checksum match and every record is whole): the next
@@ -37,7 +39,7 @@ typedef void (*FreeStatsFn)(HostConfig *config, GameStats *stats);
  * and B. Otherwise it returns 0 and sets *error to the reason (release it
  * with g_free); nothing is held. A host that never calls them sees the
  * engine exactly as above. */
-typedef void (*KeepRunStateFn)(const gchar *path);
+typedef void (*KeepRunStateFn)(const gchar *path, const gchar *after_file);
 typedef int (*WasRunStateKeptFn)(void);
 typedef int (*ResumeRunStateFn)(HostConfig *config, const gchar *path, gchar **error);
 

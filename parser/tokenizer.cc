@@ -1,10 +1,24 @@
 // tokenizer.cc: cuts a log line's body into quoted, parenthesised and
 // unquoted tokens and hands the deciding token to the classifier.
 // The read position and the token counter live at module level.
+//
+// Each token's text is found by one search for the bytes that can end it:
+// a quote and a backslash in a quoted token, a quote and '(' in an
+// unquoted one, and in every kind each byte up to CR, which takes the three
+// line ends in one compare (the few other control bytes are looked at and
+// passed over). Sixteen bytes are compared at once where the platform has
+// SSE2, and a text that is one piece of the line is stored with one or two
+// moves.
 #include "parser/tokenizer.h"
 
+// LOGSCAN_BYTEWISE_SCAN leaves SSE2 out, so that the tests can run the
+// byte-at-a-time search of other platforms here too.
+#if defined(__SSE2__) && !defined(LOGSCAN_BYTEWISE_SCAN)
+#define LOGSCAN_SSE2 1
+#endif
+
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(LOGSCAN_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -16,103 +30,68 @@ namespace {
 // Columns of the time prefix that every line begins with; the body, whose
 // first byte decides the line's shape, starts right after it.
 constexpr gsize kPrefixLength = 25;
+constexpr gsize kBlock = 16;
 
 // True for the bytes that end a line: NUL, CR and LF.
 bool ends_line(gchar c) { return c == '\0' || c == '\r' || c == '\n'; }
 
-// Bytes that stop a run of plain bytes inside a quoted token (a quote, a
-// backslash, a line end) and inside an unquoted one (a quote, '(' or a line
-// end), and the line ends alone; the NUL stops every run. Runs are found by
-// one scan and appended in one piece rather than byte by byte.
-enum StopSet : guint8 { kQuotedStops = 1, kUnquotedStops = 2, kLineEnds = 4 };
-
-struct StopTable {
-  guint8 sets[256];
-  constexpr StopTable() : sets() {
-    sets[0] = kQuotedStops | kUnquotedStops | kLineEnds;
-    sets[static_cast<guchar>('\r')] = kQuotedStops | kUnquotedStops | kLineEnds;
-    sets[static_cast<guchar>('\n')] = kQuotedStops | kUnquotedStops | kLineEnds;
-    sets[static_cast<guchar>('"')] = kQuotedStops | kUnquotedStops;
-    sets[static_cast<guchar>('\\')] = kQuotedStops;
-    sets[static_cast<guchar>('(')] = kUnquotedStops;
-  }
+// The string being cut: `nul` is its terminating NUL, more than
+// kPrefixLength bytes after `start`, so that the string holds a block.
+// Nothing after the NUL is read.
+struct Line {
+  const gchar *start;
+  const gchar *nul;
 };
-constexpr StopTable kStops;
 
-// `end` is one past the NUL of the line being cut: sixteen bytes are
-// compared or moved at once from wherever that many lie before it, so
-// nothing past the NUL is ever read.
-bool has_block(const gchar *from, const gchar *end) { return end - from >= 16; }
+// The kinds of token, by the bytes their search stops at besides those up
+// to CR.
+enum class Kind { kQuoted, kUnquoted, kParenthesised };
 
-#if defined(__SSE2__)
-// Bit i set when byte i of the 16 at `from` is a NUL, CR, LF or one of `a`, `b`.
-int stop_mask(const gchar *from, char a, char b) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                    _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-  const __m128i others =
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
-  return _mm_movemask_epi8(_mm_or_si128(ends, others));
+#if defined(LOGSCAN_SSE2)
+G_ALWAYS_INLINE inline __m128i load(const gchar *from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+}
+
+// Bit i set when byte i of `bytes` stops the search of kKind.
+template <Kind kKind>
+G_ALWAYS_INLINE inline unsigned stops(__m128i bytes) {
+  // min(b, 13) == b exactly when b <= 13, unsigned.
+  __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8('\r')), bytes);
+  if (kKind != Kind::kParenthesised) {
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+  }
+  if (kKind == Kind::kQuoted) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+  if (kKind == Kind::kUnquoted) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#else
+template <Kind kKind>
+bool stops(gchar c) {
+  if (static_cast<guchar>(c) <= static_cast<guchar>('\r')) return true;
+  if (kKind == Kind::kQuoted) return c == '"' || c == '\\';
+  if (kKind == Kind::kUnquoted) return c == '"' || c == '(';
+  return false;
 }
 #endif
 
-// The first byte of `set` at or after `from`, in the line that begins at
-// `start`: sixteen bytes at a time where the platform has SSE2, the last
-// few through the block that ends at the NUL (its mask shifted to `from`;
-// the NUL is in every set, so the shifted mask is never empty), and a byte
-// at a time through the table otherwise.
-template <StopSet kSet>
-const gchar *find_stop(const gchar *from, const gchar *end, const gchar *start) {
-#if defined(__SSE2__)
-  {
-    constexpr char a = kSet == kQuotedStops ? '"' : kSet == kUnquotedStops ? '"' : '\r';
-    constexpr char b = kSet == kQuotedStops ? '\\' : kSet == kUnquotedStops ? '(' : '\n';
-    for (; has_block(from, end); from += 16) {
-      int mask = stop_mask(from, a, b);
-      if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-    if (end - start >= 16) {
-      const gchar *block = end - 16;
-      unsigned mask = static_cast<unsigned>(stop_mask(block, a, b)) >> (from - block);
-      return from + __builtin_ctz(mask);
-    }
+// The first byte at or after `p` (p <= line.nul) that stops kKind's
+// search; the NUL stops every search, so it ends there at the latest.
+// Blocks of sixteen while they lie within the string; the last few bytes
+// through the block that ends with the NUL, its mask shifted to `p`.
+template <Kind kKind>
+G_ALWAYS_INLINE inline const gchar *next_stop(const gchar *p, const Line &line) {
+#if defined(LOGSCAN_SSE2)
+  const gchar *const last_block = line.nul + 1 - kBlock;
+  for (; p <= last_block; p += kBlock) {
+    const unsigned mask = stops<kKind>(load(p));
+    if (mask != 0) return p + __builtin_ctz(mask);
   }
+  const unsigned mask = stops<kKind>(load(last_block)) >> (p - last_block);
+  return p + __builtin_ctz(mask);
 #else
-  (void)start;
-#endif
-  while ((kStops.sets[static_cast<guchar>(*from)] & kSet) == 0) ++from;
-  return from;
-}
-
-// Meaningful only during one parse_line; reset at the start of each call.
-gsize read_position = 0;
-guint32 tokens_read = 0;
-
-// What g_string_truncate(token, 0) does, without the call per token.
-void empty_token(GString *token) {
-  if (token->len != 0) {
-    token->len = 0;
-    token->str[0] = '\0';
-  }
-}
-
-// True when the first kPrefixLength bytes hold no NUL, CR or LF. A line at
-// least that long has no NUL there; a CR or LF is looked for in the two
-// blocks of sixteen that cover the prefix, the second overlapping the first.
-bool is_clean_prefix(const gchar *line, const gchar *end) {
-  if (end - line <= static_cast<gssize>(kPrefixLength)) return false;
-#if defined(__SSE2__)
-  static_assert(kPrefixLength > 16 && kPrefixLength <= 32, "two blocks cover the prefix");
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line));
-  const __m128i last =
-      _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + kPrefixLength - 16));
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(first, cr), _mm_cmpeq_epi8(first, lf)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(last, cr), _mm_cmpeq_epi8(last, lf)));
-  return _mm_movemask_epi8(hits) == 0;
-#else
-  return find_stop<kLineEnds>(line, end, line) - line >= static_cast<gssize>(kPrefixLength);
+  (void)line;
+  while (!stops<kKind>(*p)) ++p;
+  return p;
 #endif
 }
 
@@ -132,33 +111,48 @@ G_ALWAYS_INLINE inline void copy_short(gchar *to, const gchar *from, gsize lengt
   }
 }
 
-// Appends `length` bytes. Within the room the string already has this is
-// what g_string_append_len does, without its general insert path; a short
-// run moves as one 16-byte block when the line and the string both have
-// that room (what lands after the new NUL is spare room). Beyond the room
-// GLib grows the string.
-G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize length, const gchar *end) {
-  if (token->len + length < token->allocated_len) {
-    gchar *to = token->str + token->len;
-    if (length <= 16 && token->allocated_len - token->len > 16 && has_block(from, end)) {
-      std::memcpy(to, from, 16);
-    } else if (length <= 16) {
+// Puts `length` bytes that lie in the line after the first `used` bytes of
+// the string: its length to append to it, 0 to replace its text. Within the
+// room the string already has this is what g_string_append_len does,
+// without its general insert path. A run of at most 32 bytes moves without
+// a call: as one block of sixteen when the line and the string have that
+// room (what lands after the new NUL is spare room), else in moves that
+// overlap within the run. Beyond the room GLib grows the string.
+G_ALWAYS_INLINE inline void put(GString *&token, gsize used, const gchar *from, gsize length,
+                                const Line &line) {
+  GString *const text = token;  // the slot is written only when GLib grows it
+  const gsize room = text->allocated_len - used;
+  if (length < room) {
+    gchar *to = text->str + used;
+    if (length < kBlock && room >= kBlock &&
+        static_cast<gsize>(line.nul - from) + 1 >= kBlock) {
+      std::memcpy(to, from, kBlock);
+    } else if (length < kBlock) {
       copy_short(to, from, length);
+    } else if (length <= 2 * kBlock) {
+      std::memcpy(to, from, kBlock);
+      std::memcpy(to + length - kBlock, from + length - kBlock, kBlock);
     } else {
 #if defined(__GNUC__)
-      // Checked against the string's room (the condition above keeps the
-      // copy inside it), so a build that fortifies its copies checks this
-      // one too: the compiler cannot know the size of a GString's buffer.
-      __builtin___memcpy_chk(to, from, length, token->allocated_len - token->len);
+      // Checked against the string's room, so a build that fortifies its
+      // copies checks this one too: the compiler cannot know the size of a
+      // GString's buffer.
+      __builtin___memcpy_chk(to, from, length, room);
 #else
       std::memcpy(to, from, length);
 #endif
     }
-    token->len += length;
-    token->str[token->len] = '\0';
+    to[length] = '\0';
+    text->len = used + length;
     return;
   }
-  token = g_string_append_len(token, from, static_cast<gssize>(length));
+  text->len = used;
+  token = g_string_append_len(text, from, static_cast<gssize>(length));
+}
+
+G_ALWAYS_INLINE inline void append(GString *&token, const gchar *from, gsize length,
+                                   const Line &line) {
+  put(token, token->len, from, length, line);
 }
 
 // Appends one byte, as g_string_append_c does.
@@ -175,84 +169,112 @@ void append_byte(GString *&token, gchar c) {
 // tokens are counted. Kept in locals while a line is cut and stored into
 // the module-level read position and counter when parse_line returns.
 struct Cut {
-  const gchar *line;
-  const gchar *end;  // one past the NUL
+  Line line;
   const gchar *at;
   guint32 tokens;
   ParsedEvent *event;
 };
 
-// A double quote opens the token; the next unescaped one ends it.
-// Backslash + '0'..'3' appends the byte after the digit, whatever it is,
-// unless that byte is the string's NUL. Returns false when unterminated.
-bool read_quoted(Cut &cut, GString *&token) {
-  const gchar *p = cut.at + 1;
+// Makes `token` the `length` bytes at `from`, a piece of the line: the
+// common case, a token whose text lies in the line as it stands.
+G_ALWAYS_INLINE inline void store(GString *&token, const gchar *from, gsize length,
+                                  const Line &line) {
+  put(token, 0, from, length, line);
+}
+
+// The rest of a quoted token whose search stopped before its closing
+// quote: at a backslash, a control byte or the line end. `run` is its first
+// byte, `stop` where the search stopped. Backslash +
+// '0'..'3' appends the byte after the digit, whatever it is, unless that
+// byte is the string's NUL. Returns false when unterminated.
+bool read_quoted_rest(Cut &cut, const gchar *run, const gchar *stop, GString *&token) {
+  token->len = 0;
   for (;;) {
-    const gchar *stop = find_stop<kQuotedStops>(p, cut.end, cut.line);
-    append(token, p, static_cast<gsize>(stop - p), cut.end);
-    p = stop;
-    gchar c = *p;
+    const gchar c = *stop;
     if (c == '"') {
-      cut.at = p + 1;
+      append(token, run, static_cast<gsize>(stop - run), cut.line);
+      cut.at = stop + 1;
       return true;
     }
     if (ends_line(c)) {
-      cut.at = p;
+      cut.at = stop;
       return false;
     }
-    // A backslash; the byte after it is within the string.
-    gchar next = p[1];
-    if (next >= '0' && next <= '3') {
-      gchar escaped = p[2];  // next is not NUL either
+    // Not the NUL, so the byte after it is within the string.
+    const gchar *p = stop + 1;
+    if (c == '\\' && stop[1] >= '0' && stop[1] <= '3') {
+      const gchar escaped = stop[2];  // stop[1] is no NUL either
       if (escaped == '\0') {
-        cut.at = p + 2;
+        cut.at = stop + 2;
         return false;
       }
+      append(token, run, static_cast<gsize>(stop - run), cut.line);
       append_byte(token, escaped);
-      p += 3;
-    } else {
-      append_byte(token, c);
-      ++p;
+      run = stop + 3;
+      p = run;
     }
+    // Otherwise a backslash that escapes nothing or a control byte that
+    // ends nothing: part of the text.
+    stop = next_stop<Kind::kQuoted>(p, cut.line);
   }
 }
 
 // The rest of the line from '(' on; valid only when it ends in ')'. The
 // read position is left at the line end either way.
-bool read_parenthesised(Cut &cut, GString *&token) {
-  const gchar *stop = find_stop<kLineEnds>(cut.at, cut.end, cut.line);
-  append(token, cut.at, static_cast<gsize>(stop - cut.at), cut.end);
+bool read_parenthesised(Cut &cut, const gchar *open, GString *&token) {
+  const gchar *stop = next_stop<Kind::kParenthesised>(open + 1, cut.line);
+  while (!ends_line(*stop)) stop = next_stop<Kind::kParenthesised>(stop + 1, cut.line);
+  store(token, open, static_cast<gsize>(stop - open), cut.line);
   cut.at = stop;
-  return token->str[token->len - 1] == ')';
+  return stop[-1] == ')';
 }
 
-// Runs up to a double quote or the line end, or up to and including a byte
-// that is followed by '('; what stops it is not consumed.
-void read_unquoted(Cut &cut, GString *&token) {
-  const gchar *stop = find_stop<kUnquotedStops>(cut.at + 1, cut.end, cut.line);
-  append(token, cut.at, static_cast<gsize>(stop - cut.at), cut.end);
-  cut.at = stop;
+// Empties a token whose read failed after it had taken some text.
+void empty_token(GString *token) {
+  token->len = 0;
+  token->str[0] = '\0';
 }
 
 // Reads the token at index cut.tokens. Returns true and counts it, or
-// returns false with the token left empty: no token before the line end,
-// an unterminated quote, a parenthesised token without its ')'.
-bool read_token(Cut &cut) {
-  while (*cut.at == ' ') ++cut.at;
-  gchar first = *cut.at;
-  if (ends_line(first)) return false;
-  GString *&token = cut.event->tokens[cut.tokens];
-  bool ok = true;
-  if (first == '"') {
-    ok = read_quoted(cut, token);
-  } else if (first == '(') {
-    ok = read_parenthesised(cut, token);
-  } else {
-    read_unquoted(cut, token);
-  }
-  if (!ok) {
-    empty_token(token);
+// returns false with the token empty: no token before the line end, an
+// unterminated quote, a parenthesised token without its ')'.
+G_ALWAYS_INLINE inline bool read_token(Cut &cut) {
+  const gchar *at = cut.at;
+  while (*at == ' ') ++at;
+  const gchar first = *at;
+  // Once a line, at its end; tested first as the branch is then the
+  // easiest to foresee.
+  if (ends_line(first)) {
+    cut.at = at;
     return false;
+  }
+  GString *&token = cut.event->tokens[cut.tokens];
+  if (first == '"') {
+    const gchar *run = at + 1;
+    const gchar *stop = next_stop<Kind::kQuoted>(run, cut.line);
+    if (G_LIKELY(*stop == '"')) {
+      store(token, run, static_cast<gsize>(stop - run), cut.line);
+      cut.at = stop + 1;
+    } else if (!read_quoted_rest(cut, run, stop, token)) {
+      empty_token(token);
+      return false;
+    }
+  } else if (first == '(') {
+    if (!read_parenthesised(cut, at, token)) {
+      empty_token(token);
+      return false;
+    }
+  } else {
+    // Unquoted: up to a double quote, a '(' or the line end, which is not
+    // consumed; other control bytes are text.
+    const gchar *stop = next_stop<Kind::kUnquoted>(at + 1, cut.line);
+    for (;;) {
+      const gchar c = *stop;
+      if (c == '"' || c == '(' || ends_line(c)) break;
+      stop = next_stop<Kind::kUnquoted>(stop + 1, cut.line);
+    }
+    store(token, at, static_cast<gsize>(stop - at), cut.line);
+    cut.at = stop;
   }
   ++cut.tokens;
   return true;
@@ -270,43 +292,79 @@ gint32 classify(gchar first, const ParsedEvent *event) {
   return classify_plain_line(event->tokens[0]);
 }
 
-// Cuts the body of a line whose prefix is clean; see parse_line. One loop,
-// so that the scan's constants stay in registers for the whole line.
-int cut_body(Cut &cut) {
-  ParsedEvent *event = cut.event;
+// True when the first kPrefixLength bytes of a line longer than that hold
+// no CR or LF (no NUL either, as the NUL lies beyond them): two blocks of
+// sixteen, the second overlapping the first.
+bool is_clean_prefix(const gchar *line) {
+#if defined(LOGSCAN_SSE2)
+  static_assert(kPrefixLength > kBlock && kPrefixLength <= 2 * kBlock, "two blocks cover the prefix");
+  const __m128i first = load(line);
+  const __m128i last = load(line + kPrefixLength - kBlock);
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(first, cr), _mm_cmpeq_epi8(first, lf)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(last, cr), _mm_cmpeq_epi8(last, lf)));
+  return _mm_movemask_epi8(hits) == 0;
+#else
+  for (gsize i = 0; i < kPrefixLength; ++i) {
+    if (ends_line(line[i])) return false;
+  }
+  return true;
+#endif
+}
+
+// Cuts the body of a line whose prefix is clean; see parse_line. Returns
+// the result and sets `code` once the deciding token is read.
+int cut_body(Cut &cut, gint32 &code) {
   const gchar first = *cut.at;
   const guint32 needed = tokens_to_classify(first);
   while (cut.tokens < PARSED_EVENT_TOKENS) {
     if (!read_token(cut)) {
       // Before the classification a faulty token rejects the line; after
       // it, it only ends the cutting.
-      if (cut.tokens < needed) return 0;
-      break;
+      return cut.tokens < needed ? 0 : 1;
     }
-    if (cut.tokens == needed) event->code = classify(first, event);
+    if (cut.tokens == needed) code = classify(first, cut.event);
   }
-  event->token_count = cut.tokens;
   return 1;
 }
+
+// Meaningful only during one parse_line; reset at the start of each call.
+gsize read_position = 0;
+guint32 tokens_read = 0;
 
 }  // namespace
 
 int parse_line(const gchar *line, ParsedEvent *event) {
-  // Emptied without a test: each string has room for its NUL.
+  // All ten emptied without a test, every line alike: a loop whose length
+  // followed the line's tokens would be mispredicted. Each string has room
+  // for its NUL.
   for (GString *token : event->tokens) {
     token->len = 0;
     token->str[0] = '\0';
   }
-  event->code = EVENT_NONE;
   tokens_read = 0;
   read_position = 0;
-  const gchar *end = line + std::strlen(line) + 1;
-  if (!is_clean_prefix(line, end)) return 0;
-  Cut cut = {line, end, line + kPrefixLength, 0, event};
-  int result = cut_body(cut);
-  read_position = static_cast<gsize>(cut.at - cut.line);
-  tokens_read = cut.tokens;
-  return result;
+  const gsize length = std::strlen(line);
+  int result = 0;
+  gint32 code = EVENT_NONE;
+  guint32 count = 0;
+  // A line of the prefix alone has no token to classify.
+  if (length > kPrefixLength && is_clean_prefix(line)) {
+    const Line cut_line = {line, line + length};
+    const gchar *body = line + kPrefixLength;
+    Cut cut = {cut_line, body, 0, event};
+    result = cut_body(cut, code);
+    count = cut.tokens;
+    read_position = static_cast<gsize>(cut.at - line);
+    tokens_read = count;
+  }
+  if (result == 0) {
+    event->code = EVENT_NONE;
+    return 0;
+  }
+  event->code = code;
+  event->token_count = count;
+  return 1;
 }
 
 }  // namespace logscan

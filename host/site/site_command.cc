@@ -33,6 +33,7 @@
 #include "host/session/duplicate_logs.h"
 #include "host/session/tree_at_exit.h"
 #include "host/site/page_json.h"
+#include "host/site/run_point.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
@@ -218,6 +219,7 @@ class SiteBuilder {
     prepare(files);
     if (watch != nullptr) watch->subscribe_to(&session_->observers);
     if (extras != nullptr) *extras = watch_extra_figures(session_);
+    ask_point();
     Tree tree;
     tree.stats = run_engine(session_, engine_);
     return finished(tree);
@@ -312,6 +314,9 @@ class SiteBuilder {
                        [&]() {
                          watch->subscribe_to(&session_->observers);
                          site->extras = watch_extra_figures(session_);
+                         // After the match workers are forked: only this
+                         // process's run keeps its state.
+                         ask_point();
                        },
                        &skills,
                        // The match JSON files hold each player's entry.
@@ -358,11 +363,17 @@ class SiteBuilder {
     site->main_files = selection.files;
     site->no_time = static_cast<unsigned>(selection.scope.no_time.size());
     site->watch = std::make_unique<SiteWatch>(&site->history);
+    RunPoint point(session_->modules.tallier);
+    plan_point(*site, &point);
     HostCallCounts before = host_call_counts();
     site->main = with_matches ? run_with_matches(site)
                               : run(site->plain ? nullptr : &site->main_files, site->watch.get(),
                                     &site->extras);
-    if (site->main.stats == nullptr) return false;
+    asking_ = nullptr;
+    if (site->main.stats == nullptr) {
+      point.withdraw();
+      return false;
+    }
     HostCallCounts counts = host_call_counts();
     counts.listed_files -= before.listed_files;
     counts.other_entries -= before.other_entries;
@@ -384,7 +395,48 @@ class SiteBuilder {
       info.extras = &site->extras->players();
     }
     site->board = board_of(site->main.stats);
+    tree_at_point(site, &point);
     return true;
+  }
+
+  // The files of the board the all-time board's movement is measured
+  // against: those up to the first period ago.
+  Selection movement_selection(const Site &site) const {
+    return select(site, within(session_->options.period, false, 0, true,
+                               period_start(session_->settings.site_periods[0], now_)));
+  }
+
+  // When the all-time run reads the movement's files first, it keeps its
+  // state after the last of them (asked just before the engine runs).
+  void plan_point(const Site &site, RunPoint *point) {
+    asking_ = nullptr;
+    if (session_->settings.site_periods.empty() || (site.plain && site.no_time != 0)) return;
+    std::string path = writer_->new_state_dir() + G_DIR_SEPARATOR_S + "movement-" +
+                       std::to_string(points_made_++) + ".state";
+    if (point->plan(site.main_files, movement_selection(site).files,
+                    site.plain ? session_->log_dir : "", path)) {
+      asking_ = point;
+    }
+  }
+
+  void ask_point() {
+    if (asking_ != nullptr) asking_->ask();
+    asking_ = nullptr;
+  }
+
+  // The tree of the movement's files from the state the all-time run kept,
+  // by a run resumed from it over no file; left to tree_for's own run when
+  // nothing was kept.
+  void tree_at_point(Site *site, RunPoint *point) {
+    if (point->before().empty()) return;
+    std::string error;
+    if (!point->kept() || !point->resume(&session_->config, &error)) {
+      point->withdraw();
+      return;
+    }
+    std::vector<LogFile> none;
+    Tree tree = run(&none, nullptr);
+    if (tree.stats != nullptr) site->trees.emplace(list_key(point->before()), tree);
   }
 
   Board board_of(const GameStats *stats) const {
@@ -587,8 +639,7 @@ class SiteBuilder {
 
     std::unordered_map<std::string, RankMove> moved;
     if (!periods.empty()) {
-      Selection earlier = select(*site, within(session_->options.period, false, 0, true,
-                                               period_start(periods[0], now_)));
+      Selection earlier = movement_selection(*site);
       const Tree *before = tree_for(site, earlier.files);
       if (before == nullptr) return false;
       Board made;
@@ -618,6 +669,9 @@ class SiteBuilder {
   std::time_t now_;
   std::vector<Site> sites_;
   std::string old_cache_, new_cache_;  // the matches' results, read and written
+  // The point the next all-time run keeps its state at (plan_point).
+  RunPoint *asking_ = nullptr;
+  unsigned points_made_ = 0;
   std::mutex error_mutex_;  // guards the error of a site's pages
 };
 

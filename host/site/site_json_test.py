@@ -484,6 +484,41 @@ class HostileNames(unittest.TestCase):
         self.assertEqual(weapons, {w["name"] for w in report["weapons"]})
 
 
+class Movement(unittest.TestCase):
+    def test_the_all_time_moves_are_the_ranks_against_a_site_of_the_files_before_the_period(self):
+        # On 13 November the last 7 days begin on the 6th: the movement is
+        # measured against the board of the samples of the 3rd to the 5th.
+        now = {"BRINDLE_NOW": "1763031600", "TZ": "Europe/Berlin"}
+        source = os.path.join(SOURCE, "samples", "logs")
+        before = os.path.join(WORK, "movement-before")
+        os.mkdir(before)
+        for log in sorted(os.listdir(source))[:3]:
+            shutil.copy(os.path.join(source, log), before)
+        config = with_settings("samples/brindle.ini", "movement.ini", "[site]\nperiods = 7d\n")
+        sites = {}
+        for name, logs in (("all", source), ("before", before)):
+            sites[name] = os.path.join(WORK, "movement-" + name + "-site")
+            run("-c", config, "site", sites[name], logs, env=now)
+
+        def ranked(site):
+            board = load(site, "index.json")
+            rows = []
+            for relative in board["pages"]:
+                rows += load(site, relative)["players"]
+            return rows
+
+        then = {row["key"]: row["rank"] for row in ranked(sites["before"])}
+        rows = ranked(sites["all"])
+        self.assertGreater(len(rows), len(then) // 2)
+        self.assertTrue(any(row["key"] in then and row["rank"] != then[row["key"]] for row in rows))
+        for row in rows:
+            if row["key"] in then:
+                expected = {"new": False, "places": then[row["key"]] - row["rank"]}
+            else:
+                expected = {"new": True, "places": 0}
+            self.assertEqual(row["move"], expected, row["key"])
+
+
 class Rebuild(unittest.TestCase):
     def test_a_rebuild_over_the_same_logs_keeps_every_json_file_as_it_was(self):
         with tempfile.TemporaryDirectory(dir=WORK) as work:
