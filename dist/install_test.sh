@@ -579,13 +579,16 @@ case $step in
     deb=$debs/brindle_${VERSION}_$arch.deb
     dev=$debs/brindle-dev_${VERSION}_$arch.deb
     [ -f "$deb" ] && [ -f "$dev" ] || fail "no packages of install.deb in $debs"
+    # Another apt-get on the machine (an upgrade, a second suite) holds the
+    # dpkg lock for a while; wait for it rather than fail on it.
+    apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -q)
     purge() {
-      DEBIAN_FRONTEND=noninteractive apt-get purge -y -q brindle brindle-dev >"$work/purge" 2>&1
+      "${apt[@]}" purge brindle brindle-dev >"$work/purge" 2>&1
     }
     # What an earlier run left goes first; this one's goes whatever happens.
     if dpkg-query -W brindle brindle-dev >/dev/null 2>&1; then purge || true; fi
     trap 'purge || true; rm -rf "$work"' EXIT
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" "$dev" \
+    "${apt[@]}" install --no-install-recommends "$deb" "$dev" \
       >"$work/install" 2>&1 || fail "apt-get install: $(tail -20 "$work/install")"
     { dpkg -L brindle; dpkg -L brindle-dev; } | sort -u >"$work/installed"
     # The files among them (not the folders, nor /lib, a link to one).

@@ -184,9 +184,9 @@ G_ALWAYS_INLINE inline void store(GString *&token, const gchar *from, gsize leng
 
 // The rest of a quoted token whose search stopped before its closing
 // quote: at a backslash, a control byte or the line end. `run` is its first
-// byte, `stop` where the search stopped. Backslash +
-// '0'..'3' appends the byte after the digit, whatever it is, unless that
-// byte is the string's NUL. Returns false when unterminated.
+// byte, `stop` where the search stopped. Backslash + '0'..'3' appends the
+// byte after the digit, whatever it is, unless that byte is the string's
+// NUL. Returns false when unterminated.
 bool read_quoted_rest(Cut &cut, const gchar *run, const gchar *stop, GString *&token) {
   token->len = 0;
   for (;;) {

@@ -34,6 +34,7 @@
 #include "host/session/tree_at_exit.h"
 #include "host/site/page_json.h"
 #include "host/site/run_point.h"
+#include "host/site/site_boards.h"
 #include "host/site/site_output.h"
 #include "host/site/site_renderer.h"
 #include "host/site/site_watch.h"
@@ -48,61 +49,11 @@ namespace {
 constexpr char kMatchCache[] = "matches";
 constexpr char kOldMatchCache[] = ".brindle-matches";
 
-// "7d" -> "7 days", "1w" -> "1 week", "3m" -> "3 months".
-std::string period_words(const std::string &length) {
-  std::string count = length.substr(0, length.size() - 1);
-  const char *unit = length.back() == 'd' ? "day" : length.back() == 'w' ? "week" : "month";
-  return count + " " + unit + (count == "1" ? "" : "s");
-}
-
-// What the boards say when no log reaches into some periods ("the last 7
-// days"): once, with the day of the newest log. Empty when every period
-// has a game.
-std::string quiet_note(const std::vector<std::string> &quiet, const SiteRun &run) {
-  if (quiet.empty()) return "";
-  std::string text = "No game falls in ";
-  for (size_t i = 0; i < quiet.size(); i++) {
-    if (i > 0) text += i + 1 == quiet.size() ? " or " : ", ";
-    text += quiet[i];
-  }
-  if (!run.has_span) return text + ": no line of the logs has a time.";
-  return text + ": the newest log is from " + strftime_local(run.last_time, "%Y-%m-%d") + ".";
-}
-
-// The period [since, until) within what --since and --until allow.
-Period within(const Period &option, bool has_since, std::time_t since, bool has_until,
-              std::time_t until) {
-  Period period = option;
-  if (has_since && (!period.has_since || since > period.since)) {
-    period.has_since = true;
-    period.since = since;
-  }
-  if (has_until && (!period.has_until || until < period.until)) {
-    period.has_until = true;
-    period.until = until;
-  }
-  return period;
-}
-
-std::string list_key(const std::vector<LogFile> &files) {
-  std::string key;
-  for (const LogFile &file : files) key += file.folder + '\0' + file.name + '\n';
-  return key;
-}
-
 // A finished run with the awards table the engine filled for it.
 struct Tree {
   GameStats *stats = nullptr;
   GHashTable *awards = nullptr;
 };
-
-// A ranked or banned player's place on a board, by key.
-struct Place {
-  size_t rank = 0;  // 0: banned
-  const PlayerStats *player = nullptr;  // valid while the board's tree is
-  std::string page;                     // its page in the board's site
-};
-using Board = std::unordered_map<std::string, Place>;
 
 // One site: the combined one (or the only one) or a server's.
 struct Site {
@@ -394,7 +345,7 @@ class SiteBuilder {
       site->extras->finish();
       info.extras = &site->extras->players();
     }
-    site->board = board_of(site->main.stats);
+    site->board = board_of(site->main.stats, *session_);
     tree_at_point(site, &point);
     return true;
   }
@@ -439,25 +390,11 @@ class SiteBuilder {
     if (tree.stats != nullptr) site->trees.emplace(list_key(point->before()), tree);
   }
 
-  Board board_of(const GameStats *stats) const {
-    Board board;
-    PlayerRanking ranking = rank_players(stats, ranking_rules(*session_));
-    PlayerAddresses addresses(stats, &session_->config);
-    for (size_t i = 0; i < ranking.ranked.size(); i++) {
-      const PlayerStats *p = ranking.ranked[i];
-      board[player_key(p, &session_->config)] = {i + 1, p, addresses.path(p)};
-    }
-    for (const PlayerStats *p : ranking.banned) {
-      board[player_key(p, &session_->config)] = {0, p, addresses.path(p)};
-    }
-    return board;
-  }
-
   // The board of `tree`, made in `storage` unless it is the main run's,
   // which was made once (a board ranks every player and hashes each key).
   const Board &board_for(const Site &site, const Tree *tree, Board *storage) const {
     if (tree == &site.main) return site.board;
-    *storage = board_of(tree->stats);
+    *storage = board_of(tree->stats, *session_);
     return *storage;
   }
 
@@ -472,22 +409,6 @@ class SiteBuilder {
     Tree tree = run(&files, nullptr);
     if (tree.stats == nullptr) return nullptr;
     return &site->trees.emplace(key, tree).first->second;
-  }
-
-  std::unordered_map<std::string, RankMove> moves(const Board &now, const Board &before) const {
-    std::unordered_map<std::string, RankMove> out;
-    for (const auto &entry : now) {
-      if (entry.second.rank == 0) continue;
-      auto then = before.find(entry.first);
-      RankMove move;
-      if (then == before.end() || then->second.rank == 0) {
-        move.is_new = true;
-      } else {
-        move.change = static_cast<long>(then->second.rank) - static_cast<long>(entry.second.rank);
-      }
-      out[entry.first] = move;
-    }
-    return out;
   }
 
   // Pages are written from the rendering threads; the first failure's
@@ -584,7 +505,7 @@ class SiteBuilder {
       Board made, made_before;
       const Board &board = board_for(*site, tree, &made);
       std::unordered_map<std::string, RankMove> moved =
-          moves(board, board_for(*site, before, &made_before));
+          rank_moves(board, board_for(*site, before, &made_before));
 
       for (const auto &entry : site->board) {
         if (current.files.empty()) break;
@@ -643,7 +564,7 @@ class SiteBuilder {
       const Tree *before = tree_for(site, earlier.files);
       if (before == nullptr) return false;
       Board made;
-      moved = moves(site->board, board_for(*site, before, &made));
+      moved = rank_moves(site->board, board_for(*site, before, &made));
       extras.moves = &moved;
       extras.moves_since = period_words(periods[0]) + " ago";
       extras.periods = &places;
