@@ -174,17 +174,18 @@ bool SiteRenderer::scoreboard_part(ScoreboardTeam *team, size_t part) const {
 
 namespace {
 
-// A table's rows, cut out of its rendered parts: each begins with "<tr",
-// which no escaped text holds.
+// A table's rows, cut out of its rendered parts before each "<tr", which
+// no escaped text holds. Together they are the parts' text to the byte,
+// whatever a theme's row template writes.
 std::vector<std::string_view> rows_of(const std::vector<std::string> &parts) {
   std::vector<std::string_view> rows;
   for (const std::string &part : parts) {
     std::string_view text(part);
-    size_t at = text.find("<tr");
-    while (at != std::string_view::npos) {
-      size_t next = text.find("<tr", at + 3);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t next = text.find("<tr", at + 1);
       rows.push_back(text.substr(at, next == std::string_view::npos ? next : next - at));
-      at = next;
+      at = next == std::string_view::npos ? text.size() : next;
     }
   }
   return rows;
