@@ -357,6 +357,25 @@ bool read_periods(Reader *reader, Settings *settings) {
   return true;
 }
 
+// [site] base_url: an http or https address with a host, and no query,
+// fragment or user; kept ending in "/", so that a page's path follows it.
+bool read_base_url(Reader *reader, Settings *settings) {
+  std::string value;
+  if (!reader->text("site", "base_url", &value)) return false;
+  if (value.empty()) {
+    settings->site_base_url.clear();
+    return true;
+  }
+  if (!is_site_base_url(value)) {
+    return reader->fail_text("site", "base_url",
+                             "\u201c" + value +
+                                 "\u201d is not an http or https address with a host and no "
+                                 "query or fragment, such as https://stats.example.org/");
+  }
+  settings->site_base_url = value.back() == '/' ? value : value + "/";
+  return true;
+}
+
 // Settings that read without fault but cannot give a sound report.
 void find_unsound(const std::vector<std::string> &lines, const Settings &settings,
                   std::vector<std::string> *warnings) {
@@ -407,6 +426,23 @@ void find_unknown(const std::vector<std::string> &lines, std::vector<std::string
 
 }  // namespace
 
+bool is_site_base_url(const std::string &value) {
+  // Printable ASCII only, nothing that would end an attribute or a tag.
+  for (unsigned char c : value) {
+    if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\') {
+      return false;
+    }
+  }
+  GUri *uri = g_uri_parse(value.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return false;
+  const char *scheme = g_uri_get_scheme(uri), *host = g_uri_get_host(uri);
+  bool ok = (g_strcmp0(scheme, "http") == 0 || g_strcmp0(scheme, "https") == 0) &&
+            host != nullptr && host[0] != '\0' && g_uri_get_userinfo(uri) == nullptr &&
+            g_uri_get_query(uri) == nullptr && g_uri_get_fragment(uri) == nullptr;
+  g_uri_unref(uri);
+  return ok;
+}
+
 bool is_server_name(const std::string &name) {
   if (name.empty() || name[0] == '.') return false;
   for (char c : name) {
@@ -455,6 +491,7 @@ bool parse_settings(const std::string &text, Settings *settings, std::string *er
          reader.unsigned32("site", "players_per_page", &settings->site_players_per_page) &&
          reader.boolean("site", "json", &settings->site_json) &&
          reader.choice("site", "profile_links", {"none", "steam"}, &settings->site_profile_links) &&
+         read_base_url(&reader, settings) &&
          reader.text("listen", "bind", &settings->listen_bind) &&
          reader.text("listen", "secret", &settings->listen_secret) &&
          reader.list("listen", "sources", &settings->listen_sources) &&

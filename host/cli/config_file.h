@@ -16,6 +16,10 @@ namespace brindle {
 // with a dot (it names a folder of the site).
 bool is_server_name(const std::string &name);
 
+// Whether `value` can be [site] base_url: an http or https address with a
+// host, no user, query or fragment, in printable ASCII.
+bool is_site_base_url(const std::string &value);
+
 // Reads `path` into *settings over the defaults it already holds. Returns
 // true on success; false with GKeyFile's message (which names the offending
 // line or value), prefixed by the group and key where one is at fault, in

@@ -352,4 +352,42 @@ TEST(ConfigFile, ServersInTheirOrderAndTheSitesPeriods) {
   }
 }
 
+// [site] base_url: an http or https address with a host, kept ending in
+// "/"; anything else is an error that names the key and the line.
+TEST(ConfigFile, TheSitesBaseUrl) {
+  struct Good {
+    const char *value;
+    const char *kept;
+  };
+  const Good good[] = {
+      {"https://stats.example.org/", "https://stats.example.org/"},
+      {"https://stats.example.org", "https://stats.example.org/"},
+      {"http://10.0.0.5:8080/league/spring", "http://10.0.0.5:8080/league/spring/"},
+      {"HTTPS://Example.org/a%20b/", "HTTPS://Example.org/a%20b/"},
+  };
+  for (const Good &g : good) {
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(parse_settings(std::string("[site]\nbase_url = ") + g.value + "\n", &settings,
+                               &error))
+        << g.value << ": " << error;
+    EXPECT_EQ(settings.site_base_url, g.kept);
+  }
+  Settings unset;
+  std::string error;
+  ASSERT_TRUE(parse_settings("[site]\nbase_url =\n", &unset, &error)) << error;
+  EXPECT_EQ(unset.site_base_url, "");
+  for (const char *bad : {"stats.example.org", "/league/", "ftp://example.org/", "https://",
+                          "https:///path", "https://user:pw@example.org/", "https://example.org/?a=1",
+                          "https://example.org/#top", "https://example.org/a b",
+                          "https://example.org/\"onload=\"x", "https://example.org/<b>",
+                          "https://ex\xC3\xA4mple.org/", "javascript:alert(1)"}) {
+    Settings s;
+    EXPECT_FALSE(parse_settings(std::string("[site]\nbase_url = ") + bad + "\n", &s, &error))
+        << bad;
+    EXPECT_EQ(error.rfind("line 2: [site] base_url: ", 0), 0u) << bad << ": " << error;
+    EXPECT_EQ(s.site_base_url, "") << bad;
+  }
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ inline const KnownKey kKnownKeys[] = {
     {"site", "periods"},
     {"site", "json"},
     {"site", "profile_links"},
+    {"site", "base_url"},
     {"serve", "bind"},
     {"serve", "log_root"},
     {"serve", "settle_seconds"},

@@ -102,6 +102,11 @@ struct Settings {
   // [site] profile_links: "steam" links each player with a Steam id to its
   // public profile; "none" (the default) links none.
   std::string site_profile_links = "none";
+  // [site] base_url: the address the site is served from, an http or https
+  // URL ending in "/"; empty: none. With it the link previews name the
+  // pages and their image by absolute address, and 404.html links by
+  // absolute address.
+  std::string site_base_url;
 };
 
 }  // namespace brindle

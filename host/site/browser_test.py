@@ -60,6 +60,16 @@ NOW = {"BRINDLE_NOW": "1762632000", "TZ": "Europe/Berlin"}
 # game falls in the last 7 days, some in the last 30.
 LATER_SITE = os.path.join(WORK, "later-site")
 LATER = {"BRINDLE_NOW": str(int(NOW["BRINDLE_NOW"]) + 12 * 86400), "TZ": "Europe/Berlin"}
+# Twelve players on the evenings of 7 and 8 November, the first of them
+# with over a hundred kills in each match: charts that span two days and
+# three-digit counts in "Top by kills".
+TWO_DAYS_SITE = os.path.join(WORK, "two-days-site")
+# The samples and the crowd, one player a page: a pager of a hundred pages.
+MANY_PAGES_SITE = os.path.join(WORK, "many-pages-site")
+# The samples served from http://127.0.0.1:PORT/league/ with [site] base_url.
+BASE_SITE = os.path.join(WORK, "base-site")
+HTML_VALIDATE = os.path.join(os.path.dirname(os.path.dirname(AXE)), "html-validate", "bin",
+                             "html-validate.mjs") if AXE else ""
 
 
 def run_brindle(*args, env=None):
@@ -118,6 +128,19 @@ def make_period_and_server_sites():
     run_brindle("-c", "samples/real.ini", "site", REAL_SITE)
     run_brindle("-c", with_samples_settings("later.ini", "[site]\nperiods = 7d;30d\n"),
                 "site", LATER_SITE, env=LATER)
+    two_days = os.path.join(WORK, "two-days-logs")
+    for day, name in [("11/07/2025", "L1107crowd.log"), ("11/08/2025", "L1108crowd.log")]:
+        subprocess.run([sys.executable, crowd_logs.__file__, two_days, "12", day, name, "20"],
+                       check=True)
+    run_brindle("-c", with_samples_settings("two-days.ini", "[site]\nperiods = 7d\n"), "site",
+                TWO_DAYS_SITE, two_days, env=NOW)
+    run_brindle("-c", with_samples_settings("many-pages.ini", "[site]\nplayers_per_page = 1\n"),
+                "site", MANY_PAGES_SITE, crowd)
+    global BASE_SERVER, BASE_URL
+    BASE_SERVER = SiteServer(BASE_SITE, "/league/")
+    BASE_URL = "http://127.0.0.1:%d/league/" % BASE_SERVER.port
+    run_brindle("-c", with_samples_settings("base.ini", "[site]\nbase_url = %s\n" % BASE_URL[:-1]),
+                "site", BASE_SITE)
 
 
 def make_sites():
@@ -158,6 +181,51 @@ def make_sites():
     return json.loads(report)
 
 
+class SiteServer:
+    """Serves FOLDER under PREFIX on a free port of the loopback, as a web
+    server set up by doc/site.md does: a missing page gets 404.html with
+    status 404, at any depth."""
+
+    def __init__(self, folder, prefix):
+        import http.server
+        import threading
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=folder, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def send_head(self):
+                path = urllib.parse.urlparse(self.path).path
+                if not path.startswith(prefix):
+                    self.send_error(404)
+                    return None
+                self.path = "/" + path[len(prefix):]
+                local = self.translate_path(self.path)
+                if os.path.isdir(local):
+                    local = os.path.join(local, "index.html")
+                if not os.path.isfile(local):
+                    with open(os.path.join(folder, "404.html"), "rb") as f:
+                        body = f.read()
+                    self.send_response(404)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    import io
+                    return io.BytesIO(body)
+                return super().send_head()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
 def new_driver(scripting=True):
     options = Options()
     chromium = shutil.which("chromium")
@@ -192,6 +260,7 @@ def setUpModule():
 
 def tearDownModule():
     DRIVER.quit()
+    BASE_SERVER.stop()
     shutil.rmtree(WORK, ignore_errors=True)
 
 
@@ -1120,12 +1189,12 @@ class Values(unittest.TestCase):
         heading = DRIVER.find_element(
             By.XPATH, "//table[@id='leaderboard']//th[.//text()='Weighted']//abbr")
         self.assertIn("weapon's weight", heading.get_attribute("title"))
-        note = DRIVER.find_element(By.XPATH, "//div[table[@id='leaderboard']]/following-sibling::p[1]")
+        note = DRIVER.find_element(By.XPATH, "//*[table[@id='leaderboard']]/following-sibling::p[1]")
         self.assertTrue(note.text.startswith("Weighted: "), note.text)
         DRIVER.get(url(CROWD_SITE, "weapons.html"))
         weapons = [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")]
         self.assertIn("world", weapons)
-        note = DRIVER.find_element(By.XPATH, "//div[table[@id='weapons']]/following-sibling::p[1]")
+        note = DRIVER.find_element(By.XPATH, "//*[table[@id='weapons']]/following-sibling::p[1]")
         self.assertIn("“world” is not a weapon", note.text)
         DRIVER.get(url(SAMPLES_SITE, "weapons.html"))
         self.assertNotIn("world", [c.text for c in DRIVER.find_elements(By.CSS_SELECTOR, "#weapons td.name")])
@@ -1518,6 +1587,461 @@ class WithoutScripting(unittest.TestCase):
             off.quit()
 
 
+POINT_TEXT = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d [A-Z]{3,4}: skill -?\d+\.\d, "
+                        r"weighted skill -?\d+\.\d$")
+
+
+def chart_pages(site):
+    """The player pages of a site that have a skill chart with points."""
+    def has_points(page):
+        with open(os.path.join(site, page), encoding="utf-8") as f:
+            return "class=\"point\"" in f.read()
+    return [p for p in player_pages(site) if has_points(p)]
+
+
+class ChartPoints(unittest.TestCase):
+    """A point of the skill chart tells its date and values."""
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def tip(self):
+        tips = DRIVER.find_elements(By.CSS_SELECTOR, ".chart-tip")
+        return tips[0] if tips and tips[0].is_displayed() else None
+
+    def test_focus_hover_and_the_arrow_keys_show_date_and_values(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        pages = chart_pages(REAL_SITE)
+        self.assertTrue(pages)
+        for screen, width, height, mobile in SCREENS:
+            on_screen(DRIVER, width, height, mobile)
+            for page in pages[:3]:
+                DRIVER.get(url(REAL_SITE, page))
+                points = DRIVER.find_elements(By.CSS_SELECTOR, "svg.skill-chart .point")
+                # One stop of the Tab key per chart: the latest point.
+                stops = [p for p in points if p.get_attribute("tabindex") == "0"]
+                self.assertEqual(stops, points[-1:], page)
+                skill = DRIVER.find_element(By.CSS_SELECTOR, "#summary td[data-key=skill]").text
+                DRIVER.execute_script("arguments[0].focus()", points[-1])
+                tip = self.tip()
+                self.assertIsNotNone(tip, page)
+                self.assertRegex(tip.text, POINT_TEXT)
+                # The latest point holds the player's final values.
+                self.assertIn(": skill %s," % skill, tip.text)
+                self.assertEqual(points[-1].get_attribute("aria-describedby"), "chart-tip")
+                # The tip stands over its point, inside the screen.
+                at, box = points[-1].rect, tip.rect
+                self.assertLessEqual(box["y"] + box["height"], at["y"] + 1, page)
+                self.assertGreaterEqual(box["x"], 0)
+                self.assertLessEqual(box["x"] + box["width"],
+                                     DRIVER.execute_script("return innerWidth"))
+                if len(points) > 1:
+                    latest = tip.text
+                    ActionChains(DRIVER).send_keys(Keys.ARROW_LEFT).perform()
+                    self.assertEqual(DRIVER.switch_to.active_element, points[-2], page)
+                    self.assertEqual(points[-2].get_attribute("tabindex"), "0")
+                    self.assertNotEqual(self.tip().text, latest)
+                    ActionChains(DRIVER).send_keys(Keys.HOME).perform()
+                    self.assertEqual(DRIVER.switch_to.active_element, points[0], page)
+                    ActionChains(DRIVER).send_keys(Keys.ESCAPE).perform()
+                    self.assertIsNone(self.tip())
+                # The pointer over a point shows its values, and they go with it.
+                DRIVER.execute_script("document.activeElement.blur()")
+                DRIVER.execute_script("arguments[0].scrollIntoView({block: 'center'})", points[0])
+                ActionChains(DRIVER).move_to_element(points[0]).perform()
+                # Of points that stand together, the one drawn last is on top.
+                under = DRIVER.execute_script(
+                    "var r = arguments[0].getBoundingClientRect();"
+                    "return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);",
+                    points[0])
+                self.assertIn(under, points, page)
+                self.assertIsNotNone(self.tip(), page)
+                self.assertEqual(self.tip().text, under.get_attribute("aria-label"))
+                ActionChains(DRIVER).move_to_element(
+                    DRIVER.find_element(By.TAG_NAME, "h1")).perform()
+                self.assertIsNone(self.tip())
+
+    def test_without_scripting_each_point_has_its_title_and_takes_focus(self):
+        pages = chart_pages(REAL_SITE)[:3] + chart_pages(TWO_DAYS_SITE)[:2]
+        self.assertEqual(len(pages), 5)
+        off = new_driver(scripting=False)
+        try:
+            for page in pages:
+                site = REAL_SITE if os.path.exists(os.path.join(REAL_SITE, page)) else TWO_DAYS_SITE
+                off.get(url(site, page))
+                points = off.find_elements(By.CSS_SELECTOR, "svg.skill-chart .point")
+                self.assertTrue(points, page)
+                titles = off.execute_script(
+                    "return Array.from(arguments[0]).map(p => p.querySelector('title')"
+                    " ? p.querySelector('title').textContent : null)", points)
+                for title in titles:
+                    self.assertRegex(title or "", POINT_TEXT)
+                off.execute_script("arguments[0].focus()", points[0])
+                self.assertEqual(off.switch_to.active_element, points[0])
+                self.assertEqual([p.get_attribute("tabindex") for p in points],
+                                 ["0"] * len(points))
+        finally:
+            off.quit()
+
+    def test_over_two_days_no_date_label_is_repeated(self):
+        pages = chart_pages(TWO_DAYS_SITE)
+        spans = 0
+        for page in pages:
+            DRIVER.get(url(TWO_DAYS_SITE, page))
+            dates = [t.text for t in DRIVER.find_elements(By.CSS_SELECTOR,
+                                                          "svg.skill-chart text.date")]
+            self.assertTrue(dates, page)
+            self.assertEqual(len(dates), len(set(dates)), (page, dates))
+            if dates == ["2025-11-07", "2025-11-08"]:
+                spans += 1
+        # The crowd's players play both evenings.
+        self.assertGreaterEqual(spans, 10)
+
+
+def card_values(driver):
+    return {c.get_attribute("data-key"): (c.find_element(By.TAG_NAME, "dt").text,
+                                          c.find_element(By.TAG_NAME, "dd").text)
+            for c in driver.find_elements(By.CSS_SELECTOR, "#cards .card")}
+
+
+class HeadlineCards(unittest.TestCase):
+    """Rank, skill, K/D, favourite weapon and map and last seen, on top of
+    a player's page."""
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_the_cards_tell_the_players_figures(self):
+        report = {p["name"]: p for p in REPORT["players"]}
+        DRIVER.get(url(SAMPLES_SITE, "index.html"))
+        ranked = [r.find_element(By.CSS_SELECTOR, "td.name a").text for r in leaderboard_rows(DRIVER)]
+        self.assertEqual(ranked, [n for n in ranked_names(REPORT) if n in ranked])
+        checked = 0
+        for page in player_pages(SAMPLES_SITE):
+            DRIVER.get(url(SAMPLES_SITE, page))
+            name = DRIVER.find_element(By.ID, "player-name").text
+            p = report[name]
+            cards = card_values(DRIVER)
+            self.assertEqual([k for k in cards],
+                             ["rank", "skill", "kill_ratio", "weapon", "map", "last_seen"], page)
+            rank = cards["rank"][1]
+            if name in ranked:
+                self.assertEqual(rank, "%d\nof %d" % (ranked.index(name) + 1, len(ranked)))
+            else:
+                self.assertEqual(rank, "not ranked", name)
+            self.assertEqual(cards["skill"][1], "%.1f" % p["skill"])
+            self.assertEqual(cards["kill_ratio"][1].split("\n")[0], "%.2f" % p["kill_ratio"])
+            self.assertEqual(cards["kill_ratio"][1].split("\n")[1],
+                             "%d kills, %d deaths" % (p["kills"], p["deaths"]))
+            # The favourite weapon has the most kills of the player's weapons.
+            weapons = {r.find_elements(By.TAG_NAME, "td")[0].text:
+                       int(r.find_elements(By.TAG_NAME, "td")[1].text)
+                       for r in DRIVER.find_elements(By.CSS_SELECTOR, "#player-weapons tbody tr")}
+            most = max([k for k in weapons.values()] + [0])
+            if most > 0:
+                self.assertEqual(weapons[cards["weapon"][1]], most, page)
+            else:
+                self.assertEqual(cards["weapon"][1], "none", page)
+            # The favourite map has the most kills and deaths of its maps.
+            maps = {}
+            for r in DRIVER.find_elements(By.CSS_SELECTOR, "#player-maps tbody tr"):
+                cells = [c.text for c in r.find_elements(By.TAG_NAME, "td")]
+                maps[cells[0]] = (int(cells[1]) + int(cells[2]), cells)
+            fights = max([f for f, _ in maps.values()] + [0])
+            if fights > 0:
+                self.assertEqual(maps[cards["map"][1]][0], fights, page)
+            # Last seen: no earlier than the player's last time on any map.
+            self.assertRegex(cards["last_seen"][1], r"^\d{4}-\d\d-\d\d \d\d:\d\d CET$")
+            lasts = [c[-1] for _, c in maps.values()]
+            if lasts:
+                self.assertGreaterEqual(cards["last_seen"][1], max(lasts), page)
+            checked += 1
+        self.assertGreater(checked, 5)
+
+    def test_on_a_phone_the_cards_are_on_the_first_screen(self):
+        on_screen(DRIVER, 390, 844, True)
+        for site in (SAMPLES_SITE, CROWD_SITE, REAL_SITE):
+            for page in player_pages(site, 3):
+                DRIVER.get(url(site, page))
+                cards = DRIVER.find_elements(By.CSS_SELECTOR, "#cards .card")
+                self.assertEqual(len(cards), 6, page)
+                for card in cards:
+                    r = card.rect
+                    self.assertGreaterEqual(r["x"], 0, page)
+                    self.assertLessEqual(r["x"] + r["width"], 390, page)
+                    self.assertLessEqual(r["y"] + r["height"], 844, page)
+                self.assertLessEqual(DRIVER.execute_script(
+                    "return document.documentElement.scrollWidth - innerWidth"), 0, page)
+
+
+def colour(driver, element):
+    rgb = driver.execute_script("return getComputedStyle(arguments[0]).color", element)
+    return tuple(int(x) for x in re.findall(r"[\d.]+", rgb)[:3])
+
+
+class RankMoveColours(unittest.TestCase):
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    def test_up_is_green_down_is_red_and_both_say_it_in_words(self):
+        DRIVER.set_script_timeout(60)
+        for scheme in ["light", "dark"]:
+            DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            DRIVER.get(url(PERIOD_SITE, "index-2d.html"))
+            up = DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.move.up")
+            down = DRIVER.find_elements(By.CSS_SELECTOR, "#leaderboard td.move.down")
+            self.assertTrue(up and down, scheme)
+            plain = colour(DRIVER, DRIVER.find_element(By.CSS_SELECTOR, "#leaderboard td.name")
+                           .find_element(By.XPATH, ".."))
+            for cells, word in [(up, "up"), (down, "down")]:
+                for cell in cells:
+                    r, g, b = colour(DRIVER, cell)
+                    # Green up, red down.
+                    self.assertGreater(g - r if word == "up" else r - g, 40, (scheme, cell.text))
+                    self.assertRegex(cell.find_element(By.CSS_SELECTOR, ".visually-hidden")
+                                     .get_attribute("textContent"),
+                                     r"^%s \d+ places? since 2 days ago$" % word)
+            self.assertNotEqual(colour(DRIVER, up[0]), plain)
+            # axe checks their contrast on the ground of both row colours.
+            self.assertEqual(run_axe(DRIVER), [], scheme)
+
+
+class SearchLabel(unittest.TestCase):
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_the_words_of_the_search_box_show_once(self):
+        for screen, width, height, mobile in SCREENS:
+            on_screen(DRIVER, width, height, mobile)
+            DRIVER.get(url(SAMPLES_SITE, "index.html"))
+            label = DRIVER.find_element(By.CSS_SELECTOR, ".search-box label")
+            box = DRIVER.find_element(By.ID, "player-search")
+            self.assertEqual(label.get_attribute("textContent"), "Find a player")
+            shown_label = label.rect["width"] > 2 and label.rect["height"] > 2
+            placeholder = box.get_attribute("placeholder") or ""
+            # Either the label or the same words in the box, not both.
+            self.assertNotEqual(shown_label, placeholder == "Find a player", screen)
+            self.assertIn(placeholder, ["", "Find a player"])
+            self.assertEqual(shown_label, screen == "desktop")
+            self.assertEqual(DRIVER.execute_script(
+                "return document.getElementById('player-search').labels[0].textContent"),
+                "Find a player")
+
+
+class LongPager(unittest.TestCase):
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_on_a_phone_a_pager_of_a_hundred_pages_keeps_to_one_line(self):
+        on_screen(DRIVER, 390, 844, True)
+        for page in ["index.html", "index-50.html"]:
+            DRIVER.get(url(MANY_PAGES_SITE, page))
+            pagers = DRIVER.find_elements(By.CSS_SELECTOR, "nav.pager")
+            self.assertEqual(len(pagers), 2)
+            links = pagers[0].find_elements(By.TAG_NAME, "a")
+            self.assertGreaterEqual(len(links), 90)
+            line = DRIVER.execute_script(
+                "return parseFloat(getComputedStyle(arguments[0]).lineHeight) ||"
+                " arguments[0].querySelector('a').getBoundingClientRect().height", pagers[0])
+            self.assertLess(pagers[0].rect["height"], 2 * line + 20, page)
+            # It scrolls inside itself, and the page does not.
+            self.assertLessEqual(DRIVER.execute_script(
+                "return document.documentElement.scrollWidth - innerWidth"), 0, page)
+            self.assertGreater(DRIVER.execute_script(
+                "return arguments[0].scrollWidth - arguments[0].clientWidth", pagers[0]), 0)
+            # The board's first row is on the first screen.
+            row = leaderboard_rows(DRIVER)[0].find_element(By.CSS_SELECTOR, "td.name a")
+            self.assertLessEqual(row.rect["y"] + row.rect["height"], 844, page)
+
+
+class BaseUrl(unittest.TestCase):
+    """[site] base_url: absolute addresses for link previews and 404.html."""
+
+    def test_the_404_page_works_at_any_depth(self):
+        for missing in ["gone.html", "players/gone.html", "a/b/c/d/gone.html"]:
+            DRIVER.get(BASE_URL + missing)
+            self.assertEqual(DRIVER.find_element(By.TAG_NAME, "h1").text, "Page not found")
+            # The stylesheet and the script loaded from where the page is.
+            self.assertEqual(DRIVER.find_element(By.CSS_SELECTOR, "header.top")
+                             .value_of_css_property("display"), "flex", missing)
+            self.assertTrue(DRIVER.find_elements(By.ID, "player-search"), missing)
+            links = [a.get_attribute("href") for a in DRIVER.find_elements(By.CSS_SELECTOR, "a[href]")]
+            self.assertTrue(links)
+            for link in links:
+                if link.endswith("#main"):
+                    continue
+                self.assertTrue(link.startswith(BASE_URL), link)
+                with urllib.request.urlopen(link) as answer:
+                    self.assertEqual(answer.status, 200, link)
+        with open(os.path.join(BASE_SITE, "404.html"), encoding="utf-8") as f:
+            raw = f.read()
+        self.assertIn('href="%sindex.html"' % BASE_URL, raw)
+        # Without base_url the links start at the server's root.
+        with open(os.path.join(SAMPLES_SITE, "404.html"), encoding="utf-8") as f:
+            self.assertIn('href="/index.html"', f.read())
+
+    def test_link_previews_name_the_page_and_its_image_absolutely(self):
+        for page in ["index.html", "weapons.html", player_pages(BASE_SITE)[0],
+                     match_pages(BASE_SITE)[0], "index-7d.html"]:
+            DRIVER.get(BASE_URL + page)
+            meta = {m.get_attribute("property") or m.get_attribute("name"):
+                    m.get_attribute("content") for m in DRIVER.find_elements(By.TAG_NAME, "meta")}
+            self.assertEqual(meta["og:url"], BASE_URL + page)
+            self.assertEqual(meta["twitter:card"], "summary_large_image")
+            image = meta["og:image"]
+            self.assertRegex(image, "^" + re.escape(BASE_URL) + r"preview-[0-9a-f]{12}\.png$")
+            with urllib.request.urlopen(image) as answer:
+                data = answer.read()
+            self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+            size = (int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big"))
+            self.assertEqual(size, (int(meta["og:image:width"]), int(meta["og:image:height"])))
+            self.assertEqual(size, (1200, 630))
+        # Without base_url no preview image: its address would have to be absolute.
+        DRIVER.get(url(SAMPLES_SITE, "index.html"))
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "meta[property='og:image']"), [])
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "meta[property='og:url']"), [])
+        self.assertFalse([f for f in os.listdir(SAMPLES_SITE) if f.startswith("preview-")])
+
+    def test_a_bad_base_url_is_refused(self):
+        for bad in ["stats.example.org", "ftp://example.org/", "https://example.org/?x=1"]:
+            config = with_samples_settings("bad-base.ini", "[site]\nbase_url = %s\n" % bad)
+            out = os.path.join(WORK, "bad-base-site")
+            run = subprocess.run([BRINDLE, "-c", config, "site", out], cwd=SOURCE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.assertEqual(run.returncode, 2, bad)
+            self.assertIn("[site] base_url", run.stderr)
+            self.assertFalse(os.path.exists(out), bad)
+
+
+def every_page_kind():
+    """(site, page) for one page of each kind of every site the test built,
+    the servers' own sites and the 404 page included."""
+    sites = [SAMPLES_SITE, HOSTILE_SITE, PAGED_SITE, ODD_SITE, PERIOD_SITE, SERVERS_SITE,
+             os.path.join(SERVERS_SITE, "servers", "north"), CROWD_SITE, REAL_SITE, LATER_SITE,
+             FIGURES_SITE, TWO_DAYS_SITE, MANY_PAGES_SITE, BASE_SITE]
+    pages = []
+    for site in sites:
+        kinds = page_kinds(site) if os.path.isdir(os.path.join(site, "matches")) else [
+            p for p in ["index.html", "index-2d.html", "weapons.html", "maps.html",
+                        "matches.html"] if os.path.exists(os.path.join(site, p))
+        ] + player_pages(site, 1)
+        kinds += [p for p in ["index-2.html", "index-2d.html", "404.html"]
+                  if os.path.exists(os.path.join(site, p)) and p not in kinds]
+        pages += [(site, p) for p in kinds]
+    return pages
+
+
+# The rules of html-validate's recommended set that the pages do not keep,
+# each with the reason.
+HTML_VALIDATE_OFF = {
+}
+
+
+class HtmlValidate(unittest.TestCase):
+    def test_every_page_kind_is_valid_markup(self):
+        self.assertTrue(HTML_VALIDATE and os.path.isfile(HTML_VALIDATE),
+                        "no html-validate beside axe-core: " + HTML_VALIDATE)
+        config = os.path.join(WORK, "htmlvalidate.json")
+        with open(config, "w") as f:
+            json.dump({"extends": ["html-validate:recommended"],
+                       "rules": {rule: "off" for rule in HTML_VALIDATE_OFF}}, f)
+        files = [os.path.join(site, page) for site, page in every_page_kind()]
+        self.assertGreater(len(files), 60)
+        report = os.path.join(WORK, "htmlvalidate-report.json")
+        run = subprocess.run(["node", HTML_VALIDATE, "--config", config,
+                              "--formatter", "json=" + report, *files],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        with open(report, encoding="utf-8") as f:
+            results = json.load(f)
+        found = ["%s:%d: [%s] %s" % (os.path.relpath(r["filePath"], WORK), m["line"], m["ruleId"],
+                                     m["message"]) for r in results for m in r["messages"]]
+        rules = sorted({m["ruleId"] for r in results for m in r["messages"]})
+        self.assertEqual(found[:20], [], "%d findings of %s" % (len(found), rules))
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+
+class AxeEverywhere:
+    """axe-core on one page of every kind of every site at 1280 or 390 px
+    (SCREEN) in the light or the dark scheme (SCHEME), and again with the
+    search list open. Each pair is a test of its own for CTest, so the
+    four run side by side."""
+    SCREEN = None
+    SCHEME = None
+
+    def tearDown(self):
+        DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+        DRIVER.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def open_search(self):
+        box = DRIVER.find_element(By.ID, "player-search")
+        DRIVER.execute_script("arguments[0].scrollIntoView()", box)
+        box.send_keys("a")
+        WebDriverWait(DRIVER, 20).until(lambda d: d.find_elements(
+            By.CSS_SELECTOR, "#player-results li a"))
+
+    def test_axe_finds_nothing_on_any_page_kind(self):
+        self.assertTrue(AXE and os.path.isfile(AXE), "BRINDLE_AXE names no axe.min.js: " + AXE)
+        DRIVER.set_script_timeout(120)
+        # From file:// a 404 page finds neither its stylesheet nor its
+        # script (its links start at the host's root): it is checked
+        # served, deep below the site's address.
+        pages = [(site, page) for site, page in every_page_kind()
+                 if site != BASE_SITE and page != "404.html"] + [(None, "a/b/c/gone.html")]
+        # The matches with three-digit counts in "Top by kills".
+        self.assertTrue(any(site == TWO_DAYS_SITE and page == "matches.html"
+                            for site, page in pages))
+        with open(os.path.join(TWO_DAYS_SITE, "matches.html"), encoding="utf-8") as f:
+            self.assertRegex(f.read(), r"</a>\s+1\d\d\b")
+        checked = 0
+        for screen, width, height, mobile in [self.SCREEN]:
+            on_screen(DRIVER, width, height, mobile)
+            for scheme in [self.SCHEME]:
+                DRIVER.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                for site, page in pages:
+                    DRIVER.get(url(site, page) if site else BASE_URL + page)
+                    where = (screen, scheme, os.path.relpath(site, WORK) if site else BASE_URL, page)
+                    self.assertEqual(run_axe(DRIVER), [], where)
+                    self.open_search()
+                    self.assertEqual(run_axe(DRIVER), [], where + ("search open",))
+                    checked += 1
+        self.assertGreater(checked, 50)
+
+
+class AxeDesktopLight(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[0], "light"
+
+
+class AxeDesktopDark(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[0], "dark"
+
+
+class AxePhoneLight(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[1], "light"
+
+
+class AxePhoneDark(AxeEverywhere, unittest.TestCase):
+    SCREEN, SCHEME = SCREENS[1], "dark"
+
+
+# Run on their own (CTest gives each group its own test, so that they run
+# side by side): the rest runs without them.
+GROUPS = {"views": ["ChartPoints", "HeadlineCards", "RankMoveColours", "SearchLabel", "BaseUrl",
+                    "HtmlValidate", "LongPager"],
+          "screens": ["Layout", "Charts", "Phone", "Accessibility", "GameFigures",
+                      "WithoutScripting"]}
+GROUPS.update({name: [name] for name in ["AxeDesktopLight", "AxeDesktopDark", "AxePhoneLight",
+                                         "AxePhoneDark"]})
+APART = [name for names in GROUPS.values() for name in names]
+
+
 if __name__ == "__main__":
-    # Names after the two arguments pick tests: browser_test.py B S Layout
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    # Names after the two arguments pick tests (browser_test.py B S Layout)
+    # or a group of GROUPS (browser_test.py B S views); with none, every
+    # test but those of the groups.
+    picked = [test for name in sys.argv[3:] for test in GROUPS.get(name, [name])]
+    picked = picked or [name for name, value in sorted(globals().items())
+                        if isinstance(value, type) and issubclass(value, unittest.TestCase)
+                        and name not in APART]
+    unittest.main(argv=sys.argv[:1] + picked, verbosity=2)

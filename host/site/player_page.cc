@@ -25,7 +25,68 @@ constexpr const char *kFigureLabels[kExtraMembers] = {
     "Captures",    "Capture blocks", "Dominations",      "Revenges",  "Time in rounds",
 };
 
+// The weapon a player killed with most, and the map of the most kills and
+// deaths (ties by name); empty when there is none.
+std::string favourite_weapon(const PlayerStats *p) {
+  const PlayerWeapon *best = nullptr;
+  for (const PlayerWeapon *w : records<PlayerWeapon>(p->weapons)) {
+    if (w->kills == 0 || w->weapon == nullptr) continue;
+    if (best == nullptr || w->kills > best->kills ||
+        (w->kills == best->kills && std::strcmp(w->weapon, best->weapon) < 0)) {
+      best = w;
+    }
+  }
+  return best != nullptr ? visible_text(best->weapon) : std::string();
+}
+
+std::string favourite_map(const PlayerStats *p) {
+  const PlayerMapStats *best = nullptr;
+  auto fights = [](const PlayerMapStats *m) {
+    return static_cast<gint64>(m->kills) + static_cast<gint64>(m->deaths);
+  };
+  for (const PlayerMapStats *m : records<PlayerMapStats>(p->maps)) {
+    if (m->map == nullptr || fights(m) <= 0) continue;
+    if (best == nullptr || fights(m) > fights(best) ||
+        (fights(m) == fights(best) && std::strcmp(m->map, best->map) < 0)) {
+      best = m;
+    }
+  }
+  return best != nullptr ? visible_text(best->map) : std::string();
+}
+
+// When the player was last active: the engine's last activity, or the
+// latest time on a map for a player it saw no activity of.
+gint32 last_seen(const PlayerStats *p) {
+  gint32 last = p->detail != nullptr ? p->detail->last_activity : 0;
+  for (const PlayerMapStats *m : records<PlayerMapStats>(p->maps)) last = std::max(last, m->last_time);
+  return last;
+}
+
 }  // namespace
+
+// The headline figures at the top of a player's page.
+mstch::map SiteRenderer::player_cards(const PlayerStats *p) const {
+  auto rank = rank_of_.find(p);
+  std::string weapon = favourite_weapon(p), map = favourite_map(p);
+  gint32 seen = last_seen(p);
+  auto card = [](const char *key, const char *label, std::string value, std::string note) {
+    bool has_note = !note.empty();
+    return map_of("key", std::string(key), "label", std::string(label), "value", std::move(value),
+                  "note", std::move(note), "has_note", has_note);
+  };
+  mstch::array cards;
+  cards.push_back(rank != rank_of_.end()
+                      ? card("rank", "Rank", std::to_string(rank->second),
+                             "of " + grouped(static_cast<gint64>(ranking_.ranked.size())))
+                      : card("rank", "Rank", "not ranked", ""));
+  cards.push_back(card("skill", "Skill", shown_double(p->skill, 1), ""));
+  cards.push_back(card("kill_ratio", "K/D", shown_double(p->kill_ratio, 2),
+                       grouped(p->kills) + " kills, " + grouped(p->deaths) + " deaths"));
+  cards.push_back(card("weapon", "Favourite weapon", weapon.empty() ? "none" : weapon, ""));
+  cards.push_back(card("map", "Favourite map", map.empty() ? "none" : map, ""));
+  cards.push_back(card("last_seen", "Last seen", seen > 0 ? shown_time(seen) : "-", ""));
+  return map_of("cards", std::move(cards));
+}
 
 // Teamkills, newest first: every player's (killer null) or one player's.
 mstch::map SiteRenderer::teamkill_rows(const PlayerStats *killer, size_t limit, bool from_players) const {
@@ -150,6 +211,7 @@ bool SiteRenderer::player_page(const PlayerStats *p) const {
     if (!profile.empty()) context["profile_url"] = profile;
   }
   context["player"] = std::move(numbers);
+  merge(&context, player_cards(p));
 
   std::string chart = skill_chart_svg(chart_points(history_, p));
   context["has_chart"] = !chart.empty();

@@ -337,6 +337,7 @@ class SiteBuilder {
     info.platform_ids = session_->settings.platform_ids;
     info.steam_profiles = session_->settings.site_profile_links == "steam";
     info.title = session_->settings.site_title;
+    info.base_url = session_->settings.site_base_url;
     info.players_per_page = session_->settings.site_players_per_page;
     info.ranking = ranking_rules(*session_);
     info.json = session_->settings.site_json;

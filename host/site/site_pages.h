@@ -161,6 +161,9 @@ class SiteRenderer {
   mstch::map rival_rows(const PlayerStats *p) const;
   mstch::map period_rows(const PlayerStats *p) const;
   bool player_page(const PlayerStats *p) const;
+  mstch::node preview_meta() const;
+  std::string addressed(std::string text, const std::string &relative) const;
+  mstch::map player_cards(const PlayerStats *p) const;
   mstch::map recent_matches(const PlayerStats *p) const;
   mstch::map figure_totals(const PlayerStats *p) const;
 
@@ -198,6 +201,7 @@ class SiteRenderer {
   // The pages' one script, named by its content's hash: a new version is a
   // new name, so a client may keep it for good.
   std::string script_file_;
+  std::string preview_file_;  // the link preview's image, named by its content
   std::vector<std::string> match_pages_;  // page name of each match
   std::vector<size_t> newest_;            // the matches, newest first
   std::vector<Scoreboard> scoreboards_;   // each match's, in the order of run_.matches

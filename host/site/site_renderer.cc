@@ -28,6 +28,19 @@ namespace {
 
 const char *raw_name(const PlayerStats *player) { return display_name_of(player); }
 
+// The first 12 hex digits of the SHA-256 of `bytes`: a file named by its
+// content can be cached for ever.
+std::string content_hash(const std::string &bytes) {
+  gchar *sum = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar *>(bytes.data()), bytes.size());
+  std::string digits = std::string(sum).substr(0, 12);
+  g_free(sum);
+  return digits;
+}
+
+// Stands in the head for the page's own path until the page is written.
+const char kPageAddress[] = "\x02" "address\x03";
+
 }  // namespace
 
 SiteRenderer::SiteRenderer(const GameStats *stats, const HostConfig *config, const SiteRun &run,
@@ -53,11 +66,8 @@ SiteRenderer::SiteRenderer(const GameStats *stats, const HostConfig *config, con
     std::string name = stem + ".mustache";
     page_partials_[name] = partials_used(files.get(name), partials_);
   }
-  const std::string &script = files.get("table.js");
-  gchar *sum = g_compute_checksum_for_data(
-      G_CHECKSUM_SHA256, reinterpret_cast<const guchar *>(script.data()), script.size());
-  script_file_ = "site-" + std::string(sum).substr(0, 12) + ".js";
-  g_free(sum);
+  script_file_ = "site-" + content_hash(files.get("table.js")) + ".js";
+  preview_file_ = "preview-" + content_hash(files.get("preview.png")) + ".png";
   ranking_ = rank_players(stats, run.ranking);
   for (size_t i = 0; i < ranking_.ranked.size(); i++) rank_of_[ranking_.ranked[i]] = i + 1;
   banned_.insert(ranking_.banned.begin(), ranking_.banned.end());
@@ -82,6 +92,7 @@ bool SiteRenderer::render(unsigned threads) {
   if (!sink_("style.css", files_.get("style.css")) ||
       !sink_("favicon.svg", files_.get("favicon.svg")) ||
       !sink_(script_file_, files_.get("table.js")) ||
+      (!run_.base_url.empty() && !sink_(preview_file_, files_.get("preview.png"))) ||
       !sink_("search-index.js", search_index()) || !not_found_page()) {
     return false;
   }
@@ -156,19 +167,38 @@ mstch::map SiteRenderer::page(const std::string &title, const std::string &root,
                 "files_read", std::to_string(run_.files_read),
                 "has_ids", has_ids_,
                 "has_match_pages", run_.matches != nullptr,
-                "script", script_file_);
+                "script", script_file_,
+                "preview", preview_meta());
+}
+
+// The link preview's absolute addresses, false without [site] base_url.
+mstch::node SiteRenderer::preview_meta() const {
+  if (run_.base_url.empty()) return false;
+  std::string here = run_.base_url + extras_.folder;
+  return map_of("url", here + kPageAddress, "image", here + preview_file_);
+}
+
+// A rendered page with its own address put in the head's place for it.
+std::string SiteRenderer::addressed(std::string text, const std::string &relative) const {
+  if (run_.base_url.empty()) return text;
+  size_t at = text.find(kPageAddress);
+  if (at != std::string::npos) text.replace(at, sizeof kPageAddress - 1, relative);
+  return text;
 }
 
 bool SiteRenderer::not_found_page() const {
-  // Served for any address, at any depth: its links start at the root.
-  mstch::map context = page("Page not found", "/", "There is no page at this address.");
+  // Served for any address, at any depth: its links start at the root,
+  // or at the site's own address when it is known.
+  std::string root = run_.base_url.empty() ? std::string("/") : run_.base_url + extras_.folder;
+  mstch::map context = page("Page not found", root, "There is no page at this address.");
   return emit("404.html", "404.mustache", context);
 }
 
 bool SiteRenderer::emit(const std::string &relative, const std::string &template_name,
                         const mstch::map &context) const {
-  return sink_(relative,
-               mstch::render(files_.get(template_name), context, page_partials_.at(template_name)));
+  return sink_(relative, addressed(mstch::render(files_.get(template_name), context,
+                                                page_partials_.at(template_name)),
+                                  relative));
 }
 
 // emit() with the parts of table i put in place of every rows_marker(i);
@@ -178,7 +208,7 @@ bool SiteRenderer::emit_spliced(const std::string &relative, const std::string &
                                 const std::vector<std::vector<std::string> *> &rows) {
   std::string text =
       mstch::render(files_.get(template_name), context, page_partials_.at(template_name));
-  return sink_(relative, splice_rows(std::move(text), rows));
+  return sink_(relative, splice_rows(addressed(std::move(text), relative), rows));
 }
 
 // The rows of one part of a long table: `template_name` over `rows`

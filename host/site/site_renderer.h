@@ -36,6 +36,11 @@ struct SiteRun {
   bool platform_ids = false;
   // [site] profile_links = steam: a player with a Steam id links its profile.
   bool steam_profiles = false;
+  // [site] base_url ("https://host/path/", ending in "/"), or empty. With
+  // it every page names itself and the preview image (preview-HASH.png,
+  // written then) by absolute address for link previews, and 404.html
+  // links by absolute address.
+  std::string base_url;
   // Who is counted but not ranked besides the banned.
   RankingRules ranking;
   // The matches (one per log file read), borrowed; null: the site has no

@@ -208,6 +208,22 @@ TEST(SvgChart, LabelsStayTextAndOddValuesDoNotBreakTheChart) {
       {{1700000000, 1000.0, 1000.0}, {1700003600, 1010.0, 1005.0}});
   EXPECT_NE(day.find(">11-14 23:13</text>"), std::string::npos) << day;
   EXPECT_NE(day.find(">11-15 00:13</text>"), std::string::npos) << day;
+  // Over two days the halfway day is one of them: each day is named once.
+  std::string two = brindle::skill_chart_svg(
+      {{1699990000, 1000.0, 1000.0}, {1700080000, 1010.0, 1005.0}});
+  auto count = [&two](const std::string &text) {
+    size_t n = 0;
+    for (size_t at = two.find(text); at != std::string::npos; at = two.find(text, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(count(">2023-11-14</text>"), 1u) << two;
+  EXPECT_EQ(count(">2023-11-15</text>"), 1u) << two;
+  EXPECT_EQ(count("class=\"tick date\""), 2u) << two;
+  // Each change is a point that tells its date, zone and values.
+  EXPECT_EQ(count("<circle class=\"point\" tabindex=\"0\""), 2u) << two;
+  EXPECT_NE(two.find("<title>2023-11-15 21:26 CET: skill 1010.0, weighted skill 1005.0</title>"),
+            std::string::npos)
+      << two;
 }
 
 // With compressed copies each page, script and stylesheet gets FILE.gz,

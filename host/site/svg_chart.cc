@@ -7,6 +7,7 @@
 
 #include "host/report/tree_text.h"
 #include "host/site/html_text.h"
+#include "host/site/page_kit.h"
 #include "host/text/text_format.h"
 
 namespace brindle {
@@ -42,6 +43,11 @@ void append_coordinate(std::string *out, double value) {
 
 
 }  // namespace
+
+std::string point_text(const ChartPoint &point) {
+  return shown_time(point.time) + ": skill " + shown_double(point.skill, 1) + ", weighted skill " +
+         shown_double(point.weighted_skill, 1);
+}
 
 // The skill chart is drawn narrow, so that its text stays readable when a
 // phone scales it down to its width.
@@ -80,7 +86,7 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   auto y_of = [&](double v) { return top + (hi - v) / (hi - lo) * plot_h; };
 
   std::string svg = format_text(
-      "<svg class=\"chart skill-chart\" viewBox=\"0 0 %.0f %.0f\" role=\"img\" "
+      "<svg class=\"chart skill-chart\" viewBox=\"0 0 %.0f %.0f\" role=\"group\" "
       "aria-label=\"Skill and weighted skill over time\" "
       "xmlns=\"http://www.w3.org/2000/svg\">",
       width, height);
@@ -96,24 +102,31 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
   }
   // x ticks: the first change's day and the last's, and the day halfway
   // between them in time; within one day the hour, in a form short enough
-  // that three labels never meet on the 376 units of the axis.
+  // that three labels never meet on the 376 units of the axis. A label
+  // that would repeat its neighbour's text is left out: over two days the
+  // halfway point falls on one of them.
   bool with_time = t1 - t0 < 86400;
   const char *pattern = with_time ? "%m-%d %H:%M" : "%Y-%m-%d";
   gint64 halfway = t0 + (t1 - t0) / 2;
   struct Tick {
-    gint64 time;
+    std::string text;
     double x;
     const char *anchor;
   };
-  std::vector<Tick> ticks_x = {{t0, left, "start"}};
+  auto date_of = [pattern](gint64 time) {
+    return strftime_local(static_cast<std::time_t>(time), pattern);
+  };
+  std::vector<Tick> ticks_x = {{date_of(t0), left, "start"}};
   if (span > 0) {
-    ticks_x.push_back({halfway, left + plot_w / 2, "middle"});
-    ticks_x.push_back({t1, width - right, "end"});
+    Tick middle{date_of(halfway), left + plot_w / 2, "middle"};
+    Tick last{date_of(t1), width - right, "end"};
+    if (middle.text != ticks_x[0].text && middle.text != last.text) ticks_x.push_back(middle);
+    if (last.text != ticks_x[0].text) ticks_x.push_back(last);
   }
   for (const Tick &tick : ticks_x) {
-    svg += format_text("<text class=\"tick\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">", tick.x,
-                       height - bottom + 19, tick.anchor);
-    svg += html_escape(strftime_local(static_cast<std::time_t>(tick.time), pattern)) + "</text>";
+    svg += format_text("<text class=\"tick date\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">",
+                       tick.x, height - bottom + 19, tick.anchor);
+    svg += html_escape(tick.text) + "</text>";
   }
   svg += format_text("<line class=\"axis\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
                      left, top, left, height - bottom);
@@ -136,6 +149,20 @@ std::string skill_chart_svg(const std::vector<ChartPoint> &all) {
     }
     svg += "\"/>";
   }
+  // A point per change on the skill line, its date and values in its
+  // title: a pointer over it shows them, and so does focus with the shared
+  // script (which also lets the arrow keys walk the points). Without the
+  // script every point is a stop of the Tab key.
+  svg += "<g class=\"points\">";
+  for (size_t i = 0; i < points.size(); i++) {
+    const ChartPoint &p = points[i];
+    svg += "<circle class=\"point\" tabindex=\"0\" role=\"img\" cx=\"";
+    append_coordinate(&svg, x_of(i));
+    svg += "\" cy=\"";
+    append_coordinate(&svg, y_of(p.skill));
+    svg += "\" r=\"2.5\"><title>" + html_escape(point_text(p)) + "</title></circle>";
+  }
+  svg += "</g>";
   // Legend.
   svg += format_text("<line class=\"line skill\" x1=\"%.1f\" y1=\"13\" x2=\"%.1f\" y2=\"13\"/>"
                      "<text class=\"tick\" x=\"%.1f\" y=\"18\">skill</text>",

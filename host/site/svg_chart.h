@@ -11,8 +11,13 @@
 
 namespace brindle {
 
+// What a point of the skill chart tells: "2025-11-07 21:04 CET: skill
+// 1012.3, weighted skill 1008.1".
+std::string point_text(const ChartPoint &point);
+
 // Skill and weighted skill: two lines over the player's rating changes in
-// order (the dates of the first, middle and last change as labels), skill
+// order (the dates of the first, middle and last change as labels, none
+// twice), a point per change that tells its date and values, skill
 // on the y axis, both axes labelled, and a legend. Points
 // whose values are not finite are left out; an empty string when no point
 // remains.

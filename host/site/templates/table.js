@@ -129,7 +129,15 @@
     var input = document.createElement('input');
     input.type = 'search';
     input.id = 'player-search';
-    input.placeholder = 'Find a player';
+    // The label shows on a wide screen; on a phone it is hidden for room,
+    // and the same words stand in the box instead, so they read once.
+    var narrow = window.matchMedia('(max-width: 40em)');
+    function placeholder() {
+      if (narrow.matches) input.placeholder = 'Find a player';
+      else input.removeAttribute('placeholder');
+    }
+    placeholder();
+    if (narrow.addEventListener) narrow.addEventListener('change', placeholder);
     input.autocomplete = 'off';
     input.setAttribute('aria-controls', 'player-results');
     var list = document.createElement('ul');
@@ -292,6 +300,59 @@
     }
     window.setTimeout(poll, every);
   }
+  // The points of a skill chart: hovering or focusing one shows its date
+  // and values in a tip beside it (the point's title, which without the
+  // script the browser shows on hover). One point of a chart is a stop of
+  // the Tab key; the arrows, Home and End walk the rest.
+  var tip = null;
+  function showTip(point) {
+    if (tip === null) {
+      tip = document.createElement('div');
+      tip.className = 'chart-tip';
+      tip.id = 'chart-tip';
+      tip.setAttribute('role', 'tooltip');
+      document.body.appendChild(tip);
+    }
+    tip.textContent = point.getAttribute('aria-label');
+    tip.hidden = false;
+    var at = point.getBoundingClientRect(), width = tip.offsetWidth;
+    var left = Math.min(Math.max(4, at.left + at.width / 2 - width / 2),
+                        document.documentElement.clientWidth - width - 4);
+    tip.style.left = (left + window.scrollX) + 'px';
+    tip.style.top = (at.top + window.scrollY - tip.offsetHeight - 6) + 'px';
+    point.setAttribute('aria-describedby', 'chart-tip');
+  }
+  function hideTip(point) {
+    if (tip !== null) tip.hidden = true;
+    point.removeAttribute('aria-describedby');
+  }
+  function makeChart(chart) {
+    var points = Array.prototype.slice.call(chart.querySelectorAll('.point'));
+    points.forEach(function (point, i) {
+      var title = point.querySelector('title');
+      // The tip takes the title's place, so the browser's own does not show too.
+      if (title) { point.setAttribute('aria-label', title.textContent); point.removeChild(title); }
+      point.setAttribute('tabindex', i === points.length - 1 ? '0' : '-1');
+      point.addEventListener('mouseenter', function () { showTip(point); });
+      point.addEventListener('mouseleave', function () {
+        if (document.activeElement !== point) hideTip(point);
+      });
+      point.addEventListener('focus', function () { showTip(point); });
+      point.addEventListener('blur', function () { hideTip(point); });
+      point.addEventListener('keydown', function (event) {
+        var to = {ArrowLeft: i - 1, ArrowDown: i - 1, ArrowRight: i + 1, ArrowUp: i + 1,
+                  Home: 0, End: points.length - 1}[event.key];
+        if (event.key === 'Escape') { hideTip(point); return; }
+        if (to === undefined) return;
+        event.preventDefault();
+        to = Math.max(0, Math.min(points.length - 1, to));
+        point.setAttribute('tabindex', '-1');
+        points[to].setAttribute('tabindex', '0');
+        points[to].focus();
+      });
+    });
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('svg.skill-chart'), makeChart);
   Array.prototype.forEach.call(document.querySelectorAll('main[data-live]'), followLive);
   Array.prototype.forEach.call(document.querySelectorAll('[data-search]'), makeSearch);
   Array.prototype.forEach.call(document.querySelectorAll('table.sortable'), makeSortable);
