@@ -295,9 +295,28 @@ std::string shortest_number_text(double value) {
   return text;
 }
 
+namespace {
+
+// Whether a rule may read a line the engine ignores. Every rule for a
+// player line names its verb (token 1): "triggered ", "attacked ",
+// "assisted killing ", "spawned as " or "was killed by the bomb"; most
+// ignored lines are purchases, money, chat and throws, told apart by the
+// verb's first byte. Other lines go to the rules as they are.
+bool verb_may_have_a_rule(const char *line, const ParsedEvent *event) {
+  // parse_line accepted the line: its prefix and a byte stand.
+  if (line[kTimePrefix] != '"') return true;
+  if (event->token_count < 2) return false;
+  const GString *verb = event->tokens[1];
+  char first = verb->len > 0 ? verb->str[0] : '\0';
+  return first == 't' || first == 'a' || first == 's' || first == 'w';
+}
+
+}  // namespace
+
 void LogDialect::classify_again(ParsedEvent *event) {
   if (read_line_ == nullptr) return;
   if (may_reclassify(event)) {
+    if (!verb_may_have_a_rule(read_line_, event)) return;  // no rule: kNone stands
     last_rule_ = reclassify_line(read_line_, event, options_.actions);
     if (last_rule_ == DialectRule::kNone) last_rule_ = classify_new_form(event);
   } else {
