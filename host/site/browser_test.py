@@ -597,7 +597,8 @@ class Layout(unittest.TestCase):
 
     def test_on_a_desktop_every_table_fits_its_column(self):
         on_screen(DRIVER, 1280, 1000, False)
-        for site in (CROWD_SITE, SAMPLES_SITE, SERVERS_SITE, REAL_SITE):
+        # The game's own figures make the widest match tables.
+        for site in (CROWD_SITE, SAMPLES_SITE, SERVERS_SITE, REAL_SITE, FIGURES_SITE):
             for page in page_kinds(site):
                 DRIVER.get(url(site, page))
                 wider = DRIVER.execute_script(
