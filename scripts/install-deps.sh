@@ -30,7 +30,7 @@ case $purpose in
       packages+=(chromium chromium-driver python3-selenium)
       # The site's JSON files are checked against their schemas.
       packages+=(python3-jsonschema)
-      # The browser test takes axe-core (accessibility rules) from npm;
+      # The browser test takes axe-core and html-validate from npm;
       # Debian's npm unless one is on PATH already.
       command -v npm >/dev/null || packages+=(npm)
     fi
